@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// rtf-bench [MB ...]: reads and writes generated notes of the given sizes (default 1 and 10 MB) of
+// styled runs, a thousand paragraphs and unicode text; prints MB/s, peak memory over the text size,
+// and how long `unrtf --text` and `pandoc -f rtf -t plain` take on the same files.
+
+#include "platform/text/rtfreader.h"
+#include "platform/text/rtfwriter.h"
+#include "platform/text/textdocumentconverter.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+using namespace platform;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Best of `repeats` runs, so that a cold cache or a scheduler hiccup does not count.
+double timeBest(int repeats, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+// Peak resident memory of this process in bytes. Resetting the peak (clear_refs 5) lets each step
+// report its own; where that is refused, the figure is the process-wide peak.
+qint64 peakRss()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+qint64 currentRss()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// Extra memory a step needs at its peak, over what the process held before it.
+qint64 stepPeak(const std::function<void()> &work)
+{
+    const qint64 before = currentRss();
+    resetPeak();
+    work();
+    return std::max<qint64>(0, peakRss() - before);
+}
+
+// A note of about `paragraphChars` characters in each of 1000 paragraphs, in runs of a few words
+// that change font, traits, colour, underline and links, with accents, Greek, Cyrillic, CJK and
+// characters above U+FFFF.
+AttributedString generateNote(qsizetype paragraphChars)
+{
+    // Mostly ASCII words as notes are, with one word in eight from other scripts.
+    const QStringList ascii = {
+        QStringLiteral("note"),   QStringLiteral("plain"),    QStringLiteral("text"),   QStringLiteral("with"),
+        QStringLiteral("some"),   QStringLiteral("words"),    QStringLiteral("meeting"), QStringLiteral("Tuesday"),
+        QStringLiteral("list:"),  QStringLiteral("{braces}"), QStringLiteral("back\\slash"), QStringLiteral("tab\there"),
+        QStringLiteral("a"),      QStringLiteral("the"),      QStringLiteral("remember"), QStringLiteral("2024-03-01"),
+    };
+    const QStringList unicode = {
+        QStringLiteral("café"),  QStringLiteral("naïve"),  QStringLiteral("Straße"), QStringLiteral("λόγος"),
+        QStringLiteral("привет"), QStringLiteral("日本語"), QStringLiteral("한국어"), QStringLiteral("emoji😀"),
+        QStringLiteral("𝄞clef"), QStringLiteral("“quoted”"),
+    };
+    std::vector<AttributesPtr> styles;
+    for (int i = 0; i < 8; ++i) {
+        TextAttributes a;
+        Font f;
+        f.name = i % 3 == 2 ? QStringLiteral("Menlo-Regular") : QStringLiteral("Helvetica");
+        f.familyClass = i % 3 == 2 ? FontFamilyClass::Nil : FontFamilyClass::Swiss;
+        f.pointSize = 12 + (i % 4) * 2;
+        f.bold = i & 1;
+        f.italic = i & 4;
+        a.font = f;
+        if (i % 4 == 1)
+            a.foregroundColor = Color::rgb(ColorSpace::SRGB, 0.8, 0.1, 0.1 * i);
+        if (i == 3)
+            a.underlineStyle = LineStyle::Single;
+        if (i == 6)
+            a.link = QStringLiteral("https://example.org/page?id=6");
+        ParagraphStyle p;
+        p.tabStops = {{TextTab::Kind::Left, 36}, {TextTab::Kind::Left, 72}};
+        a.setParagraphStyle(p);
+        styles.push_back(std::make_shared<const TextAttributes>(a));
+    }
+    AttributedString::Builder builder;
+    builder.reserve(paragraphChars * 1000 + 1000);
+    quint32 seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int paragraph = 0; paragraph < 1000; ++paragraph) {
+        qsizetype written = 0;
+        while (written < paragraphChars) {
+            const AttributesPtr &style = styles[next() % styles.size()];
+            const int count = 1 + int(next() % 6);
+            QString run;
+            for (int w = 0; w < count; ++w) {
+                const quint32 pick = next();
+                run += pick % 8 == 0 ? unicode[int((pick / 8) % unicode.size())] : ascii[int((pick / 8) % ascii.size())];
+                run += u' ';
+            }
+            builder.append(QStringView(run), style);
+            written += run.size();
+        }
+        builder.append(QChar(u'\n'), styles[paragraph % styles.size()]);
+    }
+    return builder.take();
+}
+
+// A note whose RTF form is about `bytes` long.
+AttributedString noteOfSize(qsizetype bytes)
+{
+    qsizetype chars = std::max<qsizetype>(16, bytes / 1000 / 2);
+    AttributedString note;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        note = generateNote(chars);
+        const qsizetype size = writeRtf(note).size();
+        if (std::abs(double(size - bytes)) < bytes * 0.02)
+            break;
+        chars = std::max<qsizetype>(16, qsizetype(double(chars) * double(bytes) / double(size)));
+    }
+    return note;
+}
+
+// Wall time of a program run on `file`, or nothing when it is missing or fails.
+std::optional<double> timeProgram(const QString &program, const QStringList &arguments)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const auto start = Clock::now();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return seconds(Clock::now() - start);
+}
+
+constexpr double MB = 1024.0 * 1024.0;
+
+void benchmark(double megabytes, const QString &folder)
+{
+    const AttributedString note = noteOfSize(qsizetype(megabytes * MB));
+    const QByteArray rtf = writeRtf(note);
+    const QString path = folder + QStringLiteral("/note-%1MB.rtf").arg(megabytes);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size()) {
+        std::fprintf(stderr, "rtf-bench: cannot write %s\n", qPrintable(path));
+        return;
+    }
+    file.close();
+
+    const int repeats = megabytes <= 2 ? 10 : 3;
+    const double rtfMB = rtf.size() / MB;
+    const double textMB = note.length() * 2 / MB; // UTF-16
+    std::printf("\n== %.1f MB note: %lld bytes of RTF, %lld characters in %lld runs, %lld paragraphs\n",
+                megabytes, qint64(rtf.size()), qint64(note.length()), qint64(note.runs().size()),
+                qint64(note.string().count(u'\n')));
+
+    std::optional<RichTextDocument> read;
+    const double readTime = timeBest(repeats, [&] { read = readRtf(rtf); });
+    if (!read || read->text.string() != note.string()) {
+        std::fprintf(stderr, "rtf-bench: the generated note did not read back\n");
+        return;
+    }
+    QByteArray written;
+    const double writeTime = timeBest(repeats, [&] { written = writeRtf(read->text); });
+    std::printf("read   %8.1f MB/s  (%.4f s)\n", rtfMB / readTime, readTime);
+    std::printf("write  %8.1f MB/s  (%.4f s)\n", written.size() / MB / writeTime, writeTime);
+
+    read.reset();
+    written.clear();
+    written.squeeze();
+    malloc_trim(0); // hand freed memory back, so each step's peak is its own
+    const qint64 readPeak = stepPeak([&] { read = readRtf(rtf); });
+    malloc_trim(0);
+    const qint64 writePeak = stepPeak([&] { written = writeRtf(read->text); });
+    std::printf("memory read  peak +%.1f MB = %.2f x the text (%.1f MB as UTF-16), %.2f x the file\n",
+                readPeak / MB, readPeak / MB / textMB, textMB, readPeak / MB / rtfMB);
+    std::printf("memory write peak +%.1f MB = %.2f x the text\n", writePeak / MB, writePeak / MB / textMB);
+
+    // The editor's side: the note into a QTextDocument and back.
+    QTextDocument document;
+    TextDocumentConverter converter;
+    const double toDocument = timeBest(1, [&] { converter.setDocumentText(document, read->text); });
+    AttributedString back;
+    const double fromDocument = timeBest(1, [&] { back = converter.attributedString(document); });
+    std::printf("QTextDocument  in %.3f s, out %.3f s, round trip %s\n", toDocument, fromDocument,
+                back == read->text ? "identical" : "DIFFERS");
+
+    const struct {
+        const char *name;
+        QString program;
+        QStringList arguments;
+    } others[] = {
+        {"unrtf --text", QStringLiteral("unrtf"), {QStringLiteral("--text"), path}},
+        {"pandoc -f rtf -t plain", QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"),
+                                                              QStringLiteral("-t"), QStringLiteral("plain"), path}},
+    };
+    bool beatsOthers = true;
+    for (const auto &other : others) {
+        const std::optional<double> t = timeProgram(other.program, other.arguments);
+        if (!t) {
+            std::printf("%-24s not run (missing or failed)\n", other.name);
+            beatsOthers = false;
+            continue;
+        }
+        std::printf("%-24s %8.1f MB/s  (%.3f s): our read is %.1f x faster\n", other.name, rtfMB / *t, *t,
+                    *t / readTime);
+        beatsOthers = beatsOthers && *t > readTime;
+    }
+    const double readRate = rtfMB / readTime;
+    const double writeRate = written.size() / MB / writeTime;
+    std::printf("targets: read >= 100 MB/s and faster than both: %s; write >= 100 MB/s: %s\n",
+                readRate >= 100 && beatsOthers ? "met" : "NOT MET", writeRate >= 100 ? "met" : "NOT MET");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QList<double> sizes;
+    for (const QString &arg : QCoreApplication::arguments().mid(1))
+        if (const double mb = arg.toDouble(); mb > 0)
+            sizes.append(mb);
+    if (sizes.isEmpty())
+        sizes = {1, 10};
+
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "rtf-bench: no temporary folder\n");
+        return 1;
+    }
+    std::printf("rtf-bench: generated notes in %s (times are the best of several runs; the other programs\n"
+                "run once each, start-up included)\n",
+                qPrintable(folder.path()));
+    for (double mb : sizes)
+        benchmark(mb, folder.path());
+    return 0;
+}

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The document of one note or folder item: reads and writes its file (an RTF file, an RTFD package
+// or a folder-item record), switches a note between RTF and RTFD as attachments come and go,
+// reverts, closes, searches one note for Find Notes, prints, and passes window commands on to its
+// window controller.
+
+#include "core/documents/ktwindowcontroller.h"
+#include "core/model/datamodel.h"
+#include "platform/color.h"
+#include "platform/documents/document.h"
+#include "platform/text/documentattributes.h"
+
+#include <QDateTime>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class QTextDocument;
+
+/// A prepared print job: the printer set up from the document's print info, the laid-out text and the
+/// job title. run() shows the print panel (or prints without it).
+class KTPrintOperation
+{
+public:
+    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text);
+    ~KTPrintOperation();
+
+    [[nodiscard]] QPrinter &printer() const { return *m_printer; }
+    [[nodiscard]] QTextDocument &textDocument() const { return *m_text; }
+    /// Shows the print panel (paper size, orientation, page range) unless `showPanel` is false, then
+    /// prints; false when the user cancels or printing fails.
+    bool run(bool showPanel = true);
+    /// Prints to the printer as set up, without a panel.
+    bool print();
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QTextDocument> m_text;
+};
+
+class KTDocument : public platform::Document
+{
+    Q_OBJECT
+public:
+    explicit KTDocument(QObject *parent = nullptr);
+    ~KTDocument() override;
+
+    /// The type a note or folder-item file has by its extension (case ignored); empty for others.
+    [[nodiscard]] static QString typeForExtension(const QString &extension);
+    /// The extension files of `type` have.
+    [[nodiscard]] static QString extensionForType(const QString &type);
+    /// Documents never save on their own.
+    [[nodiscard]] static constexpr bool autosavesInPlace() { return false; }
+    /// Installs what makes window controllers (nothing: documents open without windows).
+    static void setWindowControllerFactory(KTWindowControllerFactory factory);
+
+    /// Opens the item at `url` as `type`; nothing (with `error`) when it cannot be read.
+    [[nodiscard]] static std::unique_ptr<KTDocument> open(const QUrl &url, const QString &type,
+                                                          platform::DocumentError *error = nullptr);
+
+    [[nodiscard]] DataModel *model() const { return m_model.get(); }
+    void setModel(std::unique_ptr<DataModel> model) { m_model = std::move(model); }
+    [[nodiscard]] KTWindowController *windowController() const { return m_windowController.get(); }
+    [[nodiscard]] std::optional<platform::Color> backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const std::optional<platform::Color> &color) { m_backgroundColor = color; }
+    /// The file date the document controller recorded after the last open, save or revert.
+    [[nodiscard]] QDateTime modificationDate() const { return m_modificationDate; }
+    void setModificationDate(const QDateTime &date) { m_modificationDate = date; }
+    [[nodiscard]] bool isRevertingDocumentToSaved() const { return m_reverting; }
+    [[nodiscard]] bool shouldAddVersion() const { return m_shouldAddVersion; }
+    void setShouldAddVersion(bool add) { m_shouldAddVersion = add; }
+    /// True while the note's file held text that could not be read: the file is then not written
+    /// until the note is edited, so opening it loses nothing.
+    [[nodiscard]] bool isProtectingUnreadableFile() const { return m_protectUnreadableFile; }
+
+    /// Makes the window controller for the file type (and a default model when none was read).
+    void makeWindowControllers();
+
+    // Files.
+    [[nodiscard]] std::optional<platform::FileWrapper> fileWrapperOfType(const QString &type,
+                                                                         platform::DocumentError *error) override;
+    bool readFromFileWrapper(const platform::FileWrapper &wrapper, const QString &type,
+                             platform::DocumentError *error) override;
+    /// Reads the note text afresh from the file URL into the model.
+    bool loadAttributedString(platform::DocumentError *error, platform::DocumentAttributes *attributes);
+
+    // Life cycle.
+    /// Switches between RTF and RTFD as the text's attachments ask, then saves.
+    void saveToURL(const QUrl &url, const QString &type, platform::SaveOperation operation,
+                   const SaveCompletion &completion = {}) override;
+    /// Saves to the current file URL and type; answers the error, nothing on success.
+    std::optional<platform::DocumentError> save();
+    /// Reads the file again, keeping the folded or unfolded state.
+    void revertDocumentToSaved();
+    bool revertToContentsOfURL(const QUrl &url, const QString &type, platform::DocumentError *error = nullptr) override;
+    /// Takes the windows down, saves, and closes.
+    void close() override;
+    /// The file has gone: takes the windows down; a note is closed without saving.
+    void deleteDocument();
+    /// Searches the note for `string` (ignoring case, accents and width), unfolding it when found.
+    void findNotes(const QString &string);
+    void preview() {}
+    void closePopover() {}
+
+    // Printing.
+    /// The print settings: fit to the page width, 72-point margins on every side.
+    [[nodiscard]] QPrinter &printInfo();
+    /// A print job of the note text with `settings` merged into the print info ("copies",
+    /// "orientation": "portrait"/"landscape", "paperSize": a QPageSize id, "outputFileName").
+    [[nodiscard]] std::unique_ptr<KTPrintOperation> printOperationWithSettings(const QVariantMap &settings,
+                                                                                platform::DocumentError *error = nullptr);
+
+    // Passed on to the window controller.
+    void expand();
+    void collapse();
+    void hide();
+    void unhide();
+    void updateLayout();
+    void scaleChanged();
+    void updateCollectionView();
+    void setTransparency(double transparency);
+
+private:
+    [[nodiscard]] KTTextViewWindowControllerBase *textController() const;
+    [[nodiscard]] platform::DocumentAttributes noteAttributes(platform::DocumentType type) const;
+    /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
+    void switchTypeForAttachments(QUrl &url, QString &type);
+    void recordFileDate();
+
+    std::unique_ptr<DataModel> m_model;
+    std::unique_ptr<KTWindowController> m_windowController;
+    std::optional<platform::Color> m_backgroundColor;
+    QDateTime m_modificationDate;
+    bool m_reverting = false;
+    bool m_shouldAddVersion = false;
+    bool m_protectUnreadableFile = false;
+    std::unique_ptr<QPrinter> m_printInfo;
+    std::unique_ptr<QTextDocument> m_printView;
+};

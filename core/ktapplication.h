@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The application object, with the actions that open the help, web and store pages.
+//
+// Each action makes its address and hands it to the desktop's opener; the result is not looked at.
+// The actions live in KTApplicationActions too, so they can run without an application object of
+// this class (tests run under a plain QApplication).
+
+#include <QApplication>
+#include <QUrl>
+
+#include <optional>
+
+namespace KTApplicationActions {
+
+/// The tutorial video: the string-table entry "SKP_VIDEO_PATH".
+void showHelp();
+/// The maker's web site: the string-table entry "ORVANDEL_WEBSITE".
+void showWebsite();
+/// This application's store page; nothing opens without an entry in the apps list.
+void showMacAppStore();
+/// The store page of the mobile notes product.
+void showiOSVersion();
+/// The same page as showiOSVersion(); then stores "DownloadedIOSVersion" = YES.
+void downloadiPhoneVersion();
+/// The file-sync service's site.
+void getDropbox();
+/// The store page of the memo product.
+void getVossberry();
+
+/// The URL made from a string-table entry of the main bundle; nothing when it is not a URL.
+[[nodiscard]] std::optional<QUrl> urlFromStringTable(const QString &key);
+
+} // namespace KTApplicationActions
+
+class KTApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    KTApplication(int &argc, char **argv);
+    ~KTApplication() override;
+
+public Q_SLOTS:
+    void showHelp() { KTApplicationActions::showHelp(); }
+    void showWebsite() { KTApplicationActions::showWebsite(); }
+    void showMacAppStore() { KTApplicationActions::showMacAppStore(); }
+    void showiOSVersion() { KTApplicationActions::showiOSVersion(); }
+    void downloadiPhoneVersion() { KTApplicationActions::downloadiPhoneVersion(); }
+    void getDropbox() { KTApplicationActions::getDropbox(); }
+    void getVossberry() { KTApplicationActions::getVossberry(); }
+};

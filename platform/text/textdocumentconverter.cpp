@@ -1,0 +1,549 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/text/textdocumentconverter.h"
+#include "platform/text/textdocumentconverter_p.h"
+
+#include "platform/text/textlog.h"
+
+#include <QAtomicInt>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QPen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace platform {
+
+using namespace detail;
+
+namespace {
+
+// The style part of a PostScript name: "Bold" in "Helvetica-Bold"; empty for a family name.
+QStringView styleSuffix(const QString &name)
+{
+    const qsizetype dash = name.lastIndexOf(u'-');
+    return dash > 0 ? QStringView(name).mid(dash + 1) : QStringView();
+}
+
+QStringView nameBase(const QString &name)
+{
+    const qsizetype dash = name.lastIndexOf(u'-');
+    return dash > 0 ? QStringView(name).left(dash) : QStringView(name);
+}
+
+bool suffixIsBold(QStringView s)
+{
+    return s.contains(u"bold", Qt::CaseInsensitive) || s.contains(u"black", Qt::CaseInsensitive)
+        || s.contains(u"heavy", Qt::CaseInsensitive);
+}
+
+bool suffixIsItalic(QStringView s)
+{
+    return s.contains(u"italic", Qt::CaseInsensitive) || s.contains(u"oblique", Qt::CaseInsensitive);
+}
+
+int suffixWeight(QStringView s)
+{
+    const auto has = [&](QStringView w) { return s.contains(w, Qt::CaseInsensitive); };
+    if (has(u"black") || has(u"heavy"))
+        return QFont::Black;
+    if (has(u"extrabold") || has(u"ultrabold"))
+        return QFont::ExtraBold;
+    if (has(u"semibold") || has(u"demibold"))
+        return QFont::DemiBold;
+    if (has(u"bold"))
+        return QFont::Bold;
+    if (has(u"medium"))
+        return QFont::Medium;
+    if (has(u"extralight") || has(u"ultralight"))
+        return QFont::ExtraLight;
+    if (has(u"thin") || has(u"hairline"))
+        return QFont::Thin;
+    if (has(u"light"))
+        return QFont::Light;
+    return QFont::Normal;
+}
+
+QFont::StyleHint styleHint(const Font &font)
+{
+    switch (font.familyClass) {
+    case FontFamilyClass::Roman: return QFont::Serif;
+    case FontFamilyClass::Swiss: return QFont::SansSerif;
+    case FontFamilyClass::Modern: return QFont::Monospace;
+    case FontFamilyClass::Script: return QFont::Cursive;
+    case FontFamilyClass::Decor: return QFont::Decorative;
+    default: break;
+    }
+    static const char16_t *const monospaced[] = {u"mono", u"menlo", u"monaco", u"courier", u"consol", u"code"};
+    for (const char16_t *word : monospaced)
+        if (font.name.contains(QStringView(word), Qt::CaseInsensitive))
+            return QFont::Monospace;
+    static const char16_t *const serif[] = {u"times", u"georgia", u"palatino", u"garamond", u"baskerville"};
+    for (const char16_t *word : serif)
+        if (font.name.contains(QStringView(word), Qt::CaseInsensitive))
+            return QFont::Serif;
+    return QFont::SansSerif;
+}
+
+QString normalizedFamily(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name)
+        if (c.isLetterOrNumber())
+            out.append(c.toLower());
+    return out;
+}
+
+// "HelveticaNeue" -> "Helvetica Neue": the family a PostScript name most likely stands for.
+QString spacedFamily(QStringView base)
+{
+    QString out;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (i > 0 && base[i].isUpper() && base[i - 1].isLower())
+            out.append(u' ');
+        out.append(base[i]);
+    }
+    return out;
+}
+
+struct FontLook {
+    QString family;
+    QFont::StyleHint hint = QFont::AnyStyle;
+};
+
+FontLook lookOf(const Font &font)
+{
+    return {TextDocumentConverter::displayFamily(font), styleHint(font)};
+}
+
+QTextCharFormat::UnderlineStyle qtUnderline(int mask)
+{
+    if ((mask & LineStyle::LineMask) == 0)
+        return QTextCharFormat::NoUnderline;
+    switch (mask & LineStyle::PatternMask) {
+    case LineStyle::PatternDot: return QTextCharFormat::DotLine;
+    case LineStyle::PatternDash: return QTextCharFormat::DashUnderline;
+    case LineStyle::PatternDashDot: return QTextCharFormat::DashDotLine;
+    case LineStyle::PatternDashDotDot: return QTextCharFormat::DashDotDotLine;
+    default: return QTextCharFormat::SingleUnderline;
+    }
+}
+
+Qt::Alignment qtAlignment(TextAlignment a)
+{
+    switch (a) {
+    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlignment::Center: return Qt::AlignHCenter;
+    case TextAlignment::Justified: return Qt::AlignJustify;
+    case TextAlignment::Natural: break;
+    }
+    return Qt::AlignLeading;
+}
+
+QAtomicInt resourceSerial;
+
+} // namespace
+
+namespace detail {
+
+bool sameGroup(const QTextFormat &a, const QTextFormat &b, PropertyGroup group)
+{
+    for (int id : group)
+        if (a.property(id) != b.property(id))
+            return false;
+    return true;
+}
+
+bool hasAny(const QTextFormat &f, PropertyGroup group)
+{
+    for (int id : group)
+        if (f.hasProperty(id))
+            return true;
+    return false;
+}
+
+bool isParagraphSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
+
+bool isValidSeparatorText(const QString &s)
+{
+    return s == u"\r\n" || (s.size() == 1 && isParagraphSeparator(s.at(0)));
+}
+
+// A name whose style suffix says other traits than the new ones gets a suffix saying the new
+// ones ("Menlo-Regular" made bold is "Menlo-Bold"), so the name and the traits agree wherever the
+// text is opened. Family names carry their traits in the flags alone and stay as they are.
+QString nameWithTraits(const QString &name, bool bold, bool italic)
+{
+    const QStringView suffix = styleSuffix(name);
+    if (suffix.isEmpty() || (suffixIsBold(suffix) == bold && suffixIsItalic(suffix) == italic))
+        return name;
+    const QString slant = suffix.contains(u"oblique", Qt::CaseInsensitive) ? QStringLiteral("Oblique")
+                                                                            : QStringLiteral("Italic");
+    const QString style = bold && italic ? QStringLiteral("Bold") + slant
+        : bold                           ? QStringLiteral("Bold")
+        : italic                         ? slant
+                                         : QString();
+    const QString base = nameBase(name).toString();
+    return style.isEmpty() ? base : base + u'-' + style;
+}
+
+double pointSizeOf(const TextAttributes &a)
+{
+    return a.font && a.font->pointSize > 0 ? a.font->pointSize : 12.0;
+}
+
+std::optional<int> underlineMask(QTextCharFormat::UnderlineStyle style)
+{
+    switch (style) {
+    case QTextCharFormat::NoUnderline: return std::nullopt;
+    case QTextCharFormat::DotLine: return LineStyle::Single | LineStyle::PatternDot;
+    case QTextCharFormat::DashUnderline: return LineStyle::Single | LineStyle::PatternDash;
+    case QTextCharFormat::DashDotLine: return LineStyle::Single | LineStyle::PatternDashDot;
+    case QTextCharFormat::DashDotDotLine: return LineStyle::Single | LineStyle::PatternDashDotDot;
+    case QTextCharFormat::SpellCheckUnderline: return std::nullopt;
+    default: return LineStyle::Single;
+    }
+}
+
+std::optional<Color> colorOf(const QTextFormat &f, int property)
+{
+    if (!f.hasProperty(property))
+        return std::nullopt;
+    const QBrush brush = f.brushProperty(property);
+    if (brush.style() == Qt::NoBrush)
+        return std::nullopt;
+    return Color::fromQColor(brush.color());
+}
+
+TextAlignment alignmentOf(Qt::Alignment a)
+{
+    if (a & Qt::AlignHCenter)
+        return TextAlignment::Center;
+    if (a & Qt::AlignJustify)
+        return TextAlignment::Justified;
+    if (a & Qt::AlignRight)
+        return TextAlignment::Right;
+    return (a & Qt::AlignAbsolute) ? TextAlignment::Left : TextAlignment::Natural;
+}
+
+QImage pictureOf(const FileWrapper &wrapper)
+{
+    if (!wrapper.isRegularFile())
+        return {};
+    const QByteArray bytes = wrapper.regularFileContents();
+    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Fonts
+
+QString TextDocumentConverter::displayFamily(const Font &font)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> installed; // normalized family -> family
+    static QHash<QString, QString> resolved;  // name and class -> family
+    const QString key = font.name + u'\n' + QString::number(int(font.familyClass));
+
+    // Fonts need a GUI application; without one (a tool, a test of the text alone) the family
+    // guessed from the name stands.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return spacedFamily(nameBase(font.name));
+
+    const QMutexLocker lock(&mutex);
+    if (installed.isEmpty()) {
+        for (const QString &family : QFontDatabase::families())
+            installed.insert(normalizedFamily(family), family);
+    }
+    if (const auto it = resolved.constFind(key); it != resolved.constEnd())
+        return *it;
+
+    QStringView name(font.name);
+    while (name.startsWith(u'.'))
+        name = name.mid(1);
+    const QString nameString = name.toString();
+    const QStringView base = nameBase(nameString);
+    QString family;
+    for (QStringView candidate : {name, base}) {
+        for (QStringView tail : {QStringView(), QStringView(u"PSMT"), QStringView(u"MT"), QStringView(u"PS")}) {
+            if (!tail.isEmpty() && !candidate.endsWith(tail))
+                continue;
+            family = installed.value(normalizedFamily(candidate.chopped(tail.size())));
+            if (!family.isEmpty())
+                break;
+        }
+        if (!family.isEmpty())
+            break;
+    }
+    if (family.isEmpty()) {
+        // Not installed: let fontconfig pick the closest family of the same kind.
+        QFont probe(spacedFamily(base));
+        probe.setStyleHint(styleHint(font));
+        family = QFontInfo(probe).family();
+        qCDebug(lcText) << "font" << font.name << "is not installed; showing" << family;
+    }
+    resolved.insert(key, family);
+    return family;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes to formats
+
+QTextCharFormat TextDocumentConverter::charFormat(const TextAttributes &a) const
+{
+    QTextCharFormat f;
+    if (a.font) {
+        const Font &font = *a.font;
+        const FontLook look = lookOf(font);
+        const QStringView suffix = styleSuffix(font.name);
+        f.setFontFamilies({look.family});
+        f.setFontStyleHint(look.hint);
+        f.setFontPointSize(font.pointSize > 0 ? font.pointSize : 12.0);
+        f.setFontWeight(font.bold ? std::max<int>(QFont::Bold, suffixWeight(suffix)) : suffixWeight(suffix));
+        f.setFontItalic(font.italic || suffixIsItalic(suffix));
+    }
+    if (a.foregroundColor)
+        f.setForeground(a.foregroundColor->toQColor());
+    if (a.backgroundColor)
+        f.setBackground(a.backgroundColor->toQColor());
+    if (a.underlineStyle)
+        f.setUnderlineStyle(qtUnderline(*a.underlineStyle));
+    if (a.underlineColor)
+        f.setUnderlineColor(a.underlineColor->toQColor());
+    if (a.strikethroughStyle)
+        f.setFontStrikeOut((*a.strikethroughStyle & LineStyle::LineMask) != 0);
+    if (a.strokeWidth && *a.strokeWidth != 0) {
+        const Color stroke = a.strokeColor ? *a.strokeColor : a.foregroundColor ? *a.foregroundColor : Color();
+        QPen pen(stroke.toQColor());
+        pen.setWidthF(std::abs(*a.strokeWidth) * pointSizeOf(a) / 100.0 * m_options.pixelsPerPoint);
+        f.setTextOutline(pen);
+    }
+    if (a.superscript && *a.superscript != 0)
+        f.setVerticalAlignment(*a.superscript > 0 ? QTextCharFormat::AlignSuperScript
+                                                  : QTextCharFormat::AlignSubScript);
+    if (a.baselineOffset && *a.baselineOffset != 0)
+        f.setBaselineOffset(*a.baselineOffset / pointSizeOf(a) * 100.0);
+    if (a.kern) {
+        if (*a.kern == 0) {
+            f.setFontKerning(false);
+        } else {
+            f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            f.setFontLetterSpacing(*a.kern * m_options.pixelsPerPoint);
+        }
+    }
+    if (a.expansion && *a.expansion != 0)
+        f.setFontStretch(std::clamp(int(std::lround(std::exp(*a.expansion) * 100)), 1, 4000));
+    if (a.link) {
+        f.setAnchor(true);
+        f.setAnchorHref(*a.link);
+    }
+    return f;
+}
+
+QTextBlockFormat TextDocumentConverter::blockFormat(const ParagraphStyle *style) const
+{
+    QTextBlockFormat f;
+    if (!style)
+        return f;
+    const double ppp = m_options.pixelsPerPoint;
+    f.setAlignment(qtAlignment(style->alignment));
+    f.setLeftMargin(style->headIndent * ppp);
+    f.setTextIndent((style->firstLineHeadIndent - style->headIndent) * ppp);
+    // A positive tail indent is measured from the leading margin, which Qt cannot say; it stays kept.
+    f.setRightMargin(style->tailIndent < 0 ? -style->tailIndent * ppp : 0.0);
+    if (!style->tabStops.isEmpty()) {
+        QList<QTextOption::Tab> tabs;
+        tabs.reserve(style->tabStops.size());
+        for (const TextTab &tab : style->tabStops) {
+            switch (tab.kind) {
+            case TextTab::Kind::Left: tabs.append({tab.location * ppp, QTextOption::LeftTab}); break;
+            case TextTab::Kind::Center: tabs.append({tab.location * ppp, QTextOption::CenterTab}); break;
+            case TextTab::Kind::Right: tabs.append({tab.location * ppp, QTextOption::RightTab}); break;
+            case TextTab::Kind::Decimal:
+                tabs.append({tab.location * ppp, QTextOption::DelimiterTab, u'.'});
+                break;
+            }
+        }
+        f.setTabPositions(tabs);
+    }
+    if (style->lineHeightMultiple > 0)
+        f.setLineHeight(style->lineHeightMultiple * 100.0, QTextBlockFormat::ProportionalHeight);
+    else if (style->minimumLineHeight > 0 && style->minimumLineHeight == style->maximumLineHeight)
+        f.setLineHeight(style->minimumLineHeight * ppp, QTextBlockFormat::FixedHeight);
+    else if (style->minimumLineHeight > 0)
+        f.setLineHeight(style->minimumLineHeight * ppp, QTextBlockFormat::MinimumHeight);
+    else if (style->lineSpacing > 0)
+        f.setLineHeight(style->lineSpacing * ppp, QTextBlockFormat::LineDistanceHeight);
+    f.setTopMargin(style->paragraphSpacingBefore * ppp);
+    f.setBottomMargin(style->paragraphSpacing * ppp);
+    if (style->baseWritingDirection != WritingDirection::Natural)
+        f.setLayoutDirection(style->baseWritingDirection == WritingDirection::RightToLeft ? Qt::RightToLeft
+                                                                                          : Qt::LeftToRight);
+    return f;
+}
+
+AttachmentPtr TextDocumentConverter::attachment(const QTextFormat &format)
+{
+    const AttributesPtr kept = originalAttributes(format);
+    return kept ? kept->attachment : nullptr;
+}
+
+AttributesPtr TextDocumentConverter::originalAttributes(const QTextFormat &format)
+{
+    const QVariant v = format.property(OriginalAttributesProperty);
+    return v.canConvert<KeptAttributes>() ? v.value<KeptAttributes>().value : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// AttributedString -> QTextDocument
+
+class TextDocumentConverter::Writer
+{
+public:
+    Writer(const TextDocumentConverter &converter, QTextDocument *document)
+        : m_converter(converter), m_document(document)
+    {}
+
+    const QTextCharFormat &format(const AttributesPtr &attributes)
+    {
+        auto [it, inserted] = m_charFormats.try_emplace(attributes.get());
+        if (inserted) {
+            it->second = m_converter.charFormat(*attributes);
+            if (!attributes->isEmpty())
+                it->second.setProperty(OriginalAttributesProperty, QVariant::fromValue(KeptAttributes{attributes}));
+        }
+        return it->second;
+    }
+
+    QTextBlockFormat blockFormat(const AttributesPtr &attributes)
+    {
+        const ParagraphStylePtr &style = attributes->paragraphStyle;
+        QTextBlockFormat f = m_converter.blockFormat(style.get());
+        if (style)
+            f.setProperty(OriginalParagraphStyleProperty, QVariant::fromValue(KeptParagraphStyle{style}));
+        return f;
+    }
+
+    QTextCharFormat attachmentFormat(const AttributesPtr &attributes)
+    {
+        const TextAttachment &attachment = *attributes->attachment;
+        const QTextCharFormat &base = format(attributes);
+        const double ppp = m_converter.m_options.pixelsPerPoint;
+        const QImage picture = pictureOf(attachment.fileWrapper());
+        QTextCharFormat f;
+        if (!picture.isNull()) {
+            const QUrl url(QStringLiteral("skiffpane-attachment:%1").arg(resourceSerial.fetchAndAddRelaxed(1) + 1));
+            m_document->addResource(QTextDocument::ImageResource, url, picture);
+            QTextImageFormat image;
+            image.merge(base);
+            image.setName(url.toString());
+            f = image;
+        } else {
+            f = base;
+            f.setObjectType(AttachmentObjectType);
+        }
+        if (const auto bounds = attachment.bounds()) {
+            f.setProperty(QTextFormat::ImageWidth, bounds->width * ppp);
+            f.setProperty(QTextFormat::ImageHeight, bounds->height * ppp);
+        }
+        return f;
+    }
+
+    void insert(QTextCursor &cursor, const AttributedString &text)
+    {
+        const QString &s = text.string();
+        const auto flush = [&](qsizetype from, qsizetype to, const QTextCharFormat &f) {
+            if (to > from)
+                cursor.insertText(s.mid(from, to - from), f);
+        };
+        for (const AttributedString::Run &run : text.runs()) {
+            const QTextCharFormat &f = format(run.attributes);
+            const bool hasAttachment = bool(run.attributes->attachment);
+            const qsizetype end = run.start + run.length;
+            qsizetype segment = run.start;
+            for (qsizetype i = run.start; i < end;) {
+                const QChar c = s.at(i);
+                if (isParagraphSeparator(c)) {
+                    flush(segment, i, f);
+                    const qsizetype length = c == u'\r' && i + 1 < end && s.at(i + 1) == u'\n' ? 2 : 1;
+                    QTextCharFormat separator = f;
+                    if (length == 2 || c != u'\n')
+                        separator.setProperty(OriginalSeparatorProperty, s.mid(i, length));
+                    i += length;
+                    // The new block shows the style of the paragraph that starts here (its first
+                    // character, which is its own separator when it is empty).
+                    const AttributesPtr next = i < s.size() ? text.attributesPointerAt(i) : run.attributes;
+                    cursor.insertBlock(blockFormat(next), separator);
+                    segment = i;
+                } else if (hasAttachment && c == QChar::ObjectReplacementCharacter) {
+                    flush(segment, i, f);
+                    cursor.insertText(QString(c), attachmentFormat(run.attributes));
+                    segment = ++i;
+                } else {
+                    ++i;
+                }
+            }
+            flush(segment, end, f);
+        }
+    }
+
+private:
+    const TextDocumentConverter &m_converter;
+    QTextDocument *m_document;
+    std::unordered_map<const TextAttributes *, QTextCharFormat> m_charFormats;
+};
+
+void TextDocumentConverter::setDocumentText(QTextDocument &document, const AttributedString &text) const
+{
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    QTextCursor cursor(&document);
+    Writer writer(*this, &document);
+    // One edit block: the layout catches up once at the end instead of after every run.
+    cursor.beginEditBlock();
+    if (!text.isEmpty()) {
+        const AttributesPtr first = text.attributesPointerAt(0);
+        cursor.setBlockFormat(writer.blockFormat(first));
+        cursor.setBlockCharFormat(writer.format(first));
+    }
+    writer.insert(cursor, text);
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+}
+
+std::unique_ptr<QTextDocument> TextDocumentConverter::createTextDocument(const AttributedString &text) const
+{
+    auto document = std::make_unique<QTextDocument>();
+    setDocumentText(*document, text);
+    return document;
+}
+
+void TextDocumentConverter::insertAttributedString(QTextCursor &cursor, const AttributedString &text) const
+{
+    if (cursor.isNull())
+        return;
+    Writer writer(*this, cursor.document());
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    writer.insert(cursor, text);
+    cursor.endEditBlock();
+}
+
+} // namespace platform

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Conversion between AttributedString and QTextDocument, the editor's model.
+//
+// Every attribute the editor shows maps onto QTextCharFormat / QTextBlockFormat: fonts (the stored
+// PostScript name resolved to an installed family, or a close one), traits, size, colours,
+// underline and strikethrough, baseline offset and superscript, kerning, expansion, outline, links,
+// paragraph alignment, indents, tabs, line height, spacing and direction, and attachments (pictures
+// as QTextImageFormat, other files as an inline object of AttachmentObjectType).
+//
+// QTextDocument cannot hold everything (a font that is not installed, strike colours, ligatures,
+// shadows, list membership, line separators other than "\n"...). So each char format also keeps the
+// run's original attributes, each block format its original paragraph style, and each paragraph
+// separator its original text, under user properties. Converting back compares each group of Qt
+// properties (family, size, weight, colour, underline...) with what the original would give: a
+// group the user left alone gives the original value back exactly, a changed group gives the new
+// value. Text the editor types inherits the formats around it, and with them the originals, as typing
+// attributes do.
+//
+// Document positions and text indexes agree except where the text held "\r\n": such a paragraph
+// break is one document position.
+
+#include "platform/text/attributedstring.h"
+
+#include <QTextCharFormat>
+#include <QTextFormat>
+
+#include <memory>
+
+class QTextBlockFormat;
+class QTextCursor;
+class QTextDocument;
+
+namespace platform {
+
+class TextDocumentConverter
+{
+public:
+    /// User properties this converter keeps in formats.
+    enum Property {
+        /// Char format: the run's TextAttributes as read (an internal shared value).
+        OriginalAttributesProperty = QTextFormat::UserProperty + 0x5100,
+        /// Block format: the paragraph's original ParagraphStyle.
+        OriginalParagraphStyleProperty,
+        /// Char format of a paragraph separator: the separator's text when it was not "\n" (QString).
+        OriginalSeparatorProperty,
+    };
+    /// The object type of attachments that are not pictures; the editor registers its handler.
+    static constexpr int AttachmentObjectType = QTextFormat::UserObject + 0x51;
+
+    struct Options {
+        /// Lengths (indents, tabs, spacing, picture sizes, kerning) in pixels per point; font sizes
+        /// stay in points. 96/72 matches Qt's logical DPI for fonts on a standard screen.
+        double pixelsPerPoint = 96.0 / 72.0;
+    };
+
+    TextDocumentConverter() = default;
+    explicit TextDocumentConverter(const Options &options) : m_options(options) {}
+
+    /// Replaces the whole content of `document` with `text`; clears its undo history and marks it
+    /// unmodified (it is the loaded state).
+    void setDocumentText(QTextDocument &document, const AttributedString &text) const;
+    /// A new document holding `text`.
+    [[nodiscard]] std::unique_ptr<QTextDocument> createTextDocument(const AttributedString &text) const;
+    /// Inserts `text` at `cursor` (replacing its selection) as one edit; the cursor ends after it.
+    void insertAttributedString(QTextCursor &cursor, const AttributedString &text) const;
+
+    /// The whole text of `document`.
+    [[nodiscard]] AttributedString attributedString(const QTextDocument &document) const;
+    /// The text between two document positions (a cursor's selectionStart() and selectionEnd()).
+    [[nodiscard]] AttributedString attributedString(const QTextDocument &document, int from, int to) const;
+
+    /// The char format showing `attributes` (without the kept original).
+    [[nodiscard]] QTextCharFormat charFormat(const TextAttributes &attributes) const;
+    /// The block format showing `style`; an empty format for none.
+    [[nodiscard]] QTextBlockFormat blockFormat(const ParagraphStyle *style) const;
+
+    /// The attachment kept in an attachment character's format, or null.
+    [[nodiscard]] static AttachmentPtr attachment(const QTextFormat &format);
+    /// The original attributes kept in a char format, or null when it has none.
+    [[nodiscard]] static AttributesPtr originalAttributes(const QTextFormat &format);
+
+    /// The installed family that shows `font` (a PostScript or family name): the family itself, the
+    /// family the PostScript name belongs to, or a close family of the same kind. Answers are kept
+    /// for the life of the process, so a text converts back to the same formats it was shown with.
+    [[nodiscard]] static QString displayFamily(const Font &font);
+
+private:
+    class Reader;
+    class Writer;
+
+    Options m_options;
+};
+
+} // namespace platform

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/windows/windowlevel.h"
+
+#include <QVariant>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+constexpr const char *kLevelProperty = "skpWindowLevel";
+} // namespace
+
+void setWindowLevel(QWindow *window, int level)
+{
+    if (!window)
+        return;
+    window->setProperty(kLevelProperty, level);
+    const bool onTop = level > CGWindowLevelForKey(WindowLevelKey::Normal);
+    if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+int windowLevel(const QWindow *window)
+{
+    if (!window)
+        return CGWindowLevelForKey(WindowLevelKey::Normal);
+    bool ok = false;
+    const int level = window->property(kLevelProperty).toInt(&ok);
+    return ok ? level : CGWindowLevelForKey(WindowLevelKey::Normal);
+}
+
+} // namespace platform

@@ -1,0 +1,484 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "preferences/preferencecontroller.h"
+
+#include "core/ovmanager.h"
+#include "core/tags/xattr.h"
+#include "edgewindows/brinkersextension.h"
+#include "framework/cgcoloradditions.h"
+#include "platform/bundle.h"
+#include "platform/files/bookmark.h"
+#include "platform/log.h"
+#include "platform/propertylist.h"
+#include "platform/userdefaults.h"
+#include "platform/windows/windowlevel.h"
+#include "preferences/fontlookup.h"
+#include "preferences/loginitem.h"
+#include "preferences/userdefaultskeys.h"
+
+#include "ui_preferencecontroller.h"
+#include "ui_preferencenoticepanel.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <cmath>
+
+namespace {
+
+const QString kFinderPreferencesName = QStringLiteral("com.apple.finder.plist");
+// The Finder preference files are small; anything bigger is not one.
+constexpr qsizetype kMaxFinderPreferencesSize = 8 * 1024 * 1024;
+constexpr int kNoticeDelayMs = 1000;
+constexpr int kSecondPanelDelayMs = 1000;
+constexpr double kWindowHeightAllowance = 90.0;
+constexpr double kUserFontSize = 13.0;
+
+using platform::CGWindowLevelForKey;
+using platform::WindowLevelKey;
+
+} // namespace
+
+PreferenceController *PreferenceController::sharedPreferenceController()
+{
+    // Never released: settings are asked for until the process ends.
+    static PreferenceController *shared =
+        new PreferenceController(platform::UserDefaults::standard(), platform::Bundle::main());
+    return shared;
+}
+
+PreferenceController::PreferenceController(platform::UserDefaults &defaults, const platform::Bundle &bundle,
+                                           QObject *parent)
+    : QObject(parent),
+      m_defaults(defaults),
+      m_bundle(bundle),
+      m_dockIsHidden(&BrinkersExtension::dockIsHidden),
+      m_launcherPath(LoginItem::defaultLauncherPath())
+{
+    m_bundleID = [this] { return OVManager(m_bundle).bundleID(); };
+    m_openPanelRunner = &OpenPanel::run;
+    m_tagsInitializer = [] { Xattr::sharedXattr()->initializeTags(); };
+    updateUserDefaults();
+}
+
+PreferenceController::~PreferenceController() = default;
+
+void PreferenceController::updateUserDefaults()
+{
+    const QString path = m_bundle.pathForResource(QStringLiteral("UserDefaults-SKP"), QStringLiteral("plist"));
+    if (path.isEmpty()) {
+        qCWarning(lcPreferences) << "no UserDefaults-SKP.plist in" << m_bundle.resourcePath()
+                                 << "- settings start from their fallbacks";
+        return;
+    }
+    QString error;
+    const std::optional<QVariant> plist = platform::readPropertyListFile(path, &error);
+    const std::optional<QVariantMap> seed = plist ? platform::plistDict(*plist) : std::nullopt;
+    if (!seed) {
+        qCWarning(lcPreferences) << "UserDefaults-SKP.plist is not a readable dictionary, nothing seeded:"
+                                 << (plist ? QStringLiteral("other top level") : error);
+        return;
+    }
+    for (auto it = seed->cbegin(); it != seed->cend(); ++it) {
+        if (!m_defaults.contains(it.key()))
+            m_defaults.setObject(it.value(), it.key());
+    }
+    m_defaults.synchronize();
+}
+
+// ---- window and panes ---------------------------------------------------------------------------
+
+QMainWindow *PreferenceController::window()
+{
+    if (!m_window)
+        loadWindow();
+    return m_window.get();
+}
+
+void PreferenceController::loadWindow()
+{
+    m_window = std::make_unique<QMainWindow>();
+    m_ui = std::make_unique<Ui::PreferenceController>();
+    m_ui->setupUi(m_window.get());
+    m_window->setWindowTitle(localized(QStringLiteral("Preferences")));
+
+    struct Item {
+        QAction *action;
+        const char *label;
+        QIcon icon;
+        void (PreferenceController::*select)();
+    };
+    const auto bundleIcon = [this](const QString &name) {
+        const QString path = m_bundle.pathForResource(name, QStringLiteral("png"));
+        return path.isEmpty() ? QIcon() : QIcon(path);
+    };
+    const Item items[] = {
+        {m_ui->generalToolbarItem, "General", QIcon::fromTheme(QStringLiteral("preferences-system")),
+         &PreferenceController::generalPane},
+        {m_ui->displayToolbarItem, "Notes", bundleIcon(QStringLiteral("PinSample1")),
+         &PreferenceController::displayPane},
+        {m_ui->skpToolbarItem, "Skiffpane", bundleIcon(QStringLiteral("ToolbarSKP")),
+         &PreferenceController::skpSizePane},
+        {m_ui->keyBindingToolbarItem, "Key Binding", bundleIcon(QStringLiteral("KeyBinding")),
+         &PreferenceController::keyBindingPane},
+        {m_ui->infoToolbarItem, "Information", QIcon::fromTheme(QStringLiteral("help-about")),
+         &PreferenceController::infoPane},
+    };
+    auto *group = new QActionGroup(m_window.get());
+    group->setExclusive(true);
+    for (const Item &item : items) {
+        item.action->setText(localized(QString::fromLatin1(item.label)));
+        item.action->setIcon(item.icon);
+        group->addAction(item.action);
+        connect(item.action, &QAction::triggered, this, item.select);
+    }
+
+    // Pane heights are taken once, before any pane is shown in the window: a pane's preferred
+    // height, or the base size its interface file gives while it has no layout of its own.
+    for (int i = 0; i < 5 && i < m_ui->tabView->count(); ++i) {
+        QWidget *pane = m_ui->tabView->widget(i);
+        m_paneHeights[i] = std::max(pane->sizeHint().height(), pane->baseSize().height());
+    }
+    connect(m_ui->tabView, &QStackedWidget::currentChanged, this, [this] { adjustWindowHeight(); });
+
+    m_selectedTabIndex = 0;
+    m_ui->tabView->setCurrentIndex(0);
+    m_ui->generalToolbarItem->setChecked(true);
+    updateToolbar();
+    adjustWindowHeight();
+}
+
+void PreferenceController::updateToolbar()
+{
+    if (!m_window)
+        return;
+    QToolBar *toolbar = m_ui->toolbar;
+    toolbar->setUpdatesEnabled(false);
+    toolbar->clear();
+    toolbar->addAction(m_ui->generalToolbarItem);
+    toolbar->addAction(m_ui->displayToolbarItem);
+    toolbar->addAction(m_ui->skpToolbarItem);
+    toolbar->addAction(m_ui->keyBindingToolbarItem);
+    if (!m_flexibleSpaceItem) {
+        // Made once: the toolbar hands its widget back on every rebuild.
+        m_flexibleSpaceItem = new QWidgetAction(m_window.get());
+        auto *flexibleSpace = new QWidget;
+        flexibleSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_flexibleSpaceItem->setDefaultWidget(flexibleSpace);
+    }
+    toolbar->addAction(m_flexibleSpaceItem);
+    toolbar->addAction(m_ui->infoToolbarItem);
+    toolbar->setUpdatesEnabled(true);
+}
+
+void PreferenceController::selectPane(int index)
+{
+    (void)window();
+    QAction *items[] = {m_ui->generalToolbarItem, m_ui->displayToolbarItem, m_ui->skpToolbarItem,
+                        m_ui->keyBindingToolbarItem, m_ui->infoToolbarItem};
+    items[index]->setChecked(true);
+    setSelectedTabIndex(index);
+}
+
+void PreferenceController::generalPane()
+{
+    selectPane(0);
+}
+
+void PreferenceController::displayPane()
+{
+    selectPane(1);
+}
+
+void PreferenceController::skpSizePane()
+{
+    selectPane(2);
+}
+
+void PreferenceController::keyBindingPane()
+{
+    // The Key Binding pane refreshes its view here once it exists.
+    selectPane(3);
+}
+
+void PreferenceController::infoPane()
+{
+    selectPane(4);
+}
+
+void PreferenceController::setSelectedTabIndex(int index)
+{
+    if (index < 0 || index > 4)
+        return;
+    m_selectedTabIndex = index;
+    if (m_window && m_ui->tabView->currentIndex() != index)
+        m_ui->tabView->setCurrentIndex(index);
+}
+
+void PreferenceController::adjustWindowHeight()
+{
+    if (!m_window)
+        return;
+    const QAction *items[] = {m_ui->generalToolbarItem, m_ui->displayToolbarItem, m_ui->skpToolbarItem,
+                              m_ui->keyBindingToolbarItem, m_ui->infoToolbarItem};
+    for (int i = 0; i < 5; ++i) {
+        if (items[i]->isChecked()) {
+            setWindowHeight(m_paneHeights[i] + kWindowHeightAllowance);
+            return;
+        }
+    }
+}
+
+void PreferenceController::setWindowHeight(double height)
+{
+    if (!m_window)
+        return;
+    // The top edge and the width stay; on screen (y down) that is the same top with a new height.
+    const QRect frame = m_window->geometry();
+    m_window->setGeometry(frame.x(), frame.y(), frame.width(), static_cast<int>(std::lround(height)));
+}
+
+void PreferenceController::openPreferences()
+{
+    QMainWindow *w = window();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = w->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
+    // One above normal: the flag is set on the widget so that it is kept when the widget
+    // creates or recreates its native window.
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    w->winId();
+    platform::setWindowLevel(w->windowHandle(), CGWindowLevelForKey(WindowLevelKey::Normal) + 1);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+QString PreferenceController::editLabel() const
+{
+    return localized(QStringLiteral("editLabel"));
+}
+
+QString PreferenceController::localized(const QString &key) const
+{
+    return m_bundle.localizedString(key);
+}
+
+// ---- services -----------------------------------------------------------------------------------
+
+qint64 PreferenceController::windowLevelForAnchor(KTAnchor anchor) const
+{
+    const int normal = CGWindowLevelForKey(WindowLevelKey::Normal);
+    const int aboveMenuBar = CGWindowLevelForKey(WindowLevelKey::MainMenu) + 4;
+    const int belowDock = CGWindowLevelForKey(WindowLevelKey::Dock) - 2;
+    if (m_defaults.integerForKey(QStringLiteral("KTFloatOnTop")) == 0)
+        return normal;
+    if (anchor == KTAnchorTop)
+        return aboveMenuBar;
+    if (m_dockIsHidden && m_dockIsHidden())
+        return belowDock;
+    if (m_defaults.boolForKey(QStringLiteral("KTEdgeBelowMenuBar")))
+        return belowDock;
+    return aboveMenuBar;
+}
+
+double PreferenceController::transparency() const
+{
+    return UserDefaultsKeys::floatValue(m_defaults, QStringLiteral("KTNotesTransparency"));
+}
+
+double PreferenceController::transparency(bool collapsed) const
+{
+    if (!collapsed)
+        return transparency();
+    return UserDefaultsKeys::floatValue(m_defaults, QStringLiteral("KTNotesTransparencyCollapsed"));
+}
+
+std::optional<QFont> PreferenceController::defaultFont() const
+{
+    const QVariant name = m_defaults.objectForKey(QStringLiteral("KTDefaultFontName"));
+    const QVariant family = m_defaults.objectForKey(QStringLiteral("KTDefaultFontFamilyName"));
+    double size = static_cast<double>(m_defaults.integerForKey(QStringLiteral("KTDefaultFontPointSize")));
+    if (size <= 0) {
+        // A font asked for at size 0 gets the user's standard size.
+        const double appSize = QGuiApplication::font().pointSizeF();
+        size = appSize > 0 ? appSize : kUserFontSize;
+    }
+    if (name.typeId() == QMetaType::QString)
+        return FontLookup::fontNamed(name.toString(), size);
+    if (family.typeId() == QMetaType::QString)
+        return FontLookup::fontNamed(family.toString(), size);
+    QFont user = QGuiApplication::font();
+    user.setPointSizeF(kUserFontSize);
+    return user;
+}
+
+std::optional<platform::Color> PreferenceController::defaultTextColor() const
+{
+    const QVariant stored = m_defaults.objectForKey(QStringLiteral("KTDefaultFontColor"));
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return CGColorAdditions::colorWithHexString(stored.toString());
+}
+
+QWidget *PreferenceController::alertWindow()
+{
+    if (m_alertWindow)
+        return m_alertWindow.get();
+    auto panel = std::make_unique<QDialog>();
+    m_alertUi = std::make_unique<Ui::PreferenceNoticePanel>();
+    m_alertUi->setupUi(panel.get());
+    // A notice must not take the focus from what the user is doing.
+    panel->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setModal(false);
+    connect(m_alertUi->doNotShowAgainButton, &QPushButton::clicked, this,
+            &PreferenceController::doNotShowAgainButtonClicked);
+    connect(m_alertUi->okButton, &QPushButton::clicked, this, &PreferenceController::okClicked);
+    connect(panel.get(), &QDialog::rejected, this, [this] { m_noticeKey.clear(); });
+    m_alertWindow = std::move(panel);
+    return m_alertWindow.get();
+}
+
+void PreferenceController::showAlertWithMessgae(const QString &message, const QString &key)
+{
+    const QString defaultsKey = UserDefaultsKeys::preferenceAlertKey(key);
+    // An answered notice must not become the current one: the panel on screen keeps its own key.
+    if (m_defaults.boolForKey(defaultsKey))
+        return;
+    m_noticeKey = defaultsKey;
+
+    QWidget *panel = alertWindow();
+    m_alertUi->alertMessageField->setText(message);
+    panel->setWindowTitle(QString());
+    m_alertUi->doNotShowAgainButton->setText(localized(QStringLiteral("Do not show this again")));
+    m_alertUi->okButton->setText(localized(QStringLiteral("OK")));
+    panel->adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->winId();
+    platform::setWindowLevel(panel->windowHandle(), CGWindowLevelForKey(WindowLevelKey::MainMenu) + 5);
+
+    QTimer::singleShot(kNoticeDelayMs, this, [this] {
+        // Answered in the meantime: nothing left to show.
+        if (m_noticeKey.isEmpty() || !m_alertWindow)
+            return;
+        m_alertWindow->show();
+        m_alertWindow->raise();
+    });
+}
+
+void PreferenceController::doNotShowAgainButtonClicked()
+{
+    if (!m_noticeKey.isEmpty())
+        m_defaults.setBool(true, m_noticeKey);
+    m_noticeKey.clear();
+    if (m_alertWindow)
+        m_alertWindow->hide();
+}
+
+void PreferenceController::okClicked()
+{
+    m_noticeKey.clear();
+    if (m_alertWindow)
+        m_alertWindow->hide();
+}
+
+bool PreferenceController::setLaunchOnStartup(bool launch)
+{
+    const QString key = QStringLiteral("KTLaunchOnStartup");
+    const QVariant previous = m_defaults.objectForKey(key);
+    m_defaults.setBool(launch, key);
+    const QString launcher = LoginItem::launcherIdentifierForBundleID(m_bundleID ? m_bundleID() : QString());
+    if (LoginItem::setEnabled(launcher, m_launcherPath, launch))
+        return true;
+    qCWarning(lcPreferences).noquote() << QStringLiteral("Couldn't change the setting.");
+    // The setting mirrors the login item, so it goes back to what it was.
+    m_defaults.setObject(previous, key);
+    return false;
+}
+
+void PreferenceController::setIconSize(double size)
+{
+    if (!std::isfinite(size)) {
+        qCWarning(lcPreferences) << "ignoring an icon size that is not a number";
+        return;
+    }
+    const double limit = static_cast<double>(std::numeric_limits<int>::max());
+    m_defaults.setInteger(static_cast<qint64>(std::clamp(std::trunc(size), -limit, limit)),
+                          QStringLiteral("SKPIconSize"));
+    emit iconSizeDidChange();
+}
+
+bool PreferenceController::panel(const QFileDialog *, const QUrl &url) const
+{
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).fileName() == kFinderPreferencesName;
+}
+
+void PreferenceController::runFinderPanel(const QString &messageKey, const QString &folder,
+                                          const QString &bookmarkKey, std::function<void()> next)
+{
+    OpenPanelRequest request;
+    request.message = localized(messageKey);
+    request.prompt = localized(QStringLiteral("Select"));
+    request.directory = QDir::home().filePath(folder);
+    request.parent = window();
+    request.shouldEnableURL = [this](const QUrl &url) { return panel(nullptr, url); };
+    m_openPanelRunner(request, [this, bookmarkKey, next = std::move(next)](std::optional<QString> chosen) {
+        if (!chosen)
+            return;
+        if (!panel(nullptr, QUrl::fromLocalFile(*chosen))) {
+            qCWarning(lcPreferences) << "not a Finder preference file:" << *chosen;
+            return;
+        }
+        QString error;
+        platform::PlistReadOptions options;
+        options.maxBytes = kMaxFinderPreferencesSize;
+        if (!platform::readPropertyListFile(*chosen, &error, options)) {
+            qCWarning(lcPreferences) << "the chosen Finder preference file is not a property list:" << *chosen
+                                     << error;
+            return;
+        }
+        if (const std::optional<QByteArray> bookmark = platform::Bookmark::create(*chosen, &error)) {
+            m_defaults.setObject(*bookmark, bookmarkKey);
+        } else {
+            qCWarning(lcPreferences) << "cannot make a bookmark of" << *chosen << error;
+            m_defaults.removeObjectForKey(bookmarkKey);
+        }
+        next();
+    });
+}
+
+void PreferenceController::openFinderPreferences()
+{
+    openPreferences();
+    runFinderPanel(QStringLiteral("Enabling Finder Tag 1"), QStringLiteral("Library/SyncedPreferences"),
+                   QStringLiteral("FinderTagBookmark"), [this] {
+                       QTimer::singleShot(kSecondPanelDelayMs, this, &PreferenceController::selectFinderPreferences);
+                   });
+}
+
+void PreferenceController::selectFinderPreferences()
+{
+    runFinderPanel(QStringLiteral("Enabling Finder Tag 2"), QStringLiteral("Library/Preferences"),
+                   QStringLiteral("FinderPreferences"), [this] {
+                       m_defaults.synchronize();
+                       if (m_tagsInitializer)
+                           m_tagsInitializer();
+                   });
+}

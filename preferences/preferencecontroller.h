@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The one preferences object: the preferences window (five panes behind a toolbar), and the
+// settings that need a rule rather than a bare user-defaults read.
+
+#include "edgewindows/ktanchor.h"
+#include "platform/color.h"
+#include "preferences/openpanel.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QFileDialog;
+class QMainWindow;
+class QWidget;
+class QWidgetAction;
+
+namespace platform {
+class Bundle;
+class UserDefaults;
+}
+
+namespace Ui {
+class PreferenceController;
+class PreferenceNoticePanel;
+}
+
+class PreferenceController : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The application's controller over the standard defaults and the main bundle, made on the
+    /// first call (which seeds the defaults) and kept for the life of the process.
+    [[nodiscard]] static PreferenceController *sharedPreferenceController();
+
+    /// A controller over given defaults and bundle (kept by reference); seeds the defaults.
+    PreferenceController(platform::UserDefaults &defaults, const platform::Bundle &bundle,
+                         QObject *parent = nullptr);
+    ~PreferenceController() override;
+
+    /// Copies every key of the bundle's "UserDefaults-SKP" that the defaults lack.
+    void updateUserDefaults();
+
+    // Window and panes
+    /// The preferences window, built on first request.
+    [[nodiscard]] QMainWindow *window();
+    [[nodiscard]] bool isWindowLoaded() const { return m_window != nullptr; }
+    /// Shows the preferences window centred, one level above normal windows, and activates it.
+    void openPreferences();
+    /// Puts the toolbar items back in their order (nothing before the window is loaded).
+    void updateToolbar();
+    /// Toolbar actions: select the item, then show its pane.
+    void generalPane();
+    void displayPane();
+    void skpSizePane();
+    void keyBindingPane();
+    void infoPane();
+    [[nodiscard]] int selectedTabIndex() const { return m_selectedTabIndex; }
+    /// Shows pane 0 to 4 (General, Notes, folder popup, Key Binding, Information).
+    void setSelectedTabIndex(int index);
+    /// Fits the window to the pane of the selected toolbar item.
+    void adjustWindowHeight();
+    /// Resizes the window to `height`, keeping its top edge and width.
+    void setWindowHeight(double height);
+    /// The localized "editLabel" text.
+    [[nodiscard]] QString editLabel() const;
+
+    // Services for the rest of the application
+    /// The window level of a folded tab on `anchor`.
+    [[nodiscard]] qint64 windowLevelForAnchor(KTAnchor anchor) const;
+    /// The alpha of unfolded notes.
+    [[nodiscard]] double transparency() const;
+    /// The alpha of folded tabs when `collapsed`, else that of unfolded notes.
+    [[nodiscard]] double transparency(bool collapsed) const;
+    /// The font of new notes; nothing when the stored name names no installed font.
+    [[nodiscard]] std::optional<QFont> defaultFont() const;
+    /// The text colour of new notes; nothing when none is stored.
+    [[nodiscard]] std::optional<platform::Color> defaultTextColor() const;
+    /// Shows `message` in the notice panel a second later, unless the user asked never to see the
+    /// notice of `key` again.
+    void showAlertWithMessgae(const QString &message, const QString &key);
+    /// Remembers the notice on screen as answered for good, and closes the panel.
+    void doNotShowAgainButtonClicked();
+    /// Closes the notice panel without remembering anything.
+    void okClicked();
+    /// Starts the launcher at login or stops doing so. On failure the setting keeps its previous
+    /// value and false is answered.
+    bool setLaunchOnStartup(bool launch);
+    /// Stores the folder-popup icon size (truncated) and asks open popups to refresh.
+    void setIconSize(double size);
+    /// Asks the user for the synced Finder preference file, then for the Finder preference file.
+    void openFinderPreferences();
+    /// The second step of openFinderPreferences().
+    void selectFinderPreferences();
+    /// Open-panel filter: only files named "com.apple.finder.plist" can be chosen.
+    [[nodiscard]] bool panel(const QFileDialog *panel, const QUrl &url) const;
+
+    // Seams for tests and for the application's wiring
+    /// Replaces the open panel (tests answer it without a dialog).
+    void setOpenPanelRunner(OpenPanelRunner runner) { m_openPanelRunner = std::move(runner); }
+    /// Replaces the screen helpers' dock test.
+    void setDockIsHidden(std::function<bool()> dockIsHidden) { m_dockIsHidden = std::move(dockIsHidden); }
+    /// Replaces the application identifier that picks the launcher.
+    void setBundleIdentifierProvider(std::function<QString()> provider) { m_bundleID = std::move(provider); }
+    /// The launcher program started at login (default: beside the running executable).
+    void setLauncherPath(const QString &path) { m_launcherPath = path; }
+    /// What runs once the Finder files are granted (the tag service starts reading them).
+    void setTagsInitializer(std::function<void()> initializer) { m_tagsInitializer = std::move(initializer); }
+    /// The one-time notice panel (built on first use).
+    [[nodiscard]] QWidget *alertWindow();
+    /// The defaults key of the notice on screen; empty when none.
+    [[nodiscard]] QString currentNoticeKey() const { return m_noticeKey; }
+
+signals:
+    /// The folder-popup icon size changed: unfolded folder popups redraw.
+    void iconSizeDidChange();
+
+private:
+    void loadWindow();
+    void selectPane(int index);
+    void runFinderPanel(const QString &messageKey, const QString &folder, const QString &bookmarkKey,
+                        std::function<void()> next);
+    [[nodiscard]] QString localized(const QString &key) const;
+
+    platform::UserDefaults &m_defaults;
+    const platform::Bundle &m_bundle;
+
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<Ui::PreferenceController> m_ui;
+    QPointer<QWidgetAction> m_flexibleSpaceItem;
+    double m_paneHeights[5] = {};
+    int m_selectedTabIndex = 0;
+
+    std::unique_ptr<QWidget> m_alertWindow;
+    std::unique_ptr<Ui::PreferenceNoticePanel> m_alertUi;
+    QString m_noticeKey;
+
+    OpenPanelRunner m_openPanelRunner;
+    std::function<bool()> m_dockIsHidden;
+    std::function<QString()> m_bundleID;
+    QString m_launcherPath;
+    std::function<void()> m_tagsInitializer;
+};

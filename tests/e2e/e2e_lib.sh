@@ -1,0 +1,45 @@
+# Shared helpers of the end-to-end scripts (sourced, not run).
+
+# A private HOME with its XDG folders, and a desktop environment that xdg-utils treats as generic.
+skp_private_home() {
+  local root=$1
+  export HOME="$root/home"
+  export XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_CACHE_HOME="$HOME/.cache"
+  export XDG_RUNTIME_DIR="$root/run"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID \
+        BROWSER QT_QPA_PLATFORM
+}
+
+skp_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Waits up to $2 seconds for the fixed string $1 to appear in file $3.
+skp_wait_for_line() {
+  local text=$1 secs=$2 file=$3
+  for _ in $(seq $((secs * 10))); do
+    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end.
+skp_wait_gone() {
+  local pid=$1 secs=$2
+  for _ in $(seq $((secs * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The project version from the built bundle's Info.plist.
+skp_bundle_version() {
+  sed -n '/CFBundleShortVersionString/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}' "$1/Info.plist"
+}

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/files/bookmark.h"
+#include "platform/propertylist.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::Bookmark;
+using platform::ResolvedBookmark;
+
+namespace {
+
+class BookmarkTest : public testing::Test
+{
+protected:
+    QString file(const QString &name, const QByteArray &data = "x")
+    {
+        const QString path = m_dir.filePath(name);
+        skptest::writeFile(path, data);
+        return path;
+    }
+    QByteArray bookmark(const QString &path)
+    {
+        const std::optional<QByteArray> data = Bookmark::create(path);
+        EXPECT_TRUE(data) << path.toStdString();
+        return data.value_or(QByteArray());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(BookmarkTest, ResolvesFilesAndFoldersWhereTheyAre)
+{
+    const QString path = file(QStringLiteral("a.plist"));
+    const QString folder = m_dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &item : {path, folder}) {
+        const std::optional<ResolvedBookmark> r = Bookmark::resolve(bookmark(item));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->path, QFileInfo(item).canonicalFilePath());
+        EXPECT_FALSE(r->stale);
+    }
+    EXPECT_TRUE(Bookmark::create(m_dir.filePath(QStringLiteral("folder/")))) << "a trailing slash names the folder";
+    EXPECT_FALSE(Bookmark::create(m_dir.filePath(QStringLiteral("missing"))));
+}
+
+TEST_F(BookmarkTest, RecordsTheTargetOfASymbolicLink)
+{
+    const QString target = file(QStringLiteral("target"));
+    const QString link = m_dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QByteArray data = bookmark(link);
+    ASSERT_TRUE(QFile::remove(link));
+    EXPECT_EQ(Bookmark::resolve(data)->path, QFileInfo(target).canonicalFilePath());
+}
+
+TEST_F(BookmarkTest, AMovedItemIsFoundOnlyAmongTheCandidatesAndIsStale)
+{
+    const QString path = file(QStringLiteral("old"));
+    const QByteArray data = bookmark(path);
+    const QString moved = m_dir.filePath(QStringLiteral("new"));
+    ASSERT_TRUE(QFile::rename(path, moved));
+    const QString other = file(QStringLiteral("other"));
+
+    QString error;
+    EXPECT_FALSE(Bookmark::resolve(data, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(Bookmark::resolve(data, {other}));
+    const std::optional<ResolvedBookmark> r = Bookmark::resolve(data, {other, moved});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->path, moved);
+    EXPECT_TRUE(r->stale);
+}
+
+TEST_F(BookmarkTest, AFileReplacedInPlaceResolvesStaleAtItsPath)
+{
+    // Saving by writing beside and renaming gives the file a new inode at the same path.
+    const QString path = file(QStringLiteral("prefs.plist"), "one");
+    const QByteArray data = bookmark(path);
+    QSaveFile save(path);
+    ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+    save.write("two");
+    ASSERT_TRUE(save.commit());
+
+    const std::optional<ResolvedBookmark> r = Bookmark::resolve(data);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->path, QFileInfo(path).canonicalFilePath());
+    EXPECT_TRUE(r->stale);
+    EXPECT_FALSE(Bookmark::resolve(*Bookmark::create(path))->stale) << "a renewed bookmark is current";
+
+    // A folder now standing where the file was is not the bookmarked item.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_FALSE(Bookmark::resolve(data));
+}
+
+TEST_F(BookmarkTest, DamagedOrForeignDataResolvesToNothing)
+{
+    const QString path = file(QStringLiteral("f"));
+    const QVariantMap good = platform::plistDict(*platform::readPropertyList(bookmark(path))).value();
+    const auto withField = [&](const QString &key, const QVariant &value) {
+        QVariantMap m = good;
+        if (value.isValid())
+            m.insert(key, value);
+        else
+            m.remove(key);
+        return *platform::writePropertyList(m, platform::PlistFormat::Binary);
+    };
+    struct Case {
+        const char *what;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"not a property list", QByteArray("book\x00\x00\x02\x00mark", 12)},
+        {"an array", *platform::writePropertyList(QVariantList{path}, platform::PlistFormat::Binary)},
+        {"no inode", withField(QStringLiteral("inode"), QVariant())},
+        {"path is data", withField(QStringLiteral("path"), QByteArray("/etc"))},
+        {"relative path", withField(QStringLiteral("path"), QStringLiteral("etc/passwd"))},
+        {"newer version", withField(QStringLiteral("SKPBookmarkVersion"), qint64(2))},
+        {"oversized", QByteArray(Bookmark::kMaxSize + 1, 'b')},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_FALSE(Bookmark::resolve(c.data, {}, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(Bookmark::resolve(withField(QStringLiteral("directory"), QVariant()))) << "kind defaults to file";
+}
+
+TEST(BookmarkAccess, StartAndStopAreCountedAndAlwaysGranted)
+{
+    const QString path = QStringLiteral("/some/granted/folder");
+    EXPECT_EQ(Bookmark::accessCount(path), 0);
+    EXPECT_TRUE(Bookmark::startAccessing(path));
+    EXPECT_TRUE(Bookmark::startAccessing(path));
+    EXPECT_EQ(Bookmark::accessCount(path), 2);
+    Bookmark::stopAccessing(path);
+    Bookmark::stopAccessing(path);
+    Bookmark::stopAccessing(path);
+    EXPECT_EQ(Bookmark::accessCount(path), 0) << "an extra stop does not go below zero";
+}

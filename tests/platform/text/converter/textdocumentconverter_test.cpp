@@ -1,0 +1,636 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/text/textdocumentconverter.h"
+
+#include "platform/text/rtfd.h"
+#include "tests/support/test_env.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+using Piece = std::pair<QString, TextAttributes>;
+
+AttributedString make(std::initializer_list<Piece> pieces)
+{
+    AttributedString s;
+    for (const auto &[text, attributes] : pieces)
+        s.append(text, attributes);
+    return s;
+}
+
+// Says which run differs, which a plain == cannot.
+::testing::AssertionResult sameText(const AttributedString &expected, const AttributedString &actual)
+{
+    if (expected.string() != actual.string())
+        return ::testing::AssertionFailure() << "text differs: " << actual.string().toStdString();
+    for (qsizetype i = 0; i < expected.length(); ++i) {
+        if (!(expected.attributesAt(i) == actual.attributesAt(i))) {
+            TextRange run;
+            (void)expected.attributesAt(i, &run);
+            const TextAttributes &e = expected.attributesAt(i);
+            const TextAttributes &a = actual.attributesAt(i);
+            QStringList differing;
+            for (int key = 0; key <= int(AttributeKey::Attachment); ++key) {
+                TextAttributes x = e, y = a;
+                x.remove(AttributeKey(key));
+                y.remove(AttributeKey(key));
+                if (x == y)
+                    differing.append(QString::number(key));
+            }
+            return ::testing::AssertionFailure() << "attributes differ at " << i << " (run " << run.location << "+"
+                                                 << run.length << "), key " << differing.join(u',').toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Font font(const QString &name, double size, bool bold = false, bool italic = false)
+{
+    Font f;
+    f.name = name;
+    f.pointSize = size;
+    f.bold = bold;
+    f.italic = italic;
+    return f;
+}
+
+TextAttributes withFont(const Font &f)
+{
+    TextAttributes a;
+    a.font = f;
+    return a;
+}
+
+// The format of the character at `position`, as stored (a cursor's charFormat() is the typing format).
+QTextCharFormat formatAt(const QTextDocument &document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(position))
+            return it.fragment().charFormat();
+    return {};
+}
+
+// Document position of a text index: a "\r\n" is one position.
+int documentPosition(const AttributedString &text, qsizetype index)
+{
+    return int(index - text.string().left(index).count(QStringLiteral("\r\n")));
+}
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+std::shared_ptr<const ParagraphStyle> paragraph(const std::function<void(ParagraphStyle &)> &change)
+{
+    ParagraphStyle p;
+    change(p);
+    return std::make_shared<const ParagraphStyle>(p);
+}
+
+// A note that uses every attribute the text system has, with unusual separators and characters.
+AttributedString richNote()
+{
+    const auto body = paragraph([](ParagraphStyle &p) {
+        p.tabStops = {{TextTab::Kind::Left, 36}, {TextTab::Kind::Center, 72}, {TextTab::Kind::Right, 108},
+                      {TextTab::Kind::Decimal, 144}};
+        p.defaultTabInterval = 36;
+        p.lineSpacing = 2;
+        p.paragraphSpacing = 6;
+        p.paragraphSpacingBefore = 3;
+    });
+    const auto centred = paragraph([](ParagraphStyle &p) {
+        p.alignment = TextAlignment::Center;
+        p.firstLineHeadIndent = 20;
+        p.headIndent = 10;
+        p.tailIndent = 300; // from the leading margin: Qt cannot show it
+        p.lineHeightMultiple = 1.5;
+        p.baseWritingDirection = WritingDirection::LeftToRight;
+    });
+    const auto listed = paragraph([](ParagraphStyle &p) {
+        p.alignment = TextAlignment::Left;
+        p.tailIndent = -12;
+        p.minimumLineHeight = p.maximumLineHeight = 18;
+        p.textLists = {TextList{QStringLiteral("{decimal}."), 3}};
+        p.lineBreakMode = LineBreakMode::CharWrapping;
+    });
+    const auto right = paragraph([](ParagraphStyle &p) {
+        p.alignment = TextAlignment::Right;
+        p.minimumLineHeight = 14;
+        p.baseWritingDirection = WritingDirection::RightToLeft;
+    });
+    const auto justified = paragraph([](ParagraphStyle &p) { p.alignment = TextAlignment::Justified; });
+
+    TextAttributes plain = withFont(font(QStringLiteral("Helvetica"), 12));
+    plain.paragraphStyle = body;
+    TextAttributes missing = withFont(font(QStringLiteral("NoSuchFontAnywhere-Regular"), 13.5));
+    missing.font->familyClass = FontFamilyClass::Swiss;
+    missing.font->charset = 128;
+    missing.paragraphStyle = body;
+    TextAttributes bold = withFont(font(QStringLiteral("Helvetica-Bold"), 12, true));
+    bold.foregroundColor = Color::calibratedRGB(0.2, 0.4, 0.6, 0.9);
+    bold.backgroundColor = Color::calibratedWhite(0.5);
+    bold.paragraphStyle = body;
+    TextAttributes lined = plain;
+    lined.underlineStyle = LineStyle::Double | LineStyle::ByWord;
+    lined.underlineColor = Color::rgb(ColorSpace::SRGB, 1, 0, 0);
+    lined.strikethroughStyle = LineStyle::Thick | LineStyle::PatternDash;
+    lined.strikethroughColor = Color::genericRGB(0, 1, 0);
+    TextAttributes fancy = withFont(font(QStringLiteral("Menlo-Regular"), 11, false, true));
+    fancy.strokeWidth = -3;
+    fancy.strokeColor = Color::deviceRGB(0.1, 0.1, 0.1);
+    fancy.baselineOffset = 4;
+    fancy.kern = 1.5;
+    fancy.ligature = 0;
+    fancy.obliqueness = 0.2;
+    fancy.expansion = 0.1;
+    fancy.shadow = TextShadow{1, -1, 2};
+    fancy.paragraphStyle = centred;
+    TextAttributes super = plain;
+    super.superscript = 1;
+    super.kern = 0;
+    super.paragraphStyle = centred;
+    TextAttributes sub = plain;
+    sub.superscript = -1;
+    sub.paragraphStyle = centred;
+    TextAttributes link = plain;
+    link.link = QStringLiteral("https://example.org/a?b=c&d");
+    link.underlineStyle = LineStyle::Single | LineStyle::PatternDot;
+    link.paragraphStyle = listed;
+    TextAttributes picture = plain;
+    picture.attachment = std::make_shared<const TextAttachment>(
+        FileWrapper::regularFile(pngBytes(8, 6), QStringLiteral("pic.png")), Size{40, 30});
+    picture.paragraphStyle = listed;
+    TextAttributes file = plain;
+    file.attachment = std::make_shared<const TextAttachment>(
+        FileWrapper::regularFile("%PDF-1.4 not really", QStringLiteral("doc.pdf")));
+    file.paragraphStyle = listed;
+    TextAttributes rtl = plain;
+    rtl.paragraphStyle = right;
+    TextAttributes last = bold;
+    last.paragraphStyle = justified;
+    TextAttributes none;
+
+    return make({
+        {QStringLiteral("Plain start\t"), plain},
+        {QStringLiteral("missing font "), missing},
+        {QStringLiteral("bold é 😀"), bold},
+        {QStringLiteral(" lined\n"), lined},
+        {QStringLiteral("fancy"), fancy},
+        {QStringLiteral("x"), super},
+        {QStringLiteral("2"), sub},
+        {QString(QChar(0x2028)) + QStringLiteral("line two\r\n"), super},
+        {QStringLiteral("\t3.\tlink"), link},
+        {QString(QChar(0xFFFC)), picture},
+        {QString(QChar(0xFFFC)), file},
+        {QStringLiteral(" lone \uFFFC char\r"), link},
+        {QStringLiteral("\u05D0\u05D1 right"), rtl},
+        {QString(QChar(0x2029)), rtl},
+        {QStringLiteral("\n"), rtl},
+        {QStringLiteral("no attributes\n"), none},
+        {QStringLiteral("last\n"), last},
+    });
+}
+
+class TextDocumentConverterTest : public ::testing::Test
+{
+protected:
+    TextDocumentConverter converter;
+
+    AttributedString roundTrip(const AttributedString &text)
+    {
+        const auto document = converter.createTextDocument(text);
+        return converter.attributedString(*document);
+    }
+};
+
+} // namespace
+
+TEST_F(TextDocumentConverterTest, RoundTripIsIdentity)
+{
+    const AttributedString rich = richNote();
+    const struct {
+        const char *name;
+        AttributedString text;
+    } cases[] = {
+        {"empty", AttributedString()},
+        {"one newline", AttributedString(QStringLiteral("\n"), withFont(font(QStringLiteral("Helvetica"), 12)))},
+        {"blank paragraphs", make({{QStringLiteral("a\n\n\nb\n\n"), withFont(font(QStringLiteral("Times-Roman"), 14))}})},
+        {"no attributes", AttributedString(QStringLiteral("plain\r\nwindows\rmac"))},
+        {"rich note", rich},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(sameText(c.text, roundTrip(c.text)));
+        EXPECT_EQ(c.text.runs().size(), roundTrip(c.text).runs().size());
+    }
+}
+
+TEST_F(TextDocumentConverterTest, NotesAsReadRoundTrip)
+{
+    // What the reader makes of real files, other programs' RTF included, survives the editor.
+    QDirIterator fixtures(skptest::fixturePath(QStringLiteral("text")), {QStringLiteral("*.rtf"), QStringLiteral("*.rtfd")},
+                          QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    int read = 0;
+    while (fixtures.hasNext()) {
+        const QString path = fixtures.next();
+        SCOPED_TRACE(path.toStdString());
+        const auto document = readRichTextFile(path);
+        ASSERT_TRUE(document);
+        ++read;
+        EXPECT_TRUE(sameText(document->text, roundTrip(document->text)));
+    }
+    EXPECT_GT(read, 0);
+}
+
+TEST_F(TextDocumentConverterTest, DocumentShowsTheAttributes)
+{
+    const auto document = converter.createTextDocument(richNote());
+    ASSERT_EQ(document->blockCount(), 8); // "\r\n", "\r", U+2029 and "\n" are one break each
+    const double ppp = TextDocumentConverter::Options{}.pixelsPerPoint;
+
+    QTextCursor cursor(document.get());
+    const auto formatAt = [&](int position) {
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    };
+    const int boldAt = int(QStringLiteral("Plain start\tmissing font ").size());
+    const QTextCharFormat b = formatAt(boldAt);
+    EXPECT_EQ(b.fontWeight(), QFont::Bold);
+    EXPECT_EQ(b.foreground().color(), Color::calibratedRGB(0.2, 0.4, 0.6, 0.9).toQColor());
+    EXPECT_EQ(b.background().color(), Color::calibratedWhite(0.5).toQColor());
+
+    const QTextCharFormat m = formatAt(boldAt - 2);
+    EXPECT_DOUBLE_EQ(m.fontPointSize(), 13.5);
+    ASSERT_FALSE(m.fontFamilies().toStringList().isEmpty());
+    EXPECT_TRUE(QFontDatabase::families().contains(m.fontFamilies().toStringList().first()))
+        << "a missing font is shown with an installed family";
+
+    const QTextBlock centred = document->findBlockByNumber(1);
+    EXPECT_EQ(centred.blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_DOUBLE_EQ(centred.blockFormat().leftMargin(), 10 * ppp);
+    EXPECT_DOUBLE_EQ(centred.blockFormat().textIndent(), 10 * ppp);
+    EXPECT_EQ(centred.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+    const QTextCharFormat fancy = formatAt(centred.position());
+    EXPECT_TRUE(fancy.fontItalic());
+    EXPECT_DOUBLE_EQ(fancy.baselineOffset(), 4.0 / 11 * 100);
+    EXPECT_EQ(fancy.textOutline().style(), Qt::SolidLine);
+    EXPECT_EQ(formatAt(centred.position() + 5).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(formatAt(centred.position() + 6).verticalAlignment(), QTextCharFormat::AlignSubScript);
+
+    const QTextBlock listed = document->findBlockByNumber(2);
+    const auto tabs = document->findBlockByNumber(0).blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 4);
+    EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
+    EXPECT_DOUBLE_EQ(tabs[1].position, 72 * ppp);
+    EXPECT_EQ(listed.blockFormat().alignment(), Qt::AlignLeft | Qt::AlignAbsolute);
+    EXPECT_DOUBLE_EQ(listed.blockFormat().rightMargin(), 12 * ppp);
+    const QTextCharFormat link = formatAt(listed.position() + 4);
+    EXPECT_TRUE(link.isAnchor());
+    EXPECT_EQ(link.anchorHref(), QStringLiteral("https://example.org/a?b=c&d"));
+    EXPECT_EQ(link.underlineStyle(), QTextCharFormat::DotLine);
+
+    EXPECT_EQ(document->findBlockByNumber(3).blockFormat().layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(TextDocumentConverterTest, AttachmentsBecomePicturesOrObjects)
+{
+    const AttributedString rich = richNote();
+    const auto attachments = rich.attachments();
+    ASSERT_EQ(attachments.size(), 2);
+    const auto document = converter.createTextDocument(rich);
+    const double ppp = TextDocumentConverter::Options{}.pixelsPerPoint;
+
+    const QTextCharFormat picture = formatAt(*document, documentPosition(rich, attachments[0].first));
+    ASSERT_TRUE(picture.isImageFormat());
+    const QTextImageFormat image = picture.toImageFormat();
+    EXPECT_DOUBLE_EQ(image.width(), 40 * ppp);
+    EXPECT_DOUBLE_EQ(image.height(), 30 * ppp);
+    const QImage shown = document->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(8, 6));
+    EXPECT_EQ(TextDocumentConverter::attachment(picture), attachments[0].second);
+
+    const QTextCharFormat file = formatAt(*document, documentPosition(rich, attachments[1].first));
+    EXPECT_EQ(file.objectType(), TextDocumentConverter::AttachmentObjectType);
+    EXPECT_EQ(TextDocumentConverter::attachment(file), attachments[1].second);
+
+    // The lone U+FFFC without an attachment stays a plain character.
+    const qsizetype lone = rich.string().indexOf(QStringLiteral("lone \uFFFC")) + 5;
+    EXPECT_EQ(formatAt(*document, documentPosition(rich, lone)).objectType(), QTextFormat::NoObject);
+}
+
+TEST_F(TextDocumentConverterTest, MissingFontNameSurvivesEdits)
+{
+    TextAttributes missing = withFont(font(QStringLiteral("NoSuchFontAnywhere-Regular"), 13));
+    missing.font->familyClass = FontFamilyClass::Modern;
+    const AttributedString text(QStringLiteral("one two three"), missing);
+    const auto document = converter.createTextDocument(text);
+
+    QTextCursor cursor(document.get());
+    cursor.setPosition(4);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    QTextCharFormat bigger;
+    bigger.setFontPointSize(20);
+    cursor.mergeCharFormat(bigger);
+    cursor.setPosition(13);
+    cursor.insertText(QStringLiteral(" four"));
+
+    const AttributedString back = converter.attributedString(*document);
+    ASSERT_EQ(back.string(), QStringLiteral("one two three four"));
+    for (qsizetype i : {0, 4, 10, 15}) {
+        ASSERT_TRUE(back.attributesAt(i).font);
+        EXPECT_EQ(back.attributesAt(i).font->name, QStringLiteral("NoSuchFontAnywhere-Regular")) << i;
+        EXPECT_EQ(back.attributesAt(i).font->familyClass, FontFamilyClass::Modern) << i;
+    }
+    EXPECT_EQ(back.attributesAt(4).font->pointSize, 20);
+    EXPECT_EQ(back.attributesAt(0), missing);
+    EXPECT_EQ(back.attributesAt(15), missing) << "typed text takes its neighbour's attributes";
+}
+
+TEST_F(TextDocumentConverterTest, EditingOneWordKeepsTheOthers)
+{
+    const AttributedString rich = richNote();
+    const qsizetype word = rich.string().indexOf(QStringLiteral("start"));
+    const qsizetype fancy = rich.string().indexOf(QStringLiteral("fancy"));
+    const qsizetype right = rich.string().indexOf(QStringLiteral("right"));
+
+    const struct {
+        const char *name;
+        std::function<void(QTextCursor &)> edit;
+        std::function<void(AttributedString &)> expect;
+    } cases[] = {
+        {"bold a word",
+         [&](QTextCursor &c) {
+             c.setPosition(int(word));
+             c.setPosition(int(word + 5), QTextCursor::KeepAnchor);
+             QTextCharFormat f;
+             f.setFontWeight(QFont::Bold);
+             c.mergeCharFormat(f);
+         },
+         [&](AttributedString &s) {
+             s.modifyAttributes({word, 5}, [](TextAttributes &a) { a.font->bold = true; });
+         }},
+        {"type inside a word",
+         [&](QTextCursor &c) {
+             c.setPosition(int(fancy + 2));
+             c.insertText(QStringLiteral("zz"));
+         },
+         [&](AttributedString &s) { s.replaceCharacters({fancy + 2, 0}, QStringLiteral("zz")); }},
+        {"split a paragraph as Enter does",
+         [&](QTextCursor &c) {
+             c.setPosition(int(word));
+             c.insertBlock();
+         },
+         [&](AttributedString &s) { s.replaceCharacters({word, 0}, QStringLiteral("\n")); }},
+        {"delete a word",
+         [&](QTextCursor &c) {
+             c.setPosition(int(word));
+             c.setPosition(int(word + 5), QTextCursor::KeepAnchor);
+             c.removeSelectedText();
+         },
+         [&](AttributedString &s) { s.deleteCharacters({word, 5}); }},
+        {"recolour and underline",
+         [&](QTextCursor &c) {
+             c.setPosition(int(fancy));
+             c.setPosition(int(fancy + 5), QTextCursor::KeepAnchor);
+             QTextCharFormat f;
+             f.setForeground(QColor(255, 0, 0));
+             f.setFontUnderline(true);
+             c.mergeCharFormat(f);
+         },
+         [&](AttributedString &s) {
+             s.modifyAttributes({fancy, 5}, [](TextAttributes &a) {
+                 a.foregroundColor = Color::fromQColor(QColor(255, 0, 0));
+                 a.underlineStyle = LineStyle::Single;
+             });
+         }},
+        {"centre a paragraph",
+         [&](QTextCursor &c) {
+             c.setPosition(int(right));
+             QTextBlockFormat f;
+             f.setAlignment(Qt::AlignHCenter);
+             c.mergeBlockFormat(f);
+         },
+         [&](AttributedString &s) {
+             const qsizetype start = rich.string().lastIndexOf(QChar(u'\r'), right) + 1;
+             s.modifyAttributes({start, right + 6 - start}, [](TextAttributes &a) {
+                 ParagraphStyle p = *a.paragraphStyle;
+                 p.alignment = TextAlignment::Center; // direction and line height stay
+                 a.setParagraphStyle(p);
+             });
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = converter.createTextDocument(rich);
+        QTextCursor cursor(document.get());
+        c.edit(cursor);
+        AttributedString expected = rich;
+        c.expect(expected);
+        EXPECT_TRUE(sameText(expected, converter.attributedString(*document)));
+    }
+}
+
+TEST_F(TextDocumentConverterTest, ChangedGroupsTakeTheEditorsValues)
+{
+    const struct {
+        const char *name;
+        TextAttributes original;
+        std::function<void(QTextCharFormat &)> change;
+        std::function<void(TextAttributes &)> expect;
+    } cases[] = {
+        {"bold renames a styled PostScript name", withFont(font(QStringLiteral("Menlo-Regular"), 12)),
+         [](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); },
+         [](TextAttributes &a) {
+             a.font->bold = true;
+             a.font->name = QStringLiteral("Menlo-Bold");
+         }},
+        {"unbold drops the style", withFont(font(QStringLiteral("Helvetica-Bold"), 12, true)),
+         [](QTextCharFormat &f) { f.setFontWeight(QFont::Normal); },
+         [](TextAttributes &a) {
+             a.font->bold = false;
+             a.font->name = QStringLiteral("Helvetica");
+         }},
+        {"italic keeps oblique naming", withFont(font(QStringLiteral("Helvetica-BoldOblique"), 12, true, true)),
+         [](QTextCharFormat &f) { f.setFontItalic(false); },
+         [](TextAttributes &a) {
+             a.font->italic = false;
+             a.font->name = QStringLiteral("Helvetica-Bold");
+         }},
+        {"traits of a family name are flags", withFont(font(QStringLiteral("Helvetica"), 12)),
+         [](QTextCharFormat &f) { f.setFontItalic(true); }, [](TextAttributes &a) { a.font->italic = true; }},
+        {"new family", withFont(font(QStringLiteral("Menlo-Regular"), 12)),
+         [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("DejaVu Serif")}); },
+         [](TextAttributes &a) { a.font->name = QStringLiteral("DejaVu Serif"); }},
+        {"font on text that had none", TextAttributes{},
+         [](QTextCharFormat &f) { f.setFontPointSize(18); },
+         [](TextAttributes &a) {
+             a.font = Font{};
+             a.font->pointSize = 18;
+         }},
+        {"strike", withFont(font(QStringLiteral("Helvetica"), 12)),
+         [](QTextCharFormat &f) { f.setFontStrikeOut(true); },
+         [](TextAttributes &a) { a.strikethroughStyle = LineStyle::Single; }},
+        {"superscript", TextAttributes{},
+         [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); },
+         [](TextAttributes &a) { a.superscript = 1; }},
+        {"add a link", TextAttributes{},
+         [](QTextCharFormat &f) {
+             f.setAnchor(true);
+             f.setAnchorHref(QStringLiteral("mailto:a@b.c"));
+         },
+         [](TextAttributes &a) { a.link = QStringLiteral("mailto:a@b.c"); }},
+        {"remove a link and its underline",
+         [] {
+             TextAttributes a;
+             a.link = QStringLiteral("https://x.y");
+             a.underlineStyle = LineStyle::Double;
+             a.underlineColor = Color::calibratedWhite(0);
+             return a;
+         }(),
+         [](QTextCharFormat &f) {
+             f.setAnchor(false);
+             f.setAnchorHref(QString());
+             f.setUnderlineStyle(QTextCharFormat::NoUnderline);
+         },
+         [](TextAttributes &a) {
+             a.link.reset();
+             a.underlineStyle.reset(); // the colour is kept, as the text system keeps it
+         }},
+        {"clear the background",
+         [] {
+             TextAttributes a;
+             a.backgroundColor = Color::calibratedRGB(1, 1, 0);
+             return a;
+         }(),
+         [](QTextCharFormat &f) { f.clearBackground(); }, [](TextAttributes &a) { a.backgroundColor.reset(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = converter.createTextDocument(AttributedString(QStringLiteral("abc"), c.original));
+        QTextCursor cursor(document.get());
+        cursor.setPosition(1);
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        QTextCharFormat f = cursor.charFormat();
+        c.change(f);
+        cursor.setCharFormat(f);
+        TextAttributes expected = c.original;
+        c.expect(expected);
+        const AttributedString back = converter.attributedString(*document);
+        EXPECT_EQ(back.attributesAt(1), expected);
+        EXPECT_EQ(back.attributesAt(0), c.original);
+    }
+}
+
+TEST_F(TextDocumentConverterTest, PicturesSurviveResizeTypingAndForeignInsertion)
+{
+    TextAttributes picture;
+    picture.attachment = std::make_shared<const TextAttachment>(
+        FileWrapper::regularFile(pngBytes(5, 5), QStringLiteral("a.png")), Size{20, 20});
+    const AttributedString text = make({{QStringLiteral("ab"), {}}, {QString(QChar(0xFFFC)), picture}});
+    const auto document = converter.createTextDocument(text);
+    const double ppp = TextDocumentConverter::Options{}.pixelsPerPoint;
+
+    // Typing right after the picture must not copy the attachment onto the typed text.
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("cd"));
+    // Resizing gives a new attachment on the same file.
+    cursor.setPosition(2);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    QTextImageFormat resized = cursor.charFormat().toImageFormat();
+    resized.setWidth(10 * ppp);
+    resized.setHeight(8 * ppp);
+    cursor.setCharFormat(resized);
+    // A picture inserted by other code is kept as a PNG file.
+    QImage foreign(3, 2, QImage::Format_RGB32);
+    foreign.fill(Qt::red);
+    document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("other:pic")), foreign);
+    cursor.movePosition(QTextCursor::End);
+    QTextImageFormat other;
+    other.setName(QStringLiteral("other:pic"));
+    cursor.insertImage(other);
+
+    const AttributedString back = converter.attributedString(*document);
+    ASSERT_EQ(back.string(), QStringLiteral("ab\uFFFCcd\uFFFC"));
+    EXPECT_FALSE(back.attributesAt(3).attachment);
+    EXPECT_FALSE(back.attributesAt(4).attachment);
+    const AttachmentPtr kept = back.attributesAt(2).attachment;
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->fileWrapper().contentsEqual(picture.attachment->fileWrapper()));
+    ASSERT_TRUE(kept->bounds());
+    EXPECT_DOUBLE_EQ(kept->bounds()->width, 10);
+    EXPECT_DOUBLE_EQ(kept->bounds()->height, 8);
+    const AttachmentPtr made = back.attributesAt(5).attachment;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(QImage::fromData(made->fileWrapper().regularFileContents()).size(), QSize(3, 2));
+}
+
+TEST_F(TextDocumentConverterTest, RangesAndInsertion)
+{
+    const AttributedString rich = richNote();
+    const auto document = converter.createTextDocument(rich);
+    // Before the "\r\n", document positions and text indexes agree.
+    const qsizetype crlf = rich.string().indexOf(QStringLiteral("\r\n"));
+    for (const TextRange range : {TextRange{0, 5}, TextRange{3, 30}, TextRange{20, crlf - 20}, TextRange{0, crlf}}) {
+        SCOPED_TRACE(range.location);
+        EXPECT_TRUE(sameText(rich.attributedSubstring(range),
+                             converter.attributedString(*document, int(range.location), int(range.end()))));
+    }
+    EXPECT_TRUE(converter.attributedString(*document, 10, 10).isEmpty());
+
+    // Inserting is one undo step and keeps the inserted text's attributes; its first paragraph joins
+    // the paragraph it is inserted into, and takes that paragraph's style.
+    const auto target = converter.createTextDocument(AttributedString(QStringLiteral("[]")));
+    const AttributedString piece = rich.attributedSubstring({0, crlf + 2});
+    QTextCursor cursor(target.get());
+    cursor.setPosition(1);
+    target->setUndoRedoEnabled(true);
+    converter.insertAttributedString(cursor, piece);
+    const AttributedString back = converter.attributedString(*target);
+    ASSERT_EQ(back.string(), QStringLiteral("[") + piece.string() + QStringLiteral("]"));
+    const qsizetype second = piece.string().indexOf(u'\n') + 1;
+    EXPECT_TRUE(sameText(piece.attributedSubstring({second, piece.length() - second}),
+                         back.attributedSubstring({second + 1, piece.length() - second})));
+    AttributedString firstParagraph = piece.attributedSubstring({0, second});
+    firstParagraph.removeAttribute(AttributeKey::ParagraphStyle, {0, second});
+    EXPECT_TRUE(sameText(firstParagraph, back.attributedSubstring({1, second})));
+    target->undo();
+    EXPECT_EQ(target->toPlainText(), QStringLiteral("[]"));
+}
+
+TEST_F(TextDocumentConverterTest, ParagraphTakesItsFirstCharactersStyle)
+{
+    // A paragraph shows one style; like the RTF writer, the converter takes its first character's.
+    TextAttributes left;
+    left.setParagraphStyle(ParagraphStyle{});
+    TextAttributes centred;
+    ParagraphStyle c;
+    c.alignment = TextAlignment::Center;
+    centred.setParagraphStyle(c);
+    const AttributedString mixed = make({{QStringLiteral("ab"), left}, {QStringLiteral("cd\nef"), centred}});
+    const AttributedString back = roundTrip(mixed);
+    EXPECT_EQ(back.attributesAt(3), left);
+    EXPECT_EQ(back.attributesAt(4), left) << "the separator belongs to the paragraph it ends";
+    EXPECT_EQ(back.attributesAt(5), centred);
+}

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/bundle.h"
+#include "platform/notificationcenter.h"
+#include "platform/propertylist.h"
+#include "platform/standardpaths.h"
+#include "platform/userdefaults.h"
+
+#include "tests/platform/logcapture.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QPointF>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+QString defaultsPath()
+{
+    return skptest::configHome() + QStringLiteral("/test.defaults.plist");
+}
+
+QVariantMap fileContents(const QString &path)
+{
+    return readPropertyListFile(path).value_or(QVariant()).toMap();
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<quint64>(st.st_ino) : 0;
+}
+
+QStringList damagedCopies()
+{
+    return QDir(skptest::configHome()).entryList({QStringLiteral("test.defaults.plist.damaged-*")}, QDir::Files);
+}
+
+} // namespace
+
+TEST(UserDefaults, TypedValuesAndTheirConversions)
+{
+    UserDefaults d(defaultsPath());
+    EXPECT_TRUE(d.setString(QStringLiteral("hello"), QStringLiteral("s")));
+    EXPECT_TRUE(d.setBool(true, QStringLiteral("b")));
+    EXPECT_TRUE(d.setInteger(-7, QStringLiteral("i")));
+    EXPECT_TRUE(d.setDouble(2.75, QStringLiteral("d")));
+    EXPECT_TRUE(d.setObject(QByteArray("raw"), QStringLiteral("data")));
+    EXPECT_TRUE(d.setObject(QVariantList{QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("list")));
+    EXPECT_TRUE(d.setObject(QVariantMap{{QStringLiteral("k"), 1}}, QStringLiteral("dict")));
+
+    EXPECT_EQ(d.stringForKey(QStringLiteral("s")), QStringLiteral("hello"));
+    EXPECT_TRUE(d.boolForKey(QStringLiteral("b")));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("i")), -7);
+    EXPECT_EQ(d.doubleForKey(QStringLiteral("d")), 2.75);
+    EXPECT_EQ(d.dataForKey(QStringLiteral("data")), QByteArray("raw"));
+    EXPECT_EQ(d.stringArrayForKey(QStringLiteral("list")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(d.dictionaryForKey(QStringLiteral("dict")).value(QStringLiteral("k")).toLongLong(), 1);
+
+    // Conversions between kinds, and wrong kinds answered with the empty value.
+    EXPECT_EQ(d.integerForKey(QStringLiteral("d")), 2);
+    EXPECT_EQ(d.doubleForKey(QStringLiteral("i")), -7.0);
+    EXPECT_EQ(d.stringForKey(QStringLiteral("i")), QStringLiteral("-7"));
+    EXPECT_EQ(d.stringForKey(QStringLiteral("d")), QStringLiteral("2.75"));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("b")), 1);
+    EXPECT_TRUE(d.boolForKey(QStringLiteral("i")));
+    EXPECT_TRUE(d.stringForKey(QStringLiteral("list")).isNull());
+    EXPECT_TRUE(d.arrayForKey(QStringLiteral("s")).isEmpty());
+    EXPECT_TRUE(d.dictionaryForKey(QStringLiteral("list")).isEmpty());
+    EXPECT_TRUE(d.dataForKey(QStringLiteral("s")).isEmpty());
+    EXPECT_EQ(d.integerForKey(QStringLiteral("s")), 0);
+    EXPECT_FALSE(d.boolForKey(QStringLiteral("missing")));
+    EXPECT_TRUE(d.stringForKey(QStringLiteral("missing")).isNull());
+    EXPECT_FALSE(d.objectForKey(QStringLiteral("missing")).isValid());
+
+    // Strings read as booleans and numbers.
+    struct BoolCase {
+        const char *text;
+        bool value;
+    };
+    for (const BoolCase &c : {BoolCase{"YES", true}, BoolCase{"yes", true}, BoolCase{"true", true},
+                              BoolCase{"1", true}, BoolCase{"12", true}, BoolCase{"NO", false},
+                              BoolCase{"0", false}, BoolCase{"", false}, BoolCase{"maybe", false}}) {
+        d.setString(QString::fromLatin1(c.text), QStringLiteral("t"));
+        EXPECT_EQ(d.boolForKey(QStringLiteral("t")), c.value) << c.text;
+    }
+    d.setString(QStringLiteral("3.5"), QStringLiteral("t"));
+    EXPECT_EQ(d.doubleForKey(QStringLiteral("t")), 3.5);
+    EXPECT_EQ(d.integerForKey(QStringLiteral("t")), 3);
+
+    EXPECT_TRUE(d.removeObjectForKey(QStringLiteral("s")));
+    EXPECT_FALSE(d.contains(QStringLiteral("s")));
+    // A value a property list cannot hold is refused, and nothing else is disturbed.
+    skptest::LogCapture log;
+    EXPECT_FALSE(d.setObject(QVariant(QPointF(1, 2)), QStringLiteral("p")));
+    EXPECT_FALSE(d.contains(QStringLiteral("p")));
+    EXPECT_TRUE(d.synchronize());
+}
+
+TEST(UserDefaults, ValuesPersistAsAnXmlPropertyList)
+{
+    {
+        UserDefaults d(defaultsPath());
+        d.setInteger(5, QStringLiteral("n"));
+        d.setString(QStringLiteral("a\x01" "b"), QStringLiteral("control")); // XML cannot carry it
+        EXPECT_EQ(d.stringForKey(QStringLiteral("control")), QStringLiteral("a\x01" "b"));
+    }
+    UserDefaults again(defaultsPath());
+    EXPECT_EQ(again.integerForKey(QStringLiteral("n")), 5);
+    EXPECT_EQ(again.stringForKey(QStringLiteral("control")), QStringLiteral("a\x01" "b"));
+    again.removeObjectForKey(QStringLiteral("control"));
+    EXPECT_TRUE(skptest::readFile(defaultsPath()).startsWith("<?xml"));
+    EXPECT_EQ(fileContents(defaultsPath()).value(QStringLiteral("n")).toLongLong(), 5);
+}
+
+TEST(UserDefaults, OutsideEditsAreSeenAtTheNextRead)
+{
+    UserDefaults d(defaultsPath());
+    d.setInteger(1, QStringLiteral("n"));
+    d.setString(QStringLiteral("mine"), QStringLiteral("other"));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 1);
+
+    // Replaced by another program (a new file renamed into place).
+    QVariantMap edited = fileContents(defaultsPath());
+    edited.insert(QStringLiteral("n"), qint64(2));
+    ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 2);
+
+    // Rewritten in place with the same size.
+    edited.insert(QStringLiteral("n"), qint64(3));
+    const QByteArray bytes = writePropertyList(edited, PlistFormat::Binary).value();
+    QFile file(defaultsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 3);
+
+    // A change made here keeps the outside edits to other keys.
+    edited.insert(QStringLiteral("outside"), QStringLiteral("theirs"));
+    ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Xml));
+    d.setBool(true, QStringLiteral("flag"));
+    const QVariantMap onDisk = fileContents(defaultsPath());
+    EXPECT_EQ(onDisk.value(QStringLiteral("outside")).toString(), QStringLiteral("theirs"));
+    EXPECT_EQ(onDisk.value(QStringLiteral("other")).toString(), QStringLiteral("mine"));
+    EXPECT_TRUE(onDisk.value(QStringLiteral("flag")).toBool());
+
+    // Deleted outside: the defaults are empty again.
+    QFile::remove(defaultsPath());
+    EXPECT_FALSE(d.contains(QStringLiteral("n")));
+}
+
+TEST(UserDefaults, WritesReplaceTheFileAtomically)
+{
+    UserDefaults d(defaultsPath());
+    d.setInteger(1, QStringLiteral("n"));
+    const quint64 before = inodeOf(defaultsPath());
+    ASSERT_NE(before, 0u);
+    d.setInteger(2, QStringLiteral("n"));
+    // Written beside and renamed into place: a new file, and nothing left over.
+    EXPECT_NE(inodeOf(defaultsPath()), before);
+    EXPECT_EQ(QDir(skptest::configHome()).entryList(QDir::Files), QStringList{QStringLiteral("test.defaults.plist")});
+    EXPECT_EQ(fileContents(defaultsPath()).value(QStringLiteral("n")).toLongLong(), 2);
+}
+
+TEST(UserDefaults, DamagedFileIsKeptAsideBeforeStartingEmpty)
+{
+    const QByteArray garbage("<?xml version=\"1.0\"?><plist><dict><key>half");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"unparsable", garbage},
+        {"not a dictionary", writePropertyList(QVariantList{1}, PlistFormat::Xml).value()},
+    };
+    for (const Case &c : cases) {
+        for (const QString &old : damagedCopies())
+            QFile::remove(skptest::configHome() + u'/' + old);
+        skptest::writeFile(defaultsPath(), c.bytes);
+        UserDefaults d(defaultsPath());
+        skptest::LogCapture log;
+        EXPECT_FALSE(d.contains(QStringLiteral("anything"))) << c.what;
+        EXPECT_TRUE(log.contains(QStringLiteral("damaged"))) << c.what;
+        const QStringList aside = damagedCopies();
+        ASSERT_EQ(aside.size(), 1) << c.what;
+        EXPECT_EQ(skptest::readFile(skptest::configHome() + u'/' + aside.first()), c.bytes) << c.what;
+        EXPECT_FALSE(QFile::exists(defaultsPath())) << c.what;
+        // New values start a fresh file; the damaged copy stays.
+        EXPECT_TRUE(d.setInteger(9, QStringLiteral("n")));
+        EXPECT_EQ(fileContents(defaultsPath()).value(QStringLiteral("n")).toLongLong(), 9);
+        EXPECT_EQ(damagedCopies().size(), 1);
+    }
+}
+
+TEST(UserDefaults, DamagedFileThatCannotBeMovedIsNeverOverwritten)
+{
+    // Permissions do not stop root, so the rename fails here by the aside name being too long.
+    const QString longName = skptest::configHome() + u'/' + QString(240, u'x') + QStringLiteral(".plist");
+    skptest::writeFile(longName, "garbage that is not a property list");
+    UserDefaults d(longName);
+    skptest::LogCapture log;
+    EXPECT_FALSE(d.contains(QStringLiteral("n")));
+    EXPECT_FALSE(d.setInteger(1, QStringLiteral("n")));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 1); // kept in memory
+    EXPECT_EQ(skptest::readFile(longName), QByteArray("garbage that is not a property list"));
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot be moved aside")));
+}
+
+TEST(UserDefaults, FailedWriteKeepsMemoryAndReportsFalse)
+{
+    // A plain file where the folder should be: the folder cannot be made, the write fails (as root too).
+    const QString blocker = skptest::homePath() + QStringLiteral("/blocked");
+    skptest::writeFile(blocker, "a file, not a folder");
+    const QString path = blocker + QStringLiteral("/defaults.plist");
+    UserDefaults d(path);
+    skptest::LogCapture log;
+    EXPECT_FALSE(d.setInteger(4, QStringLiteral("n")));
+    EXPECT_FALSE(d.setString(QStringLiteral("x"), QStringLiteral("s")));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 4);
+    EXPECT_EQ(d.stringForKey(QStringLiteral("s")), QStringLiteral("x"));
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_FALSE(log.messages().isEmpty());
+
+    // Once the folder can be made, synchronize() writes what was kept.
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(fileContents(path).value(QStringLiteral("n")).toLongLong(), 4);
+    EXPECT_EQ(fileContents(path).value(QStringLiteral("s")).toString(), QStringLiteral("x"));
+}
+
+TEST(UserDefaults, ChangesAreAnnounced)
+{
+    UserDefaults d(defaultsPath());
+    QSignalSpy spy(&d, &UserDefaults::valueChanged);
+    int notified = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(
+        UserDefaults::didChangeNotification, &context, [&](const Notification &) { ++notified; }, &d);
+    d.setInteger(1, QStringLiteral("n"));
+    d.setInteger(1, QStringLiteral("n")); // unchanged: no announcement
+    d.setDouble(1.0, QStringLiteral("n")); // another type is a change
+    d.removeObjectForKey(QStringLiteral("n"));
+    d.removeObjectForKey(QStringLiteral("n"));
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(notified, 3);
+    EXPECT_EQ(spy.first().first().toString(), QStringLiteral("n"));
+}
+
+TEST(UserDefaults, StandardFileIsNamedAfterTheBundleIdentifier)
+{
+    const QString bundle = skptest::homePath() + QStringLiteral("/App");
+    skptest::writeFile(bundle + QStringLiteral("/Info.plist"),
+                       writePropertyList(QVariantMap{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("org.example.App")}},
+                                         PlistFormat::Xml)
+                           .value());
+    Bundle::setMainBundlePath(bundle);
+    EXPECT_EQ(UserDefaults::standardPath(), skptest::configHome() + QStringLiteral("/org.example.App.plist"));
+    // No identifier, or one that would leave the folder: the fallback name.
+    skptest::writeFile(bundle + QStringLiteral("/Info.plist"),
+                       writePropertyList(QVariantMap{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("../evil")}},
+                                         PlistFormat::Xml)
+                           .value());
+    Bundle::setMainBundlePath(bundle);
+    EXPECT_EQ(UserDefaults::standardPath(), skptest::configHome() + QStringLiteral("/app.skiffpane.Skiffpane.plist"));
+    Bundle::setMainBundlePath(skptest::homePath() + QStringLiteral("/none"));
+    EXPECT_EQ(UserDefaults::standardPath(), skptest::configHome() + QStringLiteral("/app.skiffpane.Skiffpane.plist"));
+
+    // The standard object follows its path, so each test's fresh HOME gets its own defaults.
+    UserDefaults &first = UserDefaults::standard();
+    EXPECT_EQ(first.path(), UserDefaults::standardPath());
+    first.setInteger(1, QStringLiteral("n"));
+    EXPECT_EQ(&UserDefaults::standard(), &first);
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (skptest::homePath() + QStringLiteral("/other-config")).toUtf8());
+    UserDefaults &second = UserDefaults::standard();
+    qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_NE(&second, &first);
+    EXPECT_FALSE(second.contains(QStringLiteral("n")));
+    EXPECT_EQ(first.integerForKey(QStringLiteral("n")), 1); // still usable
+    Bundle::setMainBundlePath({});
+}

@@ -1,0 +1,480 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "preferences/preferencecontroller.h"
+
+#include "platform/bundle.h"
+#include "platform/files/bookmark.h"
+#include "platform/userdefaults.h"
+#include "platform/windows/windowlevel.h"
+#include "tests/support/test_env.h"
+
+#include <QAbstractButton>
+#include <QAbstractProxyModel>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString fixtureBundle(const char *name)
+{
+    return skptest::fixturePath(QStringLiteral("preferences/") + QString::fromLatin1(name));
+}
+
+class PreferencesTest : public testing::Test
+{
+protected:
+    PreferencesTest()
+        : defaults(std::make_unique<platform::UserDefaults>(skptest::configHome() + QStringLiteral("/prefs.plist")))
+    {
+    }
+
+    /// A controller over the fixture bundle `name`, seeding the defaults as the application does.
+    PreferenceController &makeController(const char *name = "seed")
+    {
+        bundle = std::make_unique<platform::Bundle>(fixtureBundle(name));
+        controller = std::make_unique<PreferenceController>(*defaults, *bundle);
+        controller->setDockIsHidden([this] { return dockHidden; });
+        return *controller;
+    }
+
+    // Waits until every timer started before this call with a delay up to `ms` has fired.
+    static void letTimersRun(int ms)
+    {
+        bool done = false;
+        QTimer::singleShot(ms, [&] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, ms + 5000));
+    }
+
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<platform::Bundle> bundle;
+    std::unique_ptr<PreferenceController> controller;
+    bool dockHidden = false;
+};
+
+} // namespace
+
+// ---- seeding ------------------------------------------------------------------------------------
+
+TEST_F(PreferencesTest, SeedingAddsMissingKeysAndNeverOverwrites)
+{
+    defaults->setInteger(150, QStringLiteral("HeaderWindowSize"));       // present, "wrong" value
+    defaults->setString(QStringLiteral("x"), QStringLiteral("KTFloatOnTop")); // present, wrong type
+    defaults->setString(QStringLiteral("kept"), QStringLiteral("NotInSeed"));
+    makeController();
+
+    EXPECT_EQ(defaults->integerForKey(QStringLiteral("HeaderWindowSize")), 150);
+    EXPECT_EQ(defaults->objectForKey(QStringLiteral("KTFloatOnTop")), QVariant(QStringLiteral("x")));
+    EXPECT_EQ(defaults->stringForKey(QStringLiteral("NotInSeed")), QStringLiteral("kept"));
+    // Missing keys arrive with their types intact.
+    EXPECT_DOUBLE_EQ(defaults->doubleForKey(QStringLiteral("KTNotesTransparency")), 0.9);
+    EXPECT_EQ(defaults->stringForKey(QStringLiteral("KTSortKey")), QStringLiteral("name"));
+    EXPECT_EQ(defaults->integerForKey(QStringLiteral("KTEdgeClickWindow-0")), 2);
+    EXPECT_EQ(defaults->stringArrayForKey(QStringLiteral("ThemeIdentifierOrder")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(defaults->dictionaryForKey(QStringLiteral("KTShortcut-1")).value(QStringLiteral("keyCode")).toLongLong(),
+              45);
+    EXPECT_EQ(defaults->dataForKey(QStringLiteral("PlainTextStyleViewControllerTextAttributes")),
+              QByteArray("\x00\x01\x02", 3));
+
+    // On disk, so the next launch (another process) sees them.
+    platform::UserDefaults reread(defaults->path());
+    EXPECT_DOUBLE_EQ(reread.doubleForKey(QStringLiteral("KTNotesTransparency")), 0.9);
+    EXPECT_EQ(reread.integerForKey(QStringLiteral("HeaderWindowSize")), 150);
+}
+
+TEST_F(PreferencesTest, ARemovedKeyComesBackAtTheNextSeeding)
+{
+    makeController();
+    defaults->removeObjectForKey(QStringLiteral("KTFloatOnTop"));
+    defaults->setBool(false, QStringLiteral("HeaderWindowSize"));
+    controller->updateUserDefaults();
+    EXPECT_EQ(defaults->objectForKey(QStringLiteral("KTFloatOnTop")), QVariant(true));
+    EXPECT_EQ(defaults->objectForKey(QStringLiteral("HeaderWindowSize")), QVariant(false));
+}
+
+TEST_F(PreferencesTest, AMissingOrDamagedResourceSeedsNothing)
+{
+    for (const char *bundleName : {"empty", "notdict", "broken", "no-such-bundle"}) {
+        SCOPED_TRACE(bundleName);
+        defaults->setInteger(1, QStringLiteral("Marker"));
+        makeController(bundleName);
+        EXPECT_EQ(defaults->dictionaryRepresentation(),
+                  (QVariantMap{{QStringLiteral("Marker"), QVariant(qint64(1))}}));
+    }
+}
+
+// ---- window levels ------------------------------------------------------------------------------
+
+TEST_F(PreferencesTest, WindowLevelForAnchor)
+{
+    makeController("empty");
+    constexpr qint64 normal = 0, aboveMenuBar = 24 + 4, belowDock = 20 - 2;
+    const struct {
+        QVariant floatOnTop;
+        KTAnchor anchor;
+        bool belowMenuBar;
+        bool dock;
+        qint64 level;
+    } cases[] = {
+        // Float on top off (or absent): normal on every edge, whatever else is set.
+        {false, KTAnchorBottom, false, false, normal},
+        {false, KTAnchorTop, true, true, normal},
+        {false, KTAnchorLeft, true, false, normal},
+        {false, KTAnchorRight, false, true, normal},
+        {QVariant(), KTAnchorLeft, true, true, normal},
+        {0, KTAnchorTop, false, false, normal},
+        // On: the top edge is always above the menu bar.
+        {true, KTAnchorTop, false, false, aboveMenuBar},
+        {true, KTAnchorTop, true, false, aboveMenuBar},
+        {true, KTAnchorTop, false, true, aboveMenuBar},
+        {2, KTAnchorTop, true, true, aboveMenuBar}, // read as an integer
+        // Other edges: below the dock when it is hidden or notes stay below the menu bar.
+        {true, KTAnchorBottom, false, false, aboveMenuBar},
+        {true, KTAnchorLeft, false, false, aboveMenuBar},
+        {true, KTAnchorRight, false, false, aboveMenuBar},
+        {true, KTAnchorBottom, true, false, belowDock},
+        {true, KTAnchorLeft, true, false, belowDock},
+        {true, KTAnchorRight, false, true, belowDock},
+        {true, KTAnchorBottom, false, true, belowDock},
+        {2, KTAnchorRight, true, true, belowDock},
+    };
+    for (const auto &c : cases) {
+        defaults->setObject(c.floatOnTop, QStringLiteral("KTFloatOnTop"));
+        defaults->setBool(c.belowMenuBar, QStringLiteral("KTEdgeBelowMenuBar"));
+        dockHidden = c.dock;
+        EXPECT_EQ(controller->windowLevelForAnchor(c.anchor), c.level)
+            << "floatOnTop " << c.floatOnTop.toString().toStdString() << " anchor " << c.anchor << " below "
+            << c.belowMenuBar << " dock " << c.dock;
+    }
+}
+
+// ---- transparency, font, colour -----------------------------------------------------------------
+
+TEST_F(PreferencesTest, TransparencyFallsBackToOpaque)
+{
+    makeController("empty");
+    EXPECT_EQ(controller->transparency(), 1.0);
+    EXPECT_EQ(controller->transparency(true), 1.0);
+
+    defaults->setDouble(0.7, QStringLiteral("KTNotesTransparency"));
+    EXPECT_EQ(controller->transparency(), static_cast<double>(0.7f));
+    EXPECT_EQ(controller->transparency(false), static_cast<double>(0.7f));
+    EXPECT_EQ(controller->transparency(true), 1.0); // folded tabs have their own key
+
+    defaults->setDouble(0.5, QStringLiteral("KTNotesTransparencyCollapsed"));
+    EXPECT_EQ(controller->transparency(true), 0.5);
+
+    defaults->setDouble(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("KTNotesTransparency"));
+    EXPECT_EQ(controller->transparency(), 1.0);
+    defaults->setDouble(3.0, QStringLiteral("KTNotesTransparency"));
+    EXPECT_EQ(controller->transparency(), 1.0);
+}
+
+TEST_F(PreferencesTest, DefaultFontByNameFamilyOrUserFont)
+{
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(QStringLiteral("DejaVu Sans")) || !families.contains(QStringLiteral("DejaVu Serif")))
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    makeController("empty");
+    const QString name = QStringLiteral("KTDefaultFontName");
+    const QString family = QStringLiteral("KTDefaultFontFamilyName");
+    const QString size = QStringLiteral("KTDefaultFontPointSize");
+
+    // Neither name: the user's font at 13 points, whatever size is stored.
+    defaults->setInteger(20, size);
+    std::optional<QFont> font = controller->defaultFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family(), QGuiApplication::font().family());
+    EXPECT_EQ(font->pointSizeF(), 13.0);
+
+    // A family alone, at the stored size.
+    defaults->setString(QStringLiteral("DejaVu Serif"), family);
+    font = controller->defaultFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(QFontInfo(*font).family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(font->pointSizeF(), 20.0);
+
+    // The font name wins over the family, and carries its style.
+    defaults->setString(QStringLiteral("DejaVuSans-Bold"), name);
+    font = controller->defaultFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(QFontInfo(*font).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(QFontInfo(*font).bold(), true);
+    EXPECT_EQ(font->pointSizeF(), 20.0);
+
+    // A name that names no installed font gives nothing, without trying the family.
+    defaults->setString(QStringLiteral("NoSuchFont-Regular"), name);
+    EXPECT_FALSE(controller->defaultFont());
+    defaults->removeObjectForKey(name);
+    defaults->setString(QStringLiteral("No Such Family"), family);
+    EXPECT_FALSE(controller->defaultFont());
+
+    // No size stored: a usable font, never one of size 0.
+    defaults->setString(QStringLiteral("DejaVu Serif"), family);
+    defaults->removeObjectForKey(size);
+    font = controller->defaultFont();
+    ASSERT_TRUE(font);
+    EXPECT_GT(font->pointSizeF(), 0.0);
+}
+
+TEST_F(PreferencesTest, DefaultTextColorFromHexString)
+{
+    makeController("empty");
+    EXPECT_FALSE(controller->defaultTextColor());
+    const struct {
+        QVariant stored;
+        std::optional<platform::Color> expected;
+    } cases[] = {
+        {QStringLiteral("#00ff00"), platform::Color::calibratedRGB(0, 1, 0)},
+        {QStringLiteral("X0000ff"), platform::Color::calibratedRGB(0, 0, 1)},
+        {QStringLiteral("red"), std::nullopt},
+        {QStringLiteral("#0f0"), std::nullopt},
+        {QStringLiteral("#00ff000"), std::nullopt},
+        {1234567, std::nullopt}, // not a string
+    };
+    for (const auto &c : cases) {
+        defaults->setObject(c.stored, QStringLiteral("KTDefaultFontColor"));
+        EXPECT_EQ(controller->defaultTextColor(), c.expected) << c.stored.toString().toStdString();
+    }
+}
+
+TEST_F(PreferencesTest, IconSizeIsStoredTruncated)
+{
+    makeController("empty");
+    int refreshes = 0;
+    QObject::connect(controller.get(), &PreferenceController::iconSizeDidChange, controller.get(),
+                     [&] { ++refreshes; });
+    controller->setIconSize(63.9);
+    EXPECT_EQ(defaults->objectForKey(QStringLiteral("SKPIconSize")), QVariant(qint64(63)));
+    controller->setIconSize(-0.5);
+    EXPECT_EQ(defaults->integerForKey(QStringLiteral("SKPIconSize")), 0);
+    controller->setIconSize(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(defaults->integerForKey(QStringLiteral("SKPIconSize")), 0);
+    EXPECT_EQ(refreshes, 2);
+}
+
+// ---- window -------------------------------------------------------------------------------------
+
+TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
+{
+    makeController("empty");
+    EXPECT_FALSE(controller->isWindowLoaded());
+    controller->openPreferences();
+    QMainWindow *window = controller->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(platform::windowLevel(window->windowHandle()), 1);
+    auto *tabView = window->findChild<QStackedWidget *>(QStringLiteral("tabView"));
+    ASSERT_TRUE(tabView);
+    ASSERT_EQ(tabView->count(), 5);
+
+    const QRect before = window->geometry();
+    controller->displayPane();
+    EXPECT_EQ(controller->selectedTabIndex(), 1);
+    EXPECT_EQ(tabView->currentIndex(), 1);
+    const QRect after = window->geometry();
+    EXPECT_EQ(after.top(), before.top());
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), tabView->widget(1)->baseSize().height() + 90);
+
+    // Rebuilding the toolbar keeps its six items in order.
+    controller->updateToolbar();
+    const QList<QAction *> items = window->findChild<QToolBar *>(QStringLiteral("toolbar"))->actions();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("General"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Key Binding"));
+    EXPECT_TRUE(qobject_cast<QWidgetAction *>(items[4]));
+    EXPECT_EQ(items[5]->text(), QStringLiteral("Information"));
+
+    controller->infoPane();
+    EXPECT_EQ(tabView->currentIndex(), 4);
+    EXPECT_EQ(window->geometry().height(), tabView->widget(4)->baseSize().height() + 90);
+}
+
+// ---- one-time notices ---------------------------------------------------------------------------
+
+TEST_F(PreferencesTest, NoticeShowsLaterAndNotAgainOnceDismissedForGood)
+{
+    makeController("empty");
+    controller->showAlertWithMessgae(QStringLiteral("First folder item"), QStringLiteral("SKPFirstCreationWarning"));
+    QWidget *panel = controller->alertWindow();
+    EXPECT_FALSE(panel->isVisible()); // not at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_FALSE(panel->isModal());
+    EXPECT_TRUE(panel->windowTitle().isEmpty());
+    EXPECT_EQ(platform::windowLevel(panel->windowHandle()), 24 + 5);
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("alertMessageField"))->text(),
+              QStringLiteral("First folder item"));
+    auto *doNotShow = panel->findChild<QAbstractButton *>(QStringLiteral("doNotShowAgainButton"));
+    EXPECT_EQ(doNotShow->text(), QStringLiteral("Do not show this again"));
+
+    doNotShow->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(defaults->objectForKey(QStringLiteral("PreferenceAlert_SKPFirstCreationWarning")), QVariant(true));
+
+    controller->showAlertWithMessgae(QStringLiteral("again"), QStringLiteral("SKPFirstCreationWarning"));
+    EXPECT_TRUE(controller->currentNoticeKey().isEmpty());
+    letTimersRun(1200);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(PreferencesTest, OkClosesWithoutRememberingAndTheLastNoticeWins)
+{
+    makeController("empty");
+    controller->showAlertWithMessgae(QStringLiteral("one"), QStringLiteral("A"));
+    controller->showAlertWithMessgae(QStringLiteral("two"), QStringLiteral("B"));
+    QWidget *panel = controller->alertWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("alertMessageField"))->text(), QStringLiteral("two"));
+
+    // An answered notice that arrives meanwhile does not take over the one on screen.
+    defaults->setBool(true, QStringLiteral("PreferenceAlert_C"));
+    controller->showAlertWithMessgae(QStringLiteral("three"), QStringLiteral("C"));
+    panel->findChild<QAbstractButton *>(QStringLiteral("doNotShowAgainButton"))->click();
+    EXPECT_TRUE(defaults->boolForKey(QStringLiteral("PreferenceAlert_B")));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("PreferenceAlert_A")));
+
+    controller->showAlertWithMessgae(QStringLiteral("one"), QStringLiteral("A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    panel->findChild<QAbstractButton *>(QStringLiteral("okButton"))->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(defaults->contains(QStringLiteral("PreferenceAlert_A")));
+    EXPECT_TRUE(controller->currentNoticeKey().isEmpty());
+}
+
+// ---- Finder preference grant ---------------------------------------------------------------------
+
+namespace {
+
+const QByteArray kFinderPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>FavoriteTagNames</key><array><string>Red</string></array></dict></plist>)";
+
+struct FakePanels {
+    QList<OpenPanelRequest> requests;
+    QList<std::optional<QString>> answers;
+
+    OpenPanelRunner runner()
+    {
+        return [this](const OpenPanelRequest &request, std::function<void(std::optional<QString>)> done) {
+            requests.append(request);
+            done(answers.isEmpty() ? std::nullopt : answers.takeFirst());
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(PreferencesTest, FinderGrantStoresBothBookmarksAndStartsTags)
+{
+    makeController("empty");
+    const QString synced = skptest::homePath() + QStringLiteral("/Library/SyncedPreferences/com.apple.finder.plist");
+    const QString local = skptest::homePath() + QStringLiteral("/Library/Preferences/com.apple.finder.plist");
+    skptest::writeFile(synced, kFinderPlist);
+    skptest::writeFile(local, kFinderPlist);
+    FakePanels panels;
+    panels.answers = {synced, local};
+    controller->setOpenPanelRunner(panels.runner());
+    int tagStarts = 0;
+    controller->setTagsInitializer([&] { ++tagStarts; });
+
+    controller->openFinderPreferences();
+    ASSERT_EQ(panels.requests.size(), 1);
+    EXPECT_EQ(panels.requests[0].directory, skptest::homePath() + QStringLiteral("/Library/SyncedPreferences"));
+    EXPECT_EQ(panels.requests[0].message, QStringLiteral("Enabling Finder Tag 1"));
+    EXPECT_EQ(panels.requests[0].parent, controller->window());
+    const auto first = platform::Bookmark::resolve(defaults->dataForKey(QStringLiteral("FinderTagBookmark")));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, QFileInfo(synced).canonicalFilePath());
+    EXPECT_EQ(tagStarts, 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.requests.size() == 2; }, 5000));
+    EXPECT_EQ(panels.requests[1].directory, skptest::homePath() + QStringLiteral("/Library/Preferences"));
+    EXPECT_EQ(panels.requests[1].message, QStringLiteral("Enabling Finder Tag 2"));
+    const auto second = platform::Bookmark::resolve(defaults->dataForKey(QStringLiteral("FinderPreferences")));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, QFileInfo(local).canonicalFilePath());
+    EXPECT_EQ(tagStarts, 1);
+    EXPECT_TRUE(platform::UserDefaults(defaults->path()).contains(QStringLiteral("FinderPreferences")));
+}
+
+TEST_F(PreferencesTest, FinderGrantRefusesOtherFiles)
+{
+    makeController("empty");
+    const QString home = skptest::homePath();
+    const QString wrongName = home + QStringLiteral("/Library/SyncedPreferences/com.example.finder.plist");
+    const QString damaged = home + QStringLiteral("/damaged/com.apple.finder.plist");
+    const QString missing = home + QStringLiteral("/missing/com.apple.finder.plist");
+    skptest::writeFile(wrongName, kFinderPlist);
+    skptest::writeFile(damaged, "<plist><dict><key>half");
+    FakePanels panels;
+    controller->setOpenPanelRunner(panels.runner());
+    int tagStarts = 0;
+    controller->setTagsInitializer([&] { ++tagStarts; });
+
+    // An earlier grant is not lost to a refused choice.
+    defaults->setObject(QByteArray("earlier grant"), QStringLiteral("FinderTagBookmark"));
+
+    const std::optional<QString> answers[] = {std::nullopt, wrongName, damaged, missing};
+    for (const auto &answer : answers) {
+        panels.answers = {answer};
+        controller->openFinderPreferences();
+    }
+    letTimersRun(1200);
+    EXPECT_EQ(panels.requests.size(), std::size(answers)); // no second panel for any of them
+    EXPECT_EQ(defaults->dataForKey(QStringLiteral("FinderTagBookmark")), QByteArray("earlier grant"));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("FinderPreferences")));
+    EXPECT_EQ(tagStarts, 0);
+
+    EXPECT_TRUE(controller->panel(nullptr, QUrl::fromLocalFile(home + QStringLiteral("/x/com.apple.finder.plist"))));
+    EXPECT_FALSE(controller->panel(nullptr, QUrl::fromLocalFile(wrongName)));
+    EXPECT_FALSE(controller->panel(nullptr, QUrl(QStringLiteral("https://example.com/com.apple.finder.plist"))));
+}
+
+TEST_F(PreferencesTest, FinderPanelIsASheetThatOnlyEnablesTheFinderFile)
+{
+    makeController("empty");
+    const QString folder = skptest::homePath() + QStringLiteral("/Library/SyncedPreferences");
+    skptest::writeFile(folder + QStringLiteral("/com.apple.finder.plist"), kFinderPlist);
+    skptest::writeFile(folder + QStringLiteral("/other.plist"), kFinderPlist);
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+
+    controller->openFinderPreferences();
+    auto *dialog = controller->window()->findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
+              QFileInfo(folder).canonicalFilePath());
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+
+    QAbstractProxyModel *proxy = dialog->proxyModel();
+    ASSERT_TRUE(proxy);
+    auto *files = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
+    ASSERT_TRUE(files);
+    const auto enabled = [&](const QString &name) {
+        return proxy->flags(proxy->mapFromSource(files->index(folder + u'/' + name))).testFlag(Qt::ItemIsEnabled);
+    };
+    EXPECT_TRUE(enabled(QStringLiteral("com.apple.finder.plist")));
+    EXPECT_FALSE(enabled(QStringLiteral("other.plist")));
+    EXPECT_TRUE(enabled(QStringLiteral("sub"))); // folders stay open for browsing
+
+    dialog->reject();
+    letTimersRun(1200);
+    EXPECT_FALSE(defaults->contains(QStringLiteral("FinderTagBookmark")));
+    EXPECT_FALSE(controller->window()->findChild<QFileDialog *>());
+}

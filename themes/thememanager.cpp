@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "themes/thememanager.h"
+
+#include "core/applicationfolders.h"
+#include "platform/bundle.h"
+#include "platform/image.h"
+#include "platform/log.h"
+#include "platform/userdefaults.h"
+#include "themes/notetheme.h"
+#include "themes/themepictures.h"
+#include "themes/titletheme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOrderKey = QStringLiteral("ThemeIdentifierOrder");
+const QString kDisabledKey = QStringLiteral("disabledCollectionPaths");
+const QString kRecentsKey = QStringLiteral("ThemeManagerRecents");
+const QString kDefaultThemeKey = QStringLiteral("KTDefaultThemeIdentifier");
+const QString kThemeKey = QStringLiteral("Theme");
+constexpr qsizetype kMaxRecents = 10;
+
+std::unique_ptr<ThemeManager> g_shared;
+bool g_creating = false;
+
+QString characterID(const KTThemeCharacter &c)
+{
+    const QVariant v = c.value(QStringLiteral("ID"));
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QImage namedImage(const QString &name)
+{
+    const platform::Image image = platform::Image::named(name);
+    if (image.isNull())
+        return {};
+    QImage pixels = image.qimage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.size().width > 0)
+        pixels.setDevicePixelRatio(pixels.width() / image.size().width);
+    return pixels;
+}
+
+} // namespace
+
+ThemeManager::ThemeManager(const QString &builtInFolder, const QString &customFolder)
+    : m_builtInFolder(builtInFolder.isEmpty() ? platform::Bundle::main().resourcePath() : builtInFolder)
+    , m_customFolder(customFolder.isEmpty() ? defaultCustomThemesFolder() : customFolder)
+    , m_recents(std::make_unique<CharacterThemeEntry>())
+{
+    loadThemes();
+    loadRecents();
+}
+
+ThemeManager::~ThemeManager() = default;
+
+ThemeManager &ThemeManager::sharedManager()
+{
+    if (!g_shared) {
+        // Themes made while the library builds itself must not build it a second time.
+        Q_ASSERT(!g_creating);
+        g_creating = true;
+        g_shared = std::make_unique<ThemeManager>();
+        g_shared->registerTitlePrototypes();
+        g_creating = false;
+    }
+    return *g_shared;
+}
+
+void ThemeManager::resetSharedManager()
+{
+    g_shared.reset();
+}
+
+QString ThemeManager::defaultCustomThemesFolder()
+{
+    return customThemesFolderPath();
+}
+
+void ThemeManager::registerTitlePrototypes()
+{
+    const QString blanks(11, QLatin1Char(' '));
+    auto normal = std::make_unique<TitleTheme>();
+    normal->setScale(1.0);
+    normal->setTitle(blanks);
+    setTheme(std::move(normal), QStringLiteral("ktskp"));
+    auto mini = std::make_unique<TitleTheme>();
+    mini->setScale(1.0);
+    mini->setTitle(blanks);
+    mini->setTitleThemeType(1);
+    setTheme(std::move(mini), QStringLiteral("miniktskp"));
+}
+
+Theme *ThemeManager::themeForKey(const QString &rawKey)
+{
+    const QString key = rawKey.isEmpty() ? kThemeKey : rawKey;
+    for (auto &[k, theme] : m_registry) {
+        if (k == key)
+            return theme.get();
+    }
+    auto theme = std::make_unique<NoteTheme>();
+    // "Theme" names the kind of theme, not a character.
+    if (key != kThemeKey)
+        theme->setIdentifier(key);
+    Theme *result = theme.get();
+    m_registry.emplace_back(key, std::move(theme));
+    return result;
+}
+
+void ThemeManager::setTheme(std::unique_ptr<Theme> theme, const QString &key)
+{
+    for (auto &[k, existing] : m_registry) {
+        if (k == key) {
+            existing = std::move(theme);
+            return;
+        }
+    }
+    m_registry.emplace_back(key, std::move(theme));
+}
+
+QString ThemeManager::keyForTheme(const Theme &theme) const
+{
+    if (theme.kind() == Theme::Kind::Theme)
+        return kThemeKey;
+    for (const auto &[k, prototype] : m_registry) {
+        if (prototype && prototype->kind() == theme.kind())
+            return k;
+    }
+    return {};
+}
+
+QList<Theme *> ThemeManager::allThemes() const
+{
+    QList<Theme *> out;
+    for (const auto &entry : m_registry)
+        out.append(entry.second.get());
+    return out;
+}
+
+void ThemeManager::clearSVGCache()
+{
+    ThemePictures::clearSVGCache();
+}
+
+void ThemeManager::loadThemes()
+{
+    const QStringList disabled = platform::UserDefaults::standard().stringArrayForKey(kDisabledKey);
+    std::vector<std::unique_ptr<CharacterThemeEntry>> gathered;
+    auto hasKey = [&gathered](const QString &key) {
+        return std::any_of(gathered.begin(), gathered.end(), [&](const auto &e) { return e->key() == key; });
+    };
+
+    for (const QString &name : {QStringLiteral("Nubbleton"), QStringLiteral("Pins"), QStringLiteral("Tabs")}) {
+        const QString folder = QDir(m_builtInFolder).filePath(name + QStringLiteral(".bundle"));
+        if (!QFileInfo(folder).isDir())
+            continue;
+        auto entry = std::make_unique<CharacterThemeEntry>();
+        entry->setTitle(name);
+        entry->setPath(folder);
+        entry->setEditable(false);
+        const bool loaded = entry->loadTheme();
+        entry->setOn(!disabled.contains(entry->key()));
+        if (loaded)
+            gathered.push_back(std::move(entry));
+        else
+            qCWarning(lcThemes) << "Built-in theme collection" << name << "did not load";
+    }
+
+    const QFileInfoList items = QDir(m_customFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &item : items) {
+        if (item.suffix().toLower() != QLatin1String("notesthemebundle"))
+            continue;
+        auto entry = std::make_unique<CharacterThemeEntry>();
+        entry->setTitle(item.completeBaseName());
+        entry->setPath(item.filePath());
+        entry->setEditable(true);
+        if (!entry->loadTheme()) {
+            qCWarning(lcThemes) << "Skipping theme bundle" << item.filePath() << ": no description with characters";
+            entry->setOn(!disabled.contains(entry->key()));
+            continue;
+        }
+        if (hasKey(entry->key())) {
+            // A repeated key gets a key of its own, once: its description file takes a UUID name.
+            const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            const QDir bundle(item.filePath());
+            if (!QFile::rename(bundle.filePath(entry->key() + QStringLiteral(".plist")),
+                               bundle.filePath(uuid + QStringLiteral(".plist")))) {
+                qCWarning(lcThemes) << "Skipping theme bundle" << item.filePath() << ": its repeated key"
+                                    << entry->key() << "cannot be renamed";
+                entry->setOn(!disabled.contains(entry->key()));
+                continue;
+            }
+            entry->setKey(uuid);
+        }
+        entry->setOn(!disabled.contains(entry->key()));
+        gathered.push_back(std::move(entry));
+    }
+
+    const QStringList order = platform::UserDefaults::standard().stringArrayForKey(kOrderKey);
+    auto rank = [&order](const CharacterThemeEntry &e) {
+        const qsizetype i = order.indexOf(e.key());
+        return i < 0 ? order.size() : i;
+    };
+    // Stable: collections the order does not list keep their gathering order after the listed ones.
+    std::stable_sort(gathered.begin(), gathered.end(),
+                     [&](const auto &a, const auto &b) { return rank(*a) < rank(*b); });
+    m_collections = std::move(gathered);
+    Q_EMIT collectionsDidLoad();
+}
+
+QList<CharacterThemeEntry *> ThemeManager::collections() const
+{
+    QList<CharacterThemeEntry *> out;
+    for (const auto &e : m_collections)
+        out.append(e.get());
+    return out;
+}
+
+QList<CharacterThemeEntry *> ThemeManager::allCharacterThemes() const
+{
+    QList<CharacterThemeEntry *> out;
+    for (const auto &e : m_collections) {
+        if (e->isOn())
+            out.append(e.get());
+    }
+    return out;
+}
+
+CharacterThemeEntry *ThemeManager::firstCollectionWithKey(const QString &key) const
+{
+    for (const auto &e : m_collections) {
+        if (e->key() == key)
+            return e.get();
+    }
+    return nullptr;
+}
+
+QImage ThemeManager::representedImageForCharacterThemeKey(const QString &key) const
+{
+    const CharacterThemeEntry *e = firstCollectionWithKey(key);
+    return e ? e->icon() : QImage();
+}
+
+int ThemeManager::numberOfCharactersInCharacterThemeKey(const QString &key) const
+{
+    const CharacterThemeEntry *e = firstCollectionWithKey(key);
+    return e ? int(e->characters().size()) : 0;
+}
+
+QString ThemeManager::characterIDAtIndex(int index, const QString &key) const
+{
+    const CharacterThemeEntry *e = firstCollectionWithKey(key);
+    if (!e || index < 0 || index >= e->characters().size())
+        return {};
+    return characterID(e->characters().at(index));
+}
+
+CharacterThemeEntry *ThemeManager::characterThemeThatContainsCharacterWithID(const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    for (const auto &e : m_collections) {
+        if (e->characterWithID(identifier))
+            return e.get();
+    }
+    return nullptr;
+}
+
+std::optional<KTThemeCharacter> ThemeManager::characterWithID(const QString &identifier)
+{
+    CharacterThemeEntry *e = characterThemeThatContainsCharacterWithID(identifier);
+    return e ? e->characterWithID(identifier) : std::nullopt;
+}
+
+QImage ThemeManager::imageForThemeID(const QString &identifier, KTAnchor anchor, double *descender)
+{
+    QImage image;
+    if (CharacterThemeEntry *e = characterThemeThatContainsCharacterWithID(identifier))
+        image = e->imageForThemeID(identifier, anchor, descender);
+    if (image.isNull() && anchor == KTAnchorBottom)
+        return namedImage(QStringLiteral("ThemePlaceholder"));
+    return image;
+}
+
+void ThemeManager::moveCollections(const QList<int> &rows, int destination)
+{
+    const int count = int(m_collections.size());
+    destination = std::clamp(destination, 0, count);
+    QList<int> sorted;
+    for (int r : rows) {
+        if (r >= 0 && r < count && !sorted.contains(r))
+            sorted.append(r);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::unique_ptr<CharacterThemeEntry>> moved;
+    int insertAt = destination;
+    for (int r : sorted) {
+        if (r < destination)
+            --insertAt;
+    }
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        moved.insert(moved.begin(), std::move(m_collections[size_t(*it)]));
+        m_collections.erase(m_collections.begin() + *it);
+    }
+    m_collections.insert(m_collections.begin() + insertAt, std::make_move_iterator(moved.begin()),
+                         std::make_move_iterator(moved.end()));
+    saveCollectionOrder();
+}
+
+void ThemeManager::saveCollectionOrder()
+{
+    QStringList keys;
+    for (const auto &e : m_collections)
+        keys.append(e->key());
+    platform::UserDefaults::standard().setObject(keys, kOrderKey);
+}
+
+void ThemeManager::loadRecents()
+{
+    auto recents = std::make_unique<CharacterThemeEntry>();
+    recents->setTitle(QStringLiteral("RecentThemes"));
+    recents->setPath(QStringLiteral("RecentThemes"));
+    recents->setEditable(false);
+    QList<KTThemeCharacter> characters;
+    for (const QString &id : platform::UserDefaults::standard().stringArrayForKey(kRecentsKey)) {
+        if (characters.size() >= kMaxRecents)
+            break;
+        if (auto c = characterWithID(id))
+            characters.append(*c);
+    }
+    recents->setCharacters(characters);
+    m_recents = std::move(recents);
+}
+
+void ThemeManager::saveRecents()
+{
+    QStringList ids;
+    for (const KTThemeCharacter &c : m_recents->characters())
+        ids.append(characterID(c));
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setObject(ids, kRecentsKey);
+    defaults.synchronize();
+}
+
+void ThemeManager::addToRecents(const QString &identifier)
+{
+    const auto character = characterWithID(identifier);
+    if (!character)
+        return;
+    QList<KTThemeCharacter> list = m_recents->characters();
+    list.removeAll(*character);
+    list.prepend(*character);
+    while (list.size() > kMaxRecents)
+        list.removeLast();
+    m_recents->setCharacters(list);
+    saveRecents();
+}
+
+Theme *ThemeManager::defaultCharacterTheme()
+{
+    QString id = platform::UserDefaults::standard().stringForKey(kDefaultThemeKey);
+    if (id.isEmpty())
+        id = CharacterThemeEntry::firstLoadedCharacterIdentifier();
+    return themeForKey(id);
+}
+
+void ThemeManager::setDefaultThemeIdentifier(const QString &identifier)
+{
+    // The synced key-value store gets it too once that store exists; only the defaults are read.
+    platform::UserDefaults::standard().setString(identifier, kDefaultThemeKey);
+}
+
+void ThemeManager::syncDidEnd(const QStringList &)
+{
+    loadThemes();
+}

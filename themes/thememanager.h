@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The theme library of the process: prototype themes by key, the theme collections (built-in and
+// custom bundles) in their display order, the recently used characters and the default character
+// for new notes.
+//
+// Its manager window and the sync of custom themes are separate pieces that attach to it later:
+// collectionsDidLoad() is the seam a window listens to, and syncDidEnd() is what a sync calls.
+
+#include "themes/characterthemeentry.h"
+#include "themes/theme.h"
+#include "themes/themelibrary.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ThemeManager : public QObject, public ThemeLibrary
+{
+    Q_OBJECT
+public:
+    /// A library over these folders (empty: the main bundle's resources and the custom themes folder).
+    explicit ThemeManager(const QString &builtInFolder = {}, const QString &customFolder = {});
+    ~ThemeManager() override;
+
+    /// The one library, made on first use.
+    [[nodiscard]] static ThemeManager &sharedManager();
+    /// Drops the shared library (tests start afresh; the next sharedManager() builds a new one).
+    static void resetSharedManager();
+
+    /// The custom themes folder when none is given.
+    [[nodiscard]] static QString defaultCustomThemesFolder();
+
+    // Registry of prototype themes.
+    /// The prototype for `key` ("Theme" when empty); an unknown key makes and registers a NoteTheme.
+    [[nodiscard]] Theme *themeForKey(const QString &key);
+    void setTheme(std::unique_ptr<Theme> theme, const QString &key);
+    /// "Theme" for a plain Theme; otherwise the first key, in registration order, whose prototype
+    /// has exactly the theme's class; empty when none does.
+    [[nodiscard]] QString keyForTheme(const Theme &theme) const;
+    [[nodiscard]] QList<Theme *> allThemes() const;
+    void clearSVGCache() override;
+
+    // Collections and characters.
+    /// Rebuilds the collection list from the bundles.
+    void loadThemes();
+    /// Every collection in display order, switched on or not.
+    [[nodiscard]] QList<CharacterThemeEntry *> collections() const;
+    /// The collections that are switched on, in display order.
+    [[nodiscard]] QList<CharacterThemeEntry *> allCharacterThemes() const;
+    [[nodiscard]] QImage representedImageForCharacterThemeKey(const QString &key) const;
+    [[nodiscard]] int numberOfCharactersInCharacterThemeKey(const QString &key) const;
+    [[nodiscard]] QString characterIDAtIndex(int index, const QString &key) const;
+    [[nodiscard]] CharacterThemeEntry *characterThemeThatContainsCharacterWithID(const QString &identifier) override;
+    [[nodiscard]] std::optional<KTThemeCharacter> characterWithID(const QString &identifier) override;
+    [[nodiscard]] QImage imageForThemeID(const QString &identifier, KTAnchor anchor, double *descender) override;
+    /// Moves the collections at `rows` to before row `destination` (as a dragged list drops them)
+    /// and stores the new order under "ThemeIdentifierOrder", so that it survives every reload.
+    void moveCollections(const QList<int> &rows, int destination);
+    /// Stores the current display order under "ThemeIdentifierOrder".
+    void saveCollectionOrder();
+
+    // Recents and the default character.
+    void loadRecents();
+    void saveRecents();
+    void addToRecents(const QString &identifier);
+    [[nodiscard]] CharacterThemeEntry &recentEntry() { return *m_recents; }
+    /// The prototype of the default character for new notes.
+    [[nodiscard]] Theme *defaultCharacterTheme();
+    void setDefaultThemeIdentifier(const QString &identifier);
+
+    /// The end of a sync of the custom themes folder: the collections are read again.
+    void syncDidEnd(const QStringList &changedItems);
+
+Q_SIGNALS:
+    /// The collection list was rebuilt; earlier entry pointers are gone.
+    void collectionsDidLoad();
+
+private:
+    [[nodiscard]] CharacterThemeEntry *firstCollectionWithKey(const QString &key) const;
+    void registerTitlePrototypes();
+
+    QString m_builtInFolder;
+    QString m_customFolder;
+    // Insertion order is kept: the key stored in note files must not change from run to run.
+    std::vector<std::pair<QString, std::unique_ptr<Theme>>> m_registry;
+    std::vector<std::unique_ptr<CharacterThemeEntry>> m_collections;
+    std::unique_ptr<CharacterThemeEntry> m_recents;
+};

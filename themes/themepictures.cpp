@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "themes/themepictures.h"
+
+#include "themes/svgcolor.h"
+#include "themes/themedata.h"
+#include "platform/log.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace ThemePictures {
+
+namespace {
+
+// Rendered SVG pictures by file, scale and colour. Two collections may use the same image names,
+// so the key holds the whole canonical path.
+QMutex g_cacheMutex;
+QHash<QString, QImage> g_svgCache;
+constexpr qsizetype kMaxCachedPictures = 512;
+
+QString colourSuffix(const std::optional<platform::Color> &c)
+{
+    if (!c)
+        return {};
+    const auto rgba = c->rgba();
+    auto comp = [](double v) { return QString::number(int(v * 255.0)).rightJustified(3, QLatin1Char('0')); };
+    return QLatin1Char('-') + comp(rgba[0]) + comp(rgba[1]) + comp(rgba[2]);
+}
+
+bool sizeAllowed(QSize s)
+{
+    return s.width() > 0 && s.height() > 0 && s.width() <= kMaxPixelSide && s.height() <= kMaxPixelSide;
+}
+
+} // namespace
+
+bool isSafeImageName(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QChar(0)) || QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('~')))
+        return false;
+    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+std::optional<QString> fileInFolder(const QString &folder, const QString &fileName)
+{
+    if (!isSafeImageName(fileName))
+        return std::nullopt;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(QDir(root).filePath(fileName));
+    if (!info.exists())
+        return std::nullopt;
+    const QString canonical = info.canonicalFilePath();
+    // Component-wise containment: "/a/b" must not accept "/a/bc/x".
+    if (canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return std::nullopt;
+    if (!QFileInfo(canonical).isFile())
+        return std::nullopt;
+    return canonical;
+}
+
+QImage decodeImage(const QByteArray &bytes, const char *format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid() && !sizeAllowed(size)) {
+        qCWarning(lcThemes) << "Refusing a theme picture of" << size << "pixels";
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull() || !sizeAllowed(image.size()))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<platform::Color> &svgColor)
+{
+    QSvgRenderer renderer(applySVGColorHook(svgText, svgColor));
+    if (!renderer.isValid())
+        return {};
+    const QSizeF doc = renderer.defaultSize();
+    const QSize pixels(int(doc.width() * scale), int(doc.height() * scale));
+    if (!sizeAllowed(pixels)) {
+        qCWarning(lcThemes) << "Refusing an SVG picture of" << pixels << "pixels";
+        return {};
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    painter.end();
+    return image;
+}
+
+QImage createImageForSize(const QImage &image, QSize pixels)
+{
+    if (!sizeAllowed(pixels) || image.isNull())
+        return {};
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return {};
+    out.fill(Qt::transparent);
+    const QSizeF src = image.deviceIndependentSize();
+    if (src.width() <= 0 || src.height() <= 0)
+        return out;
+    const double s = std::min(pixels.height() / src.height(), pixels.width() / src.width());
+    const QSizeF drawn(src.width() * s, src.height() * s);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Centred across and standing on the bottom edge (the last rows in Qt's y-down image).
+    const QRectF target((pixels.width() - drawn.width()) / 2, pixels.height() - drawn.height(), drawn.width(),
+                        drawn.height());
+    QImage source = image;
+    source.setDevicePixelRatio(1.0);
+    painter.drawImage(target, source);
+    painter.end();
+    return out;
+}
+
+QImage imageForName(const QString &rawName, const QString &folder, double scale,
+                    const std::optional<platform::Color> &svgColor)
+{
+    if (!isSafeImageName(rawName))
+        return {};
+    QString name = rawName;
+    if (name == QLatin1String("TAB1"))
+        name = QStringLiteral("TAB1Sample");
+    else if (name == QLatin1String("TAB2"))
+        name = QStringLiteral("TAB2Sample");
+    scale = std::max(1.0, scale);
+
+    if (const auto svg = fileInFolder(folder, name + QStringLiteral(".svg"))) {
+        // Once the SVG exists it decides, even when it renders nothing.
+        const QString key = *svg + QLatin1Char('@') + QString::number(scale) + colourSuffix(svgColor);
+        {
+            QMutexLocker lock(&g_cacheMutex);
+            const auto hit = g_svgCache.constFind(key);
+            if (hit != g_svgCache.constEnd())
+                return *hit;
+        }
+        const auto stored = ThemeData::readFileCapped(*svg, ThemeData::kMaxPictureFileBytes);
+        const auto text = stored ? ThemeData::inflate(*stored) : std::nullopt;
+        if (!text) {
+            qCWarning(lcThemes) << "Theme picture is no zlib-compressed SVG:" << *svg;
+            return {};
+        }
+        QImage image = renderSVG(*text, scale, svgColor);
+        if (!image.isNull()) {
+            QMutexLocker lock(&g_cacheMutex);
+            if (g_svgCache.size() >= kMaxCachedPictures)
+                g_svgCache.clear();
+            g_svgCache.insert(key, image);
+        }
+        return image;
+    }
+
+    auto zlibPNG = [&](const QString &path, double pixelsPerPoint) -> QImage {
+        const auto stored = ThemeData::readFileCapped(path, ThemeData::kMaxPictureFileBytes);
+        const auto png = stored ? ThemeData::inflate(*stored) : std::nullopt;
+        if (!png) {
+            qCWarning(lcThemes) << "Theme picture is no zlib-compressed PNG:" << path;
+            return {};
+        }
+        QImage image = decodeImage(*png, "png");
+        image.setDevicePixelRatio(pixelsPerPoint);
+        return image;
+    };
+    auto tiff = [&](const QString &path, double pixelsPerPoint) -> QImage {
+        const auto bytes = ThemeData::readFileCapped(path, ThemeData::kMaxPictureFileBytes);
+        QImage image = bytes ? decodeImage(*bytes, "tiff") : QImage();
+        image.setDevicePixelRatio(pixelsPerPoint);
+        return image;
+    };
+
+    if (scale > 1.0) {
+        if (const auto p = fileInFolder(folder, name + QStringLiteral("@2x.png")))
+            return zlibPNG(*p, 2.0);
+    }
+    if (const auto p = fileInFolder(folder, name + QStringLiteral(".png")))
+        return zlibPNG(*p, 1.0);
+    if (scale > 1.0) {
+        if (const auto p = fileInFolder(folder, name + QStringLiteral("@2x.tiff")))
+            return tiff(*p, 2.0);
+    }
+    if (const auto p = fileInFolder(folder, name + QStringLiteral(".tiff")))
+        return tiff(*p, 1.0);
+    return {};
+}
+
+void clearSVGCache()
+{
+    QMutexLocker lock(&g_cacheMutex);
+    g_svgCache.clear();
+}
+
+} // namespace ThemePictures

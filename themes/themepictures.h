@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Pictures of theme bundles: finding an image name's file inside its bundle, decoding the stored
+// forms (zlib SVG, zlib PNG, plain TIFF) with caps, rendering SVG with the colour hook, and the
+// aspect-fit drawing into a bitmap that samples and renders share.
+//
+// A picture is a QImage whose devicePixelRatio is pixels per point, so deviceIndependentSize() is
+// its size in points.
+
+#include "platform/color.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace ThemePictures {
+
+/// Longest side, in pixels, of any decoded or rendered picture.
+inline constexpr int kMaxPixelSide = 4096;
+
+/// The regular file `fileName` directly or below `folder`, refusing absolute names, parent
+/// references and anything (a symbolic link, say) that resolves outside the folder.
+[[nodiscard]] std::optional<QString> fileInFolder(const QString &folder, const QString &fileName);
+/// True for an image name that may be looked up at all: relative, without ".." components.
+[[nodiscard]] bool isSafeImageName(const QString &name);
+
+/// The picture `name` of the bundle folder `folder`: name.svg, then name@2x.png (scale above 1),
+/// name.png, name@2x.tiff (scale above 1), then name.tiff. "TAB1" and "TAB2" read "TAB1Sample" and
+/// "TAB2Sample". SVG is rendered at `scale` with `svgColor` painted in place of the note yellow.
+[[nodiscard]] QImage imageForName(const QString &name, const QString &folder, double scale,
+                                  const std::optional<platform::Color> &svgColor);
+
+/// Inflated SVG text rendered at its own size times `scale` (size in points = pixel size).
+[[nodiscard]] QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<platform::Color> &svgColor);
+/// Decoded PNG or TIFF bytes, refusing pictures larger than kMaxPixelSide.
+[[nodiscard]] QImage decodeImage(const QByteArray &bytes, const char *format);
+
+/// `image` drawn into a new transparent bitmap of `pixels`: aspect fit, centred across, standing on
+/// the bottom edge. Null for an empty size or one past kMaxPixelSide.
+[[nodiscard]] QImage createImageForSize(const QImage &image, QSize pixels);
+
+/// Empties the store of rendered SVG pictures.
+void clearSVGCache();
+
+} // namespace ThemePictures
