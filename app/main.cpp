@@ -10,6 +10,7 @@
 #include "platform/bundle.h"
 #include "platform/log.h"
 #include "platform/unixsignals.h"
+#include "preferences/preferencecontroller.h"
 
 #include <QAction>
 #include <QMenu>
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
 
     const QString version = KTApplication::applicationVersion();
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 started").arg(version);
+
+    // Seeds the user defaults from the bundle before anything reads a setting.
+    PreferenceController::sharedPreferenceController();
 
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
