@@ -42,6 +42,7 @@ public:
     ~KTApplication() override;
 
 public Q_SLOTS:
+    // The actions above as slots for menus and buttons; the sender plays no part.
     void showHelp() { KTApplicationActions::showHelp(); }
     void showWebsite() { KTApplicationActions::showWebsite(); }
     void showMacAppStore() { KTApplicationActions::showMacAppStore(); }

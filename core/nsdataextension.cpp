@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 namespace NSDataExtension {
 
@@ -38,7 +39,7 @@ std::optional<QByteArray> inflate(const QByteArray &data, qsizetype maxOutput)
     const qsizetype n = data.size();
     if (n == 0)
         return data;
-    const qsizetype limit = std::max<qsizetype>(maxOutput, 0);
+    const qsizetype limit = std::clamp<qsizetype>(maxOutput, 0, std::numeric_limits<qsizetype>::max() - 1);
     const qsizetype half = n / 2;
 
     // The buffer never grows past limit + 1 bytes: filling that last byte proves the output is

@@ -360,7 +360,7 @@ PlistPtr fromVariant(const QVariant &value, PlistFormat format, int depth, QStri
         }
         return PlistPtr(plist_new_string(s.toUtf8().constData()));
     };
-    if (value.canConvert<PlistUid>() && value.metaType() == QMetaType::fromType<PlistUid>())
+    if (value.metaType() == QMetaType::fromType<PlistUid>())
         return PlistPtr(plist_new_uid(value.value<PlistUid>().value));
 
     switch (value.metaType().id()) {

@@ -69,7 +69,7 @@ UserDefaults &UserDefaults::standard()
 {
     static QMutex mutex;
     // Never destroyed: callers keep references, and defaults may be read during shutdown.
-    static std::vector<UserDefaults *> instances;
+    static std::vector<UserDefaults *> &instances = *new std::vector<UserDefaults *>;
     const QString path = standardPath();
     QMutexLocker lock(&mutex);
     if (instances.empty() || instances.back()->path() != path)

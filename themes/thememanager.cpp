@@ -65,7 +65,7 @@ ThemeManager &ThemeManager::sharedManager()
         Q_ASSERT(!g_creating);
         g_creating = true;
         g_shared = std::make_unique<ThemeManager>();
-        g_shared->registerTitlePrototypes();
+        g_shared->registerPrototypes();
         g_creating = false;
     }
     return *g_shared;
@@ -81,7 +81,7 @@ QString ThemeManager::defaultCustomThemesFolder()
     return customThemesFolderPath();
 }
 
-void ThemeManager::registerTitlePrototypes()
+void ThemeManager::registerPrototypes()
 {
     const QString blanks(11, QLatin1Char(' '));
     auto normal = std::make_unique<TitleTheme>();
@@ -93,6 +93,9 @@ void ThemeManager::registerTitlePrototypes()
     mini->setTitle(blanks);
     mini->setTitleThemeType(1);
     setTheme(std::move(mini), QStringLiteral("miniktskp"));
+    // Registered before any character, so that every note theme's stored key is "Theme" in every
+    // run, whichever note asks first.
+    (void)themeForKey(kThemeKey);
 }
 
 Theme *ThemeManager::themeForKey(const QString &rawKey)

@@ -83,7 +83,7 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] CharacterThemeEntry *firstCollectionWithKey(const QString &key) const;
-    void registerTitlePrototypes();
+    void registerPrototypes();
 
     QString m_builtInFolder;
     QString m_customFolder;

@@ -94,15 +94,17 @@ AttributedString generateNote(qsizetype paragraphChars)
 {
     // Mostly ASCII words as notes are, with one word in eight from other scripts.
     const QStringList ascii = {
-        QStringLiteral("note"),   QStringLiteral("plain"),    QStringLiteral("text"),   QStringLiteral("with"),
-        QStringLiteral("some"),   QStringLiteral("words"),    QStringLiteral("meeting"), QStringLiteral("Tuesday"),
-        QStringLiteral("list:"),  QStringLiteral("{braces}"), QStringLiteral("back\\slash"), QStringLiteral("tab\there"),
-        QStringLiteral("a"),      QStringLiteral("the"),      QStringLiteral("remember"), QStringLiteral("2024-03-01"),
+        QStringLiteral("note"),       QStringLiteral("plain"),       QStringLiteral("text"),
+        QStringLiteral("with"),       QStringLiteral("some"),        QStringLiteral("words"),
+        QStringLiteral("meeting"),    QStringLiteral("Tuesday"),     QStringLiteral("list:"),
+        QStringLiteral("{braces}"),   QStringLiteral("back\\slash"), QStringLiteral("tab\there"),
+        QStringLiteral("a"),          QStringLiteral("the"),         QStringLiteral("remember"),
+        QStringLiteral("2024-03-01"),
     };
     const QStringList unicode = {
-        QStringLiteral("café"),  QStringLiteral("naïve"),  QStringLiteral("Straße"), QStringLiteral("λόγος"),
-        QStringLiteral("привет"), QStringLiteral("日本語"), QStringLiteral("한국어"), QStringLiteral("emoji😀"),
-        QStringLiteral("𝄞clef"), QStringLiteral("“quoted”"),
+        QStringLiteral("café"),   QStringLiteral("naïve"),    QStringLiteral("Straße"), QStringLiteral("λόγος"),
+        QStringLiteral("привет"), QStringLiteral("日本語"),   QStringLiteral("한국어"), QStringLiteral("emoji😀"),
+        QStringLiteral("𝄞clef"),  QStringLiteral("“quoted”"),
     };
     std::vector<AttributesPtr> styles;
     for (int i = 0; i < 8; ++i) {
@@ -137,7 +139,8 @@ AttributedString generateNote(qsizetype paragraphChars)
             QString run;
             for (int w = 0; w < count; ++w) {
                 const quint32 pick = next();
-                run += pick % 8 == 0 ? unicode[int((pick / 8) % unicode.size())] : ascii[int((pick / 8) % ascii.size())];
+                run += pick % 8 == 0 ? unicode[int((pick / 8) % unicode.size())]
+                                     : ascii[int((pick / 8) % ascii.size())];
                 run += u' ';
             }
             builder.append(QStringView(run), style);
@@ -192,11 +195,11 @@ void benchmark(double megabytes, const QString &folder)
     }
     file.close();
 
-    const int repeats = megabytes <= 2 ? 10 : 3;
+    const int repeats = megabytes <= 2 ? 30 : 5;
     const double rtfMB = rtf.size() / MB;
     const double textMB = note.length() * 2 / MB; // UTF-16
-    std::printf("\n== %.1f MB note: %lld bytes of RTF, %lld characters in %lld runs, %lld paragraphs\n",
-                megabytes, qint64(rtf.size()), qint64(note.length()), qint64(note.runs().size()),
+    std::printf("\n== %.1f MB note: %lld bytes of RTF, %lld characters in %lld runs, %lld paragraphs\n", megabytes,
+                qint64(rtf.size()), qint64(note.length()), qint64(note.runs().size()),
                 qint64(note.string().count(u'\n')));
 
     std::optional<RichTextDocument> read;
@@ -217,8 +220,8 @@ void benchmark(double megabytes, const QString &folder)
     const qint64 readPeak = stepPeak([&] { read = readRtf(rtf); });
     malloc_trim(0);
     const qint64 writePeak = stepPeak([&] { written = writeRtf(read->text); });
-    std::printf("memory read  peak +%.1f MB = %.2f x the text (%.1f MB as UTF-16), %.2f x the file\n",
-                readPeak / MB, readPeak / MB / textMB, textMB, readPeak / MB / rtfMB);
+    std::printf("memory read  peak +%.1f MB = %.2f x the text (%.1f MB as UTF-16), %.2f x the file\n", readPeak / MB,
+                readPeak / MB / textMB, textMB, readPeak / MB / rtfMB);
     std::printf("memory write peak +%.1f MB = %.2f x the text\n", writePeak / MB, writePeak / MB / textMB);
 
     // The editor's side: the note into a QTextDocument and back.
@@ -236,8 +239,9 @@ void benchmark(double megabytes, const QString &folder)
         QStringList arguments;
     } others[] = {
         {"unrtf --text", QStringLiteral("unrtf"), {QStringLiteral("--text"), path}},
-        {"pandoc -f rtf -t plain", QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"),
-                                                              QStringLiteral("-t"), QStringLiteral("plain"), path}},
+        {"pandoc -f rtf -t plain",
+         QStringLiteral("pandoc"),
+         {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"), QStringLiteral("plain"), path}},
     };
     bool beatsOthers = true;
     for (const auto &other : others) {

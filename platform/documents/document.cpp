@@ -108,7 +108,7 @@ QDateTime Document::modificationDateOfItem(const QUrl &url)
     const QFileInfo info(url.toLocalFile());
     if (!url.isLocalFile() || !info.exists())
         return {};
-    return info.lastModified(QTimeZone::UTC);
+    return info.lastModified().toUTC();
 }
 
 } // namespace platform

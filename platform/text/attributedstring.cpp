@@ -281,10 +281,11 @@ void AttributedString::Builder::append(QStringView text, const AttributesPtr &at
     AttributedString &s = m_result;
     const qsizetype start = s.m_text.size();
     s.m_text.append(text);
-    if (!s.m_runs.isEmpty() && sameAttributes(s.m_runs.last().attributes, orEmpty(attributes)))
+    const AttributesPtr &a = attributes ? attributes : emptyAttributes();
+    if (!s.m_runs.isEmpty() && sameAttributes(s.m_runs.last().attributes, a))
         s.m_runs.last().length += text.size();
     else
-        s.m_runs.append(Run{start, text.size(), orEmpty(attributes)});
+        s.m_runs.append(Run{start, text.size(), a});
 }
 
 void AttributedString::Builder::append(QLatin1StringView text, const AttributesPtr &attributes)
@@ -294,10 +295,11 @@ void AttributedString::Builder::append(QLatin1StringView text, const AttributesP
     AttributedString &s = m_result;
     const qsizetype start = s.m_text.size();
     s.m_text.append(text);
-    if (!s.m_runs.isEmpty() && (s.m_runs.last().attributes == attributes || sameAttributes(s.m_runs.last().attributes, orEmpty(attributes))))
+    const AttributesPtr &a = attributes ? attributes : emptyAttributes();
+    if (!s.m_runs.isEmpty() && sameAttributes(s.m_runs.last().attributes, a))
         s.m_runs.last().length += text.size();
     else
-        s.m_runs.append(Run{start, text.size(), orEmpty(attributes)});
+        s.m_runs.append(Run{start, text.size(), a});
 }
 
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)

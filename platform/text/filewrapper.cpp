@@ -117,7 +117,8 @@ std::optional<FileWrapper> readItem(const QString &path, const QFileInfo &info, 
         return std::nullopt;
     }
     // readAll, not map(): the bytes must not change under us when the file is replaced.
-    const QByteArray bytes = file.read(cap + 1);
+    // Ask for no more than the file holds: read(n) allocates n bytes up front.
+    const QByteArray bytes = file.read(std::min(file.size(), cap) + 1);
     if (file.error() != QFileDevice::NoError) {
         st.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;

@@ -33,7 +33,8 @@ std::optional<QByteArray> readCapped(const QString &path, qsizetype cap, QString
         *why = QStringLiteral("larger than %1 bytes").arg(cap);
         return std::nullopt;
     }
-    QByteArray bytes = f.read(cap + 1);
+    // Ask for no more than the file holds: read(n) allocates n bytes up front.
+    QByteArray bytes = f.read(std::min(f.size(), cap) + 1);
     if (f.error() != QFileDevice::NoError || bytes.size() > cap) {
         *why = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("larger than %1 bytes").arg(cap);
         return std::nullopt;

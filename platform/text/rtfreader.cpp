@@ -28,6 +28,17 @@ constexpr std::array<bool, 256> plainTable = [] {
     return t;
 }();
 
+// ASCII only: std::isalpha consults the locale on every call.
+constexpr bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool isTextDest(Dest d)
 {
     return d == Dest::Body || d == Dest::InfoText || d == Dest::FieldInstruction || d == Dest::LevelText
@@ -66,7 +77,10 @@ private:
     void emitString(QStringView s);
     void emitAttachment(FileWrapper wrapper, std::optional<Size> bounds);
     void flushLead() { m_pendingLead = -1; }
-    void endParagraph();
+    /// Applies the paragraph formatting in force to the paragraph just ended. At the end of the
+    /// document it applies whatever the document group now is (a stray table word can turn it
+    /// into a table), since the text before it is still the last paragraph.
+    void endParagraph(bool atEnd = false);
     bool consumeSkip()
     {
         if (m_ucSkip <= 0)
@@ -190,7 +204,7 @@ std::optional<RichTextDocument> Reader::read(QString *error)
             break;
         case '}':
             if (m_stack.size() == 1)
-                endParagraph();
+                endParagraph(true);
             ok = closeGroup();
             if (ok && m_stack.empty()) {
                 m_doc.text = m_builder.take();
@@ -244,7 +258,7 @@ bool Reader::openGroup()
     if (uprChild) {
         // {\upr{ansi text}{\*\ud{unicode text}}}: keep only the Unicode alternative.
         if (!(m_end - m_p >= 5 && std::string_view(m_p, 5) == "\\*\\ud"
-              && (m_end - m_p == 5 || !std::isalpha(uchar(m_p[5]))))) {
+              && (m_end - m_p == 5 || !isLetter(m_p[5])))) {
             g.dest = Dest::Skip;
             return skipGroup();
         }
@@ -287,19 +301,19 @@ bool Reader::skipGroup()
             if (--depth == 0)
                 return closeGroup();
         } else if (c == '\\' && m_p < m_end) {
-            if (!std::isalpha(uchar(*m_p))) {
+            if (!isLetter(*m_p)) {
                 ++m_p;
                 continue;
             }
             const char *w = m_p;
-            while (m_p < m_end && std::isalpha(uchar(*m_p)))
+            while (m_p < m_end && isLetter(*m_p))
                 ++m_p;
             if (m_p - w == 3 && std::string_view(w, 3) == "bin") {
                 qint64 n = 0;
                 bool neg = m_p < m_end && *m_p == '-';
                 if (neg)
                     ++m_p;
-                while (m_p < m_end && std::isdigit(uchar(*m_p)) && n <= m_limits.maxBinaryBytes)
+                while (m_p < m_end && isDigit(*m_p) && n <= m_limits.maxBinaryBytes)
                     n = n * 10 + (*m_p++ - '0');
                 if (m_p < m_end && *m_p == ' ')
                     ++m_p;
@@ -318,20 +332,20 @@ bool Reader::controlWord()
 {
     if (m_p >= m_end)
         return fail(QStringLiteral("file ends after a backslash"));
-    if (!std::isalpha(uchar(*m_p)))
+    if (!isLetter(*m_p))
         return controlSymbol();
     const char *w = m_p;
-    while (m_p < m_end && std::isalpha(uchar(*m_p)))
+    while (m_p < m_end && isLetter(*m_p))
         ++m_p;
     const std::string_view name(w, size_t(std::min<qsizetype>(m_p - w, 64)));
     bool hasParam = false;
     int param = 0;
-    if (m_p < m_end && (*m_p == '-' || std::isdigit(uchar(*m_p)))) {
+    if (m_p < m_end && (*m_p == '-' || isDigit(*m_p))) {
         bool negative = *m_p == '-';
         if (negative)
             ++m_p;
         qint64 v = 0;
-        while (m_p < m_end && std::isdigit(uchar(*m_p))) {
+        while (m_p < m_end && isDigit(*m_p)) {
             if (v < INT_MAX)
                 v = v * 10 + (*m_p - '0');
             ++m_p;
@@ -785,9 +799,9 @@ void Reader::textByte(uchar b)
     emitChar(page->character(b));
 }
 
-void Reader::endParagraph()
+void Reader::endParagraph(bool atEnd)
 {
-    if (m_stack.empty() || top().dest != Dest::Body || m_builder.length() == m_paragraphStart)
+    if (m_stack.empty() || (!atEnd && top().dest != Dest::Body) || m_builder.length() == m_paragraphStart)
         return;
     m_builder.setParagraphStyle(m_paragraphStart, resolveParagraph(*top().para));
     m_paragraphStart = m_builder.length();

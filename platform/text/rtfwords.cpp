@@ -7,6 +7,30 @@ namespace platform::rtf {
 
 Word lookupWord(std::string_view name)
 {
+    // The words of every run and every non-ASCII character skip the hash.
+    switch (name.size()) {
+    case 1:
+        switch (name[0]) {
+        case 'u': return Word::U;
+        case 'f': return Word::F;
+        case 'b': return Word::B;
+        case 'i': return Word::I;
+        default: break;
+        }
+        break;
+    case 2:
+        if (name == "uc") return Word::Uc;
+        if (name == "cf") return Word::Cf;
+        if (name == "fs") return Word::Fs;
+        if (name == "cb") return Word::Cb;
+        if (name == "ul") return Word::Ul;
+        break;
+    case 3:
+        if (name == "par") return Word::Par;
+        break;
+    default:
+        break;
+    }
     static const std::unordered_map<std::string_view, Word> words = [] {
         std::unordered_map<std::string_view, Word> m{
             {"fonttbl", Word::FontTbl}, {"colortbl", Word::ColorTbl}, {"expandedcolortbl", Word::ExpandedColorTbl},

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text/rtfwriter.h"
 
+#include "platform/text/codepage.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -83,6 +86,9 @@ struct Written {
     int obliqueness = 0;
     int expansion = 0;
     std::optional<TextShadow> shadow;
+    // \'hh is read in the code page of the font in force: only fonts of the ANSI charsets take
+    // Latin-1 letters that way.
+    bool hexIsLatin1 = true;
 };
 
 class Writer
@@ -97,6 +103,7 @@ public:
 private:
     void collectTables();
     int fontIndex(const Font &font);
+    int fontIndexUncached(const Font &font);
     int colorIndex(const std::optional<Color> &color);
     int addColor(const Color &color);
     int listIndex(const QList<TextList> &lists);
@@ -112,10 +119,39 @@ private:
     void runAttributes(const TextAttributes &a);
     void attachment(const TextAttachment &attachment, qsizetype index);
 
-    void raw(const char *s) { m_out.append(s); }
-    void raw(const QByteArray &s) { m_out.append(s); }
-    void word(const char *w) { m_out.append('\\').append(w); }
-    void word(const char *w, qint64 n) { m_out.append('\\').append(w).append(QByteArray::number(n)); }
+    // The output grows in a buffer written through a raw pointer: QByteArray::append costs more
+    // than the byte it appends.
+    void reserve(qsizetype n)
+    {
+        if (m_end - m_p < n)
+            grow(n);
+    }
+    void grow(qsizetype n);
+    [[nodiscard]] qsizetype position() const { return m_p - m_begin; }
+    void put(char c)
+    {
+        reserve(1);
+        *m_p++ = c;
+    }
+    void put(const char *s, qsizetype n)
+    {
+        reserve(n);
+        std::memcpy(m_p, s, size_t(n));
+        m_p += n;
+    }
+    void raw(const char *s) { put(s, qsizetype(std::strlen(s))); }
+    void raw(const QByteArray &s) { put(s.constData(), s.size()); }
+    void number(qint64 n);
+    void word(const char *w)
+    {
+        put('\\');
+        raw(w);
+    }
+    void word(const char *w, qint64 n)
+    {
+        word(w);
+        number(n);
+    }
     /// Text as the body writes it: Latin-1 letters as \'hh, other non-ASCII as \uc0\uN.
     void text(QStringView s);
     /// The same with every non-ASCII and control character as \uc0\uN (the document comment).
@@ -127,8 +163,12 @@ private:
     const DocumentAttributes &m_attrs;
     const RtfWriteOptions &m_options;
     QByteArray m_out;
+    char *m_begin = nullptr;
+    char *m_p = nullptr;
+    char *m_end = nullptr;
 
     std::vector<FontKey> m_fonts;
+    int m_lastFont = -1;
     std::vector<Color> m_colors;
     // One list definition per outermost list; its levels are the lists nested in it.
     struct ListDef {
@@ -140,6 +180,16 @@ private:
 };
 
 int Writer::fontIndex(const Font &font)
+{
+    // Neighbouring runs mostly share their font.
+    if (m_lastFont >= 0 && m_fonts[size_t(m_lastFont)].name == font.name
+        && m_fonts[size_t(m_lastFont)].familyClass == font.familyClass && m_fonts[size_t(m_lastFont)].charset == font.charset)
+        return m_lastFont;
+    m_lastFont = fontIndexUncached(font);
+    return m_lastFont;
+}
+
+int Writer::fontIndexUncached(const Font &font)
 {
     const FontKey key{font.name, font.familyClass, font.charset};
     for (size_t i = 0; i < m_fonts.size(); ++i)
@@ -205,16 +255,44 @@ void Writer::collectTables()
         fontIndex(Font{});
 }
 
+void Writer::grow(qsizetype n)
+{
+    const qsizetype used = m_p - m_begin;
+    const qsizetype capacity = std::max<qsizetype>(m_out.size() * 2, used + n + 4096);
+    m_out.resize(capacity);
+    m_begin = m_out.data();
+    m_p = m_begin + used;
+    m_end = m_begin + capacity;
+}
+
+void Writer::number(qint64 n)
+{
+    char buf[24];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    const bool negative = n < 0;
+    quint64 v = negative ? quint64(0) - quint64(n) : quint64(n);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        *--p = '-';
+    put(p, end - p);
+}
+
 void Writer::hexByte(uchar b)
 {
     static const char digits[] = "0123456789abcdef";
     const char buf[4] = {'\\', '\'', digits[b >> 4], digits[b & 15]};
-    m_out.append(buf, 4);
+    put(buf, 4);
 }
 
 void Writer::unicodeChar(char16_t c)
 {
-    m_out.append("\\uc0\\u").append(QByteArray::number(uint(c))).append(' ');
+    put("\\uc0\\u", 6);
+    number(c);
+    put(' ');
 }
 
 void Writer::text(QStringView s)
@@ -227,24 +305,23 @@ void Writer::text(QStringView s)
         while (q < end && *q >= 0x20 && *q < 0x7f && *q != '\\' && *q != '{' && *q != '}')
             ++q;
         if (q > p) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + (q - p));
-            char *dst = m_out.data() + at;
+            reserve(q - p);
             for (const char16_t *c = p; c < q; ++c)
-                *dst++ = char(*c);
+                *m_p++ = char(*c);
             p = q;
             continue;
         }
         const char16_t c = *p++;
         if (c == '\\' || c == '{' || c == '}') {
-            m_out.append('\\').append(char(c));
+            put('\\');
+            put(char(c));
         } else if (c == '\t') {
-            m_out.append('\t');
+            put('\t');
         } else if (c == '\n') {
-            m_out.append("\\\n");
+            put("\\\n", 2);
         } else if (c < 0x20 || c == 0x7f) {
             unicodeChar(c);
-        } else if (c >= 0xA0 && c <= 0xFF) {
+        } else if (c >= 0xA0 && c <= 0xFF && m_w.hexIsLatin1) {
             // Latin-1 letters as \'hh; the rest of 1252's upper half (bullets, quotes) as \uN, as
             // the dialect's own writer does.
             hexByte(uchar(c));
@@ -258,12 +335,14 @@ void Writer::unicodeText(QStringView s)
 {
     for (const QChar ch : s) {
         const char16_t c = ch.unicode();
-        if (c == '\\' || c == '{' || c == '}')
-            m_out.append('\\').append(char(c));
-        else if (c >= 0x20 && c < 0x7f)
-            m_out.append(char(c));
-        else
+        if (c == '\\' || c == '{' || c == '}') {
+            put('\\');
+            put(char(c));
+        } else if (c >= 0x20 && c < 0x7f) {
+            put(char(c));
+        } else {
             unicodeChar(c);
+        }
     }
 }
 
@@ -277,7 +356,9 @@ void Writer::header()
         word(classes[int(f.familyClass)]);
         word("fcharset", f.charset);
         raw(" ");
+        m_w.hexIsLatin1 = false;
         text(f.name);
+        m_w.hexIsLatin1 = true;
         raw(";");
     }
     raw("}\n{\\colortbl;");
@@ -311,7 +392,7 @@ void Writer::listTables()
     int templateId = 1;
     for (size_t i = 0; i < m_lists.size(); ++i) {
         raw("{\\list\\listtemplateid");
-        m_out.append(QByteArray::number(qint64(i + 1)));
+        number(qint64(i + 1));
         raw("\\listhybrid");
         const auto &levels = m_lists[i].levels;
         for (size_t level = 0; level < levels.size(); ++level) {
@@ -374,12 +455,12 @@ void Writer::info()
         raw("{\\");
         // Only letters may form a control word; anything else could break the group.
         for (char c : f.keyword)
-            if (std::isalpha(uchar(c)))
-                m_out.append(c);
+            if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                put(c);
         if (f.isRaw) {
             for (QChar c : f.value)
-                if (c.unicode() < 0x80 && (std::isalnum(uchar(c.unicode())) || c == u'\\' || c == u'-'))
-                    m_out.append(char(c.unicode()));
+                if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'\\' || c == u'-'))
+                    put(char(c.unicode()));
         } else {
             raw(" ");
             unicodeText(f.value);
@@ -403,7 +484,7 @@ void Writer::background()
     raw("{\\*\\background {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright0\\shpbottom0\\shpfhdr0\\shpbxmargin"
         "\\shpbymargin\\shpwr0\\shpwrk0\\shpfblwtxt1\\shpz0\\shplid1025{\\sp{\\sn shapeType}{\\sv 1}}"
         "{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}{\\sp{\\sn fillColor}{\\sv ");
-    m_out.append(QByteArray::number(fill));
+    number(fill);
     raw("}}{\\sp{\\sn fFilled}{\\sv 1}}{\\sp{\\sn lineWidth}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}"
         "{\\sp{\\sn bWMode}{\\sv 9}}{\\sp{\\sn fBackground}{\\sv 1}}}}}");
 }
@@ -516,6 +597,7 @@ void Writer::runAttributes(const TextAttributes &a)
         if (f != m_w.font) {
             raw("\n");
             word("f", f);
+            m_w.hexIsLatin1 = codepage::codePageForCharset(font.charset, 1252) == 1252;
         }
         if (size != m_w.sizeMilli) {
             if (size % 500 == 0)
@@ -534,7 +616,7 @@ void Writer::runAttributes(const TextAttributes &a)
         m_w.italic = font.italic;
     }
 
-    const qsizetype before = m_out.size();
+    const qsizetype before = position();
     const int fg = colorIndex(a.foregroundColor);
     if (fg != m_w.foreground)
         word("cf", m_w.foreground = fg);
@@ -638,7 +720,7 @@ void Writer::runAttributes(const TextAttributes &a)
         m_w.strokeWidth = a.strokeWidth;
         m_w.strokeColor = sc;
     }
-    if (m_out.size() != before)
+    if (position() != before)
         raw(" ");
 }
 
@@ -659,12 +741,14 @@ void Writer::attachment(const TextAttachment &att, qsizetype index)
     // The name is UTF-8; bytes past ASCII are escaped so the code page cannot change them.
     for (const char c : name.toUtf8()) {
         const uchar b = uchar(c);
-        if (c == '\\' || c == '{' || c == '}')
-            m_out.append('\\').append(c);
-        else if (b >= 0x80 || b < 0x20)
+        if (c == '\\' || c == '{' || c == '}') {
+            put('\\');
+            put(c);
+        } else if (b >= 0x80 || b < 0x20) {
             hexByte(b);
-        else
-            m_out.append(c);
+        } else {
+            put(c);
+        }
     }
     raw(" ");
     word("width", twips(size.width));
@@ -753,7 +837,7 @@ void Writer::body()
 
 QByteArray Writer::write()
 {
-    m_out.reserve(m_text.length() + m_text.length() / 8 + m_text.runs().size() * 48 + 4096);
+    grow(m_text.length() + m_text.length() / 4 + m_text.runs().size() * 48);
     collectTables();
     header();
     listTables();
@@ -762,6 +846,7 @@ QByteArray Writer::write()
     pageSettings();
     body();
     raw("}");
+    m_out.resize(position());
     return std::move(m_out);
 }
 

@@ -191,8 +191,8 @@ QString nameWithTraits(const QString &name, bool bold, bool italic)
     const QStringView suffix = styleSuffix(name);
     if (suffix.isEmpty() || (suffixIsBold(suffix) == bold && suffixIsItalic(suffix) == italic))
         return name;
-    const QString slant = suffix.contains(u"oblique", Qt::CaseInsensitive) ? QStringLiteral("Oblique")
-                                                                            : QStringLiteral("Italic");
+    const QString slant
+        = suffix.contains(u"oblique", Qt::CaseInsensitive) ? QStringLiteral("Oblique") : QStringLiteral("Italic");
     const QString style = bold && italic ? QStringLiteral("Bold") + slant
         : bold                           ? QStringLiteral("Bold")
         : italic                         ? slant
@@ -374,9 +374,7 @@ QTextBlockFormat TextDocumentConverter::blockFormat(const ParagraphStyle *style)
             case TextTab::Kind::Left: tabs.append({tab.location * ppp, QTextOption::LeftTab}); break;
             case TextTab::Kind::Center: tabs.append({tab.location * ppp, QTextOption::CenterTab}); break;
             case TextTab::Kind::Right: tabs.append({tab.location * ppp, QTextOption::RightTab}); break;
-            case TextTab::Kind::Decimal:
-                tabs.append({tab.location * ppp, QTextOption::DelimiterTab, u'.'});
-                break;
+            case TextTab::Kind::Decimal: tabs.append({tab.location * ppp, QTextOption::DelimiterTab, u'.'}); break;
             }
         }
         f.setTabPositions(tabs);

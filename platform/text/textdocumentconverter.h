@@ -56,7 +56,7 @@ public:
     };
 
     TextDocumentConverter() = default;
-    explicit TextDocumentConverter(const Options &options) : m_options(options) {}
+    explicit TextDocumentConverter(const Options &options) : m_options(options) { }
 
     /// Replaces the whole content of `document` with `text`; clears its undo history and marks it
     /// unmodified (it is the loaded state).
@@ -64,6 +64,7 @@ public:
     /// A new document holding `text`.
     [[nodiscard]] std::unique_ptr<QTextDocument> createTextDocument(const AttributedString &text) const;
     /// Inserts `text` at `cursor` (replacing its selection) as one edit; the cursor ends after it.
+    /// The first inserted paragraph joins the one at the cursor and takes its paragraph style.
     void insertAttributedString(QTextCursor &cursor, const AttributedString &text) const;
 
     /// The whole text of `document`.

@@ -55,24 +55,24 @@ inline constexpr int UnderlineColorGroup[] = {QTextFormat::TextUnderlineColor};
 inline constexpr int StrikeGroup[] = {QTextFormat::FontStrikeOut};
 inline constexpr int OutlineGroup[] = {QTextFormat::TextOutline};
 inline constexpr int BaselineGroup[] = {QTextFormat::TextVerticalAlignment, QTextFormat::TextBaselineOffset};
-inline constexpr int KernGroup[] = {QTextFormat::FontLetterSpacing, QTextFormat::FontLetterSpacingType,
-                                    QTextFormat::FontKerning};
+inline constexpr int KernGroup[]
+    = {QTextFormat::FontLetterSpacing, QTextFormat::FontLetterSpacingType, QTextFormat::FontKerning};
 inline constexpr int StretchGroup[] = {QTextFormat::FontStretch};
 inline constexpr int LinkGroup[] = {QTextFormat::IsAnchor, QTextFormat::AnchorHref};
 inline constexpr int ImageSizeGroup[] = {QTextFormat::ImageWidth, QTextFormat::ImageHeight};
-inline constexpr PropertyGroup AllCharGroups[] = {
-    FamilyGroup,    SizeGroup,           WeightGroup, ItalicGroup,  ForegroundGroup, BackgroundGroup, UnderlineGroup,
-    UnderlineColorGroup, StrikeGroup, OutlineGroup, BaselineGroup, KernGroup,     StretchGroup,    LinkGroup};
+inline constexpr PropertyGroup AllCharGroups[]
+    = {FamilyGroup,         SizeGroup,   WeightGroup,  ItalicGroup,   ForegroundGroup, BackgroundGroup, UnderlineGroup,
+       UnderlineColorGroup, StrikeGroup, OutlineGroup, BaselineGroup, KernGroup,       StretchGroup,    LinkGroup};
 
 inline constexpr int AlignmentGroup[] = {QTextFormat::BlockAlignment};
-inline constexpr int IndentGroup[] = {QTextFormat::BlockLeftMargin, QTextFormat::TextIndent,
-                                      QTextFormat::BlockRightMargin};
+inline constexpr int IndentGroup[]
+    = {QTextFormat::BlockLeftMargin, QTextFormat::TextIndent, QTextFormat::BlockRightMargin};
 inline constexpr int TabGroup[] = {QTextFormat::TabPositions};
 inline constexpr int LineHeightGroup[] = {QTextFormat::LineHeight, QTextFormat::LineHeightType};
 inline constexpr int SpacingGroup[] = {QTextFormat::BlockTopMargin, QTextFormat::BlockBottomMargin};
 inline constexpr int DirectionGroup[] = {QTextFormat::LayoutDirection};
-inline constexpr PropertyGroup AllBlockGroups[] = {AlignmentGroup, IndentGroup,  TabGroup,
-                                                   LineHeightGroup, SpacingGroup, DirectionGroup};
+inline constexpr PropertyGroup AllBlockGroups[]
+    = {AlignmentGroup, IndentGroup, TabGroup, LineHeightGroup, SpacingGroup, DirectionGroup};
 
 /// True when `a` and `b` agree on every property of `group` (absent counts as a value).
 [[nodiscard]] bool sameGroup(const QTextFormat &a, const QTextFormat &b, PropertyGroup group);

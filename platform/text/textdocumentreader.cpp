@@ -50,9 +50,8 @@ private:
     ParagraphStylePtr deriveParagraphStyle(const QTextBlockFormat &actual) const
     {
         const QVariant kept = actual.property(OriginalParagraphStyleProperty);
-        const ParagraphStylePtr original = kept.canConvert<KeptParagraphStyle>()
-            ? kept.value<KeptParagraphStyle>().value
-            : nullptr;
+        const ParagraphStylePtr original
+            = kept.canConvert<KeptParagraphStyle>() ? kept.value<KeptParagraphStyle>().value : nullptr;
         const QTextBlockFormat expected = m_converter.blockFormat(original.get());
         bool unchanged = true;
         for (PropertyGroup group : AllBlockGroups)
@@ -186,11 +185,11 @@ private:
     {
         const double ppp = m_converter.m_options.pixelsPerPoint;
         const auto changed = [&](PropertyGroup g) { return !sameGroup(actual, expected, g); };
-        const bool fontChanged = changed(FamilyGroup) || changed(SizeGroup) || changed(WeightGroup)
-            || changed(ItalicGroup);
+        const bool fontChanged
+            = changed(FamilyGroup) || changed(SizeGroup) || changed(WeightGroup) || changed(ItalicGroup);
         if (fontChanged) {
-            const bool anyFont = hasAny(actual, FamilyGroup) || hasAny(actual, SizeGroup)
-                || hasAny(actual, WeightGroup) || hasAny(actual, ItalicGroup);
+            const bool anyFont = hasAny(actual, FamilyGroup) || hasAny(actual, SizeGroup) || hasAny(actual, WeightGroup)
+                || hasAny(actual, ItalicGroup);
             if (!anyFont) {
                 a.font.reset();
             } else {
@@ -259,8 +258,8 @@ private:
         }
         if (changed(StretchGroup)) {
             const int stretch = actual.fontStretch();
-            a.expansion = stretch > 0 && stretch != 100 ? std::optional<double>(std::log(stretch / 100.0))
-                                                        : std::nullopt;
+            a.expansion
+                = stretch > 0 && stretch != 100 ? std::optional<double>(std::log(stretch / 100.0)) : std::nullopt;
         }
         if (changed(LinkGroup)) {
             const QString href = actual.anchorHref();
@@ -289,8 +288,7 @@ AttributedString TextDocumentConverter::attributedString(const QTextDocument &do
         return builder.take();
     builder.reserve(to - from);
     Reader reader(*this, document);
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
         const ParagraphStylePtr style = reader.paragraphStyle(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();

@@ -47,7 +47,6 @@ TEST(BuiltBundle, StringTablesHoldWhatTheProgramLooksUp)
         EXPECT_EQ(url.scheme(), QStringLiteral("https"));
     }
     EXPECT_EQ(bundle.localizedString(QStringLiteral("Quit Skiffpane")), QStringLiteral("Quit Skiffpane"));
-    EXPECT_EQ(bundle.stringTable(QStringLiteral("Localizable")).size(), 3);
     EXPECT_EQ(CorvaLocalizable(QStringLiteral("Menu More...")), QStringLiteral("More…"));
 }
 

@@ -226,6 +226,8 @@ TEST_F(ThemeManagerTest, RegistryKeysAndPrototypes)
     Theme::setLibrary(nullptr);
     ThemeManager &shared = ThemeManager::sharedManager();
     EXPECT_EQ(shared.keyForTheme(TitleTheme()), QStringLiteral("ktskp"));
+    (void)shared.themeForKey(QStringLiteral("NubbletonOwl"));
+    EXPECT_EQ(shared.keyForTheme(NoteTheme()), QStringLiteral("Theme"));
     auto *mini = static_cast<TitleTheme *>(shared.themeForKey(QStringLiteral("miniktskp")));
     EXPECT_EQ(mini->titleThemeType(), 1);
     EXPECT_EQ(mini->title(), QString(11, QLatin1Char(' ')));

@@ -59,7 +59,8 @@ QJsonObject paragraphStyleJson(const ParagraphStyle &p)
 {
     QJsonArray tabs;
     for (const TextTab &t : p.tabStops)
-        tabs.append(QJsonObject{{QStringLiteral("kind"), tabKindName(t.kind)}, {QStringLiteral("location"), t.location}});
+        tabs.append(
+            QJsonObject{{QStringLiteral("kind"), tabKindName(t.kind)}, {QStringLiteral("location"), t.location}});
     QJsonArray lists;
     for (const TextList &l : p.textLists)
         lists.append(QJsonObject{{QStringLiteral("markerFormat"), l.markerFormat},
@@ -109,12 +110,13 @@ QJsonObject attributesJson(const TextAttributes &a)
     QJsonObject o;
     const auto put = [&](const char *key, const QJsonValue &v) { o.insert(QLatin1String(key), v); };
     if (a.font)
-        put("font", QJsonObject{{QStringLiteral("name"), a.font->name},
-                                {QStringLiteral("size"), a.font->pointSize},
-                                {QStringLiteral("bold"), a.font->bold},
-                                {QStringLiteral("italic"), a.font->italic},
-                                {QStringLiteral("familyClass"), familyClassName(a.font->familyClass)},
-                                {QStringLiteral("charset"), a.font->charset}});
+        put("font",
+            QJsonObject{{QStringLiteral("name"), a.font->name},
+                        {QStringLiteral("size"), a.font->pointSize},
+                        {QStringLiteral("bold"), a.font->bold},
+                        {QStringLiteral("italic"), a.font->italic},
+                        {QStringLiteral("familyClass"), familyClassName(a.font->familyClass)},
+                        {QStringLiteral("charset"), a.font->charset}});
     if (a.foregroundColor)
         put("foregroundColor", colorJson(*a.foregroundColor));
     if (a.backgroundColor)
@@ -144,9 +146,10 @@ QJsonObject attributesJson(const TextAttributes &a)
     if (a.expansion)
         put("expansion", *a.expansion);
     if (a.shadow)
-        put("shadow", QJsonObject{{QStringLiteral("offsetX"), a.shadow->offsetX},
-                                  {QStringLiteral("offsetY"), a.shadow->offsetY},
-                                  {QStringLiteral("blurRadius"), a.shadow->blurRadius}});
+        put("shadow",
+            QJsonObject{{QStringLiteral("offsetX"), a.shadow->offsetX},
+                        {QStringLiteral("offsetY"), a.shadow->offsetY},
+                        {QStringLiteral("blurRadius"), a.shadow->blurRadius}});
     if (a.link)
         put("link", *a.link);
     if (a.paragraphStyle)
@@ -174,10 +177,11 @@ QJsonObject documentAttributesJson(const DocumentAttributes &d)
     if (d.paperSize)
         put("paperSize", sizeJson(*d.paperSize));
     if (d.margins)
-        put("margins", QJsonObject{{QStringLiteral("top"), d.margins->top},
-                                   {QStringLiteral("left"), d.margins->left},
-                                   {QStringLiteral("bottom"), d.margins->bottom},
-                                   {QStringLiteral("right"), d.margins->right}});
+        put("margins",
+            QJsonObject{{QStringLiteral("top"), d.margins->top},
+                        {QStringLiteral("left"), d.margins->left},
+                        {QStringLiteral("bottom"), d.margins->bottom},
+                        {QStringLiteral("right"), d.margins->right}});
     if (d.viewMode)
         put("viewMode", *d.viewMode);
     if (d.viewZoom)

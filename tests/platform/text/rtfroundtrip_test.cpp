@@ -272,3 +272,18 @@ TEST(RtfRoundTrip, TextMadeHereComesBackEqual)
     EXPECT_EQ(back->attributes.viewZoom, 125);
     EXPECT_EQ(back->attributes.otherInfo, attrs.otherInfo);
 }
+
+TEST(RtfRoundTrip, CasesTheFuzzerFound)
+{
+    // Latin-1 letters in a font of another charset: \'hh would be read in that font's code page.
+    // A paragraph whose formatting changes mid-way, ended by a table word in the document group.
+    for (const char *rtf : {R"({\rtf1{\fonttbl\f0\fcharset128 X;}\f0 caf\u233?\~x})",
+                            R"({\rtf1\pard a\tx720 b\fonttbl})"}) {
+        auto doc = readRtf(QByteArray(rtf));
+        ASSERT_TRUE(doc) << rtf;
+        const RichTextDocument again = reread(*doc);
+        EXPECT_EQ(again.text.string(), doc->text.string()) << rtf;
+        EXPECT_TRUE(again.text == doc->text) << rtf;
+        EXPECT_EQ(doc->text.runs().size(), 1) << rtf;
+    }
+}

@@ -110,14 +110,16 @@ TEST_F(RtfInspectTest, PrintsTextRunsAndDocumentAttributes)
     const QJsonObject document = json.value(u"documentAttributes").toObject();
     EXPECT_EQ(document[u"documentType"].toString(), QStringLiteral("RTF"));
     EXPECT_EQ(document[u"comment"].toString(), QStringLiteral(R"({"windowSize":"{250, 337}"})"));
-    EXPECT_EQ(document[u"viewSize"].toObject(), (QJsonObject{{QStringLiteral("width"), 576}, {QStringLiteral("height"), 420}}));
+    EXPECT_EQ(document[u"viewSize"].toObject(),
+              (QJsonObject{{QStringLiteral("width"), 576}, {QStringLiteral("height"), 420}}));
     EXPECT_EQ(document[u"paperSize"][u"width"].toDouble(), 595);
 }
 
 TEST_F(RtfInspectTest, WrittenFilesReadBackTheSame)
 {
     QStringList inputs{m_note};
-    QDirIterator fixtures(skptest::fixturePath(QStringLiteral("text")), {QStringLiteral("*.rtf"), QStringLiteral("*.rtfd")},
+    QDirIterator fixtures(skptest::fixturePath(QStringLiteral("text")),
+                          {QStringLiteral("*.rtf"), QStringLiteral("*.rtfd")},
                           QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     while (fixtures.hasNext())
         inputs.append(fixtures.next());

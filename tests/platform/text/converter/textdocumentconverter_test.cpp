@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -112,7 +113,9 @@ std::shared_ptr<const ParagraphStyle> paragraph(const std::function<void(Paragra
 AttributedString richNote()
 {
     const auto body = paragraph([](ParagraphStyle &p) {
-        p.tabStops = {{TextTab::Kind::Left, 36}, {TextTab::Kind::Center, 72}, {TextTab::Kind::Right, 108},
+        p.tabStops = {{TextTab::Kind::Left, 36},
+                      {TextTab::Kind::Center, 72},
+                      {TextTab::Kind::Right, 108},
                       {TextTab::Kind::Decimal, 144}};
         p.defaultTabInterval = 36;
         p.lineSpacing = 2;
@@ -235,8 +238,9 @@ TEST_F(TextDocumentConverterTest, RoundTripIsIdentity)
     } cases[] = {
         {"empty", AttributedString()},
         {"one newline", AttributedString(QStringLiteral("\n"), withFont(font(QStringLiteral("Helvetica"), 12)))},
-        {"blank paragraphs", make({{QStringLiteral("a\n\n\nb\n\n"), withFont(font(QStringLiteral("Times-Roman"), 14))}})},
-        {"no attributes", AttributedString(QStringLiteral("plain\r\nwindows\rmac"))},
+        {"blank paragraphs",
+         make({{QStringLiteral("a\n\n\nb\n\n"), withFont(font(QStringLiteral("Times-Roman"), 14))}})},
+        {"no attributes", AttributedString(QStringLiteral("plain\r\nwindows\rmac\uFDD0frame"))},
         {"rich note", rich},
     };
     for (const auto &c : cases) {
@@ -249,7 +253,8 @@ TEST_F(TextDocumentConverterTest, RoundTripIsIdentity)
 TEST_F(TextDocumentConverterTest, NotesAsReadRoundTrip)
 {
     // What the reader makes of real files, other programs' RTF included, survives the editor.
-    QDirIterator fixtures(skptest::fixturePath(QStringLiteral("text")), {QStringLiteral("*.rtf"), QStringLiteral("*.rtfd")},
+    QDirIterator fixtures(skptest::fixturePath(QStringLiteral("text")),
+                          {QStringLiteral("*.rtf"), QStringLiteral("*.rtfd")},
                           QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     int read = 0;
     while (fixtures.hasNext()) {
@@ -339,6 +344,34 @@ TEST_F(TextDocumentConverterTest, AttachmentsBecomePicturesOrObjects)
     EXPECT_EQ(formatAt(*document, documentPosition(rich, lone)).objectType(), QTextFormat::NoObject);
 }
 
+TEST_F(TextDocumentConverterTest, FontNamesFindTheirFamilies)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))
+        || !QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono")))
+        GTEST_SKIP() << "needs the DejaVu fonts";
+    const struct {
+        const char *name;
+        FontFamilyClass familyClass;
+        const char *family;
+    } cases[] = {
+        {"DejaVu Sans", FontFamilyClass::Nil, "DejaVu Sans"},
+        {"DejaVuSans-Bold", FontFamilyClass::Swiss, "DejaVu Sans"},
+        {"DejaVuSansMono-Oblique", FontFamilyClass::Nil, "DejaVu Sans Mono"},
+        {".DejaVuSans-Regular", FontFamilyClass::Nil, "DejaVu Sans"},
+    };
+    for (const auto &c : cases) {
+        Font f = font(QString::fromUtf8(c.name), 12);
+        f.familyClass = c.familyClass;
+        EXPECT_EQ(TextDocumentConverter::displayFamily(f), QString::fromUtf8(c.family)) << c.name;
+    }
+    // A missing font is shown with an installed family of its kind.
+    Font mono = font(QStringLiteral("NoSuchMonoFont-Regular"), 12);
+    mono.familyClass = FontFamilyClass::Modern;
+    const QString shown = TextDocumentConverter::displayFamily(mono);
+    const QFontMetricsF metrics(QFont(shown, 12));
+    EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'M')) << shown.toStdString();
+}
+
 TEST_F(TextDocumentConverterTest, MissingFontNameSurvivesEdits)
 {
     TextAttributes missing = withFont(font(QStringLiteral("NoSuchFontAnywhere-Regular"), 13));
@@ -395,20 +428,26 @@ TEST_F(TextDocumentConverterTest, EditingOneWordKeepsTheOthers)
              c.setPosition(int(fancy + 2));
              c.insertText(QStringLiteral("zz"));
          },
-         [&](AttributedString &s) { s.replaceCharacters({fancy + 2, 0}, QStringLiteral("zz")); }},
+         [&](AttributedString &s) {
+             s.replaceCharacters({fancy + 2, 0}, QStringLiteral("zz"));
+         }},
         {"split a paragraph as Enter does",
          [&](QTextCursor &c) {
              c.setPosition(int(word));
              c.insertBlock();
          },
-         [&](AttributedString &s) { s.replaceCharacters({word, 0}, QStringLiteral("\n")); }},
+         [&](AttributedString &s) {
+             s.replaceCharacters({word, 0}, QStringLiteral("\n"));
+         }},
         {"delete a word",
          [&](QTextCursor &c) {
              c.setPosition(int(word));
              c.setPosition(int(word + 5), QTextCursor::KeepAnchor);
              c.removeSelectedText();
          },
-         [&](AttributedString &s) { s.deleteCharacters({word, 5}); }},
+         [&](AttributedString &s) {
+             s.deleteCharacters({word, 5});
+         }},
         {"recolour and underline",
          [&](QTextCursor &c) {
              c.setPosition(int(fancy));
@@ -482,8 +521,7 @@ TEST_F(TextDocumentConverterTest, ChangedGroupsTakeTheEditorsValues)
         {"new family", withFont(font(QStringLiteral("Menlo-Regular"), 12)),
          [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("DejaVu Serif")}); },
          [](TextAttributes &a) { a.font->name = QStringLiteral("DejaVu Serif"); }},
-        {"font on text that had none", TextAttributes{},
-         [](QTextCharFormat &f) { f.setFontPointSize(18); },
+        {"font on text that had none", TextAttributes{}, [](QTextCharFormat &f) { f.setFontPointSize(18); },
          [](TextAttributes &a) {
              a.font = Font{};
              a.font->pointSize = 18;
@@ -539,6 +577,80 @@ TEST_F(TextDocumentConverterTest, ChangedGroupsTakeTheEditorsValues)
         const AttributedString back = converter.attributedString(*document);
         EXPECT_EQ(back.attributesAt(1), expected);
         EXPECT_EQ(back.attributesAt(0), c.original);
+    }
+}
+
+TEST_F(TextDocumentConverterTest, ChangedParagraphGroupsTakeTheEditorsValues)
+{
+    ParagraphStyle original;
+    original.alignment = TextAlignment::Justified;
+    original.firstLineHeadIndent = 8;
+    original.headIndent = 4;
+    original.tailIndent = 200;
+    original.tabStops = {{TextTab::Kind::Right, 50}};
+    original.lineSpacing = 3;
+    original.paragraphSpacing = 5;
+    original.textLists = {TextList{}};
+    // A scale other than the default, so that a length left in pixels shows.
+    const double ppp = 2;
+    const TextDocumentConverter scaled(TextDocumentConverter::Options{ppp});
+
+    const struct {
+        const char *name;
+        std::function<void(QTextBlockFormat &)> change;
+        std::function<void(ParagraphStyle &)> expect;
+    } cases[] = {
+        {"indents",
+         [&](QTextBlockFormat &f) {
+             f.setLeftMargin(30 * ppp);
+             f.setTextIndent(-10 * ppp);
+             f.setRightMargin(6 * ppp);
+         },
+         [](ParagraphStyle &p) {
+             p.headIndent = 30;
+             p.firstLineHeadIndent = 20;
+             p.tailIndent = -6;
+         }},
+        {"tabs",
+         [&](QTextBlockFormat &f) {
+             f.setTabPositions({{12 * ppp, QTextOption::CenterTab}});
+         },
+         [](ParagraphStyle &p) {
+             p.tabStops = {{TextTab::Kind::Center, 12}};
+         }},
+        {"line height", [](QTextBlockFormat &f) { f.setLineHeight(200, QTextBlockFormat::ProportionalHeight); },
+         [](ParagraphStyle &p) {
+             p.lineSpacing = 0;
+             p.lineHeightMultiple = 2;
+         }},
+        {"spacing",
+         [&](QTextBlockFormat &f) {
+             f.setTopMargin(7 * ppp);
+             f.setBottomMargin(0);
+         },
+         [](ParagraphStyle &p) {
+             p.paragraphSpacingBefore = 7;
+             p.paragraphSpacing = 0;
+         }},
+        {"direction", [](QTextBlockFormat &f) { f.setLayoutDirection(Qt::RightToLeft); },
+         [](ParagraphStyle &p) { p.baseWritingDirection = WritingDirection::RightToLeft; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextAttributes a;
+        a.setParagraphStyle(original);
+        const auto document = scaled.createTextDocument(AttributedString(QStringLiteral("one\ntwo"), a));
+        QTextCursor cursor(document.get());
+        QTextBlockFormat f = cursor.blockFormat();
+        c.change(f);
+        cursor.setBlockFormat(f);
+        ParagraphStyle expected = original;
+        c.expect(expected);
+        const AttributedString back = scaled.attributedString(*document);
+        ASSERT_TRUE(back.attributesAt(0).paragraphStyle);
+        EXPECT_EQ(*back.attributesAt(0).paragraphStyle, expected);
+        EXPECT_EQ(*back.attributesAt(3).paragraphStyle, expected) << "the separator is in the paragraph";
+        EXPECT_EQ(*back.attributesAt(4).paragraphStyle, original) << "the next paragraph is left alone";
     }
 }
 
@@ -617,6 +729,23 @@ TEST_F(TextDocumentConverterTest, RangesAndInsertion)
     EXPECT_TRUE(sameText(firstParagraph, back.attributedSubstring({1, second})));
     target->undo();
     EXPECT_EQ(target->toPlainText(), QStringLiteral("[]"));
+}
+
+TEST_F(TextDocumentConverterTest, DocumentsFromElsewhereGiveTheirAttributes)
+{
+    // HTML pasted into the editor carries no kept originals: everything comes from the formats.
+    QTextDocument document;
+    document.setHtml(QStringLiteral("<p align=center><b>bold</b> <a href=\"https://x.y/\">link</a> "
+                                    "<span style=\"color:#ff0000; font-size:20pt\">red</span></p>"));
+    const AttributedString back = converter.attributedString(document);
+    ASSERT_EQ(back.string(), QStringLiteral("bold link red"));
+    ASSERT_TRUE(back.attributesAt(0).font);
+    EXPECT_TRUE(back.attributesAt(0).font->bold);
+    EXPECT_EQ(back.attributesAt(5).link, QStringLiteral("https://x.y/"));
+    EXPECT_EQ(back.attributesAt(10).foregroundColor, Color::fromQColor(QColor(255, 0, 0)));
+    EXPECT_EQ(back.attributesAt(10).font->pointSize, 20);
+    ASSERT_TRUE(back.attributesAt(0).paragraphStyle);
+    EXPECT_EQ(back.attributesAt(0).paragraphStyle->alignment, TextAlignment::Center);
 }
 
 TEST_F(TextDocumentConverterTest, ParagraphTakesItsFirstCharactersStyle)

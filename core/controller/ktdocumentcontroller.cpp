@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/controller/ktdocumentcontroller.h"
+
+#include "core/applicationfolders.h"
+#include "core/controller/controllerlog.h"
+#include "core/ovmanager.h"
+#include "framework/ktpath.h"
+#include "platform/files/bookmark.h"
+#include "platform/notificationcenter.h"
+#include "platform/storage/cloudcontainer.h"
+#include "platform/userdefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+Q_LOGGING_CATEGORY(lcDocumentController, "skiffpane.core.controller")
+
+using platform::Document;
+
+namespace {
+
+const QString kDocumentsFolderKey = QStringLiteral("KTDocumentControllerDocumentsFolderPath");
+const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
+const QString kUsesICloudKey = QStringLiteral("KTDefaultUsesICloud");
+
+QString versionStoreDefaultPath()
+{
+    // Beside the documents folder, never inside it: the store must not be listed or moved with notes.
+    return QFileInfo(defaultDocumentsFolderPath()).absolutePath() + u'/' + OVManager().bundleName()
+           + QStringLiteral(" Versions");
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+void makeFolderIfNothingThere(const QString &path)
+{
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink() && !QDir().mkpath(path))
+        qCWarning(lcDocumentController).noquote() << QStringLiteral("cannot create the folder %1").arg(path);
+}
+
+} // namespace
+
+KTDocumentController::KTDocumentController(KTDocumentControllerOptions options, QObject *parent)
+    : platform::DocumentController(parent),
+      m_options(std::move(options)),
+      m_versions(m_options.versionStorePath.isEmpty() ? versionStoreDefaultPath() : m_options.versionStorePath)
+{
+    m_versioningTimer.setSingleShot(true);
+    m_versioningTimer.setInterval(m_options.versioningInterval);
+    connect(&m_versioningTimer, &QTimer::timeout, this, &KTDocumentController::versioning);
+}
+
+KTDocumentController::~KTDocumentController()
+{
+    m_versioningTimer.stop();
+    m_watcher.stop();
+    platform::NotificationCenter::defaultCenter().removeObservers(this);
+    if (!m_accessedFolder.isEmpty())
+        platform::Bookmark::stopAccessing(m_accessedFolder);
+}
+
+KTDocumentController *KTDocumentController::sharedDocumentController()
+{
+    return qobject_cast<KTDocumentController *>(platform::DocumentController::sharedDocumentController());
+}
+
+bool KTDocumentController::init()
+{
+    if (m_initialized)
+        return true;
+    m_initialized = true;
+    settleDocumentsFolder();
+    setSkpFolderPath(defaultSkpFolderPath());
+    makeFolderIfNothingThere(m_skpFolderPath);
+    qCDebug(lcDocumentController).noquote() << QStringLiteral("libraryPath %1").arg(userHomeFolderPath());
+    migrateLegacyFolders();
+    applyHeaderWindowSize();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                applicationWillResignActive();
+        });
+    }
+    openDocuments();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::CloudContainer::identityDidChangeNotification, this,
+        [this](const platform::Notification &) { iCloudAccountDidChange(); }, &cloud());
+    return true;
+}
+
+void KTDocumentController::settleDocumentsFolder()
+{
+    const QString defaultFolder = defaultDocumentsFolderPath();
+    makeFolderIfNothingThere(defaultFolder);
+    QString chosen = defaultFolder;
+    const QByteArray bookmark = platform::UserDefaults::standard().dataForKey(kDocumentsFolderKey);
+    if (!bookmark.isEmpty()) {
+        QString error;
+        if (const std::optional<platform::ResolvedBookmark> resolved = platform::Bookmark::resolve(bookmark, {}, &error)) {
+            platform::Bookmark::startAccessing(resolved->path);
+            m_accessedFolder = resolved->path;
+            const QFileInfo info(resolved->path);
+            if (info.isDir()) {
+                chosen = resolved->path;
+            } else if (!info.exists()) {
+                makeFolderIfNothingThere(resolved->path);
+                chosen = resolved->path;
+            }
+            // A plain file there: the default folder, and the stored bookmark stays as it is.
+        } else {
+            qCDebug(lcDocumentController).noquote() << QStringLiteral("documents folder bookmark: %1").arg(error);
+        }
+    }
+    setDocumentsFolderPath(withoutTrailingSlash(chosen));
+}
+
+void KTDocumentController::applyHeaderWindowSize()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    qint64 size = defaults.integerForKey(kHeaderWindowSizeKey);
+    // Taken as unsigned: every negative value is past 100 too.
+    if (quint64(size) >= 101) {
+        size = 100;
+        defaults.setInteger(size, kHeaderWindowSizeKey);
+    }
+    setHeaderSize(double(size));
+}
+
+QStringList KTDocumentController::supportedExtensions()
+{
+    return {QStringLiteral("rtf"), QStringLiteral("rtfd"), QStringLiteral("ktskp")};
+}
+
+bool KTDocumentController::isSupportedFileName(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const QString &extension : supportedExtensions())
+        if (lower.endsWith(extension))
+            return true;
+    return false;
+}
+
+bool KTDocumentController::isDocumentFileName(const QString &name)
+{
+    // "._Note.rtf" (another system's metadata), ".Note.rtf.XXXX" (a sync tool's file in progress),
+    // "~$Note.rtf" (an editor's lock) and our own temporary files are no notes.
+    return !name.isEmpty() && !name.startsWith(u'.') && !name.startsWith(u'~') && isSupportedFileName(name);
+}
+
+QString KTDocumentController::typeForFileName(const QString &name)
+{
+    const QString lower = withoutTrailingSlash(name).toLower();
+    if (lower.endsWith(QLatin1String("rtfd")))
+        return RTFDDocumentType;
+    if (lower.endsWith(QLatin1String("rtf")))
+        return RTFDocumentType;
+    if (lower.endsWith(QLatin1String("ktskp")))
+        return FolderDocumentType;
+    return {};
+}
+
+QString KTDocumentController::typeForContentsOfURL(const QUrl &url, platform::DocumentError *error) const
+{
+    const QString type = typeForFileName(KTPath::lastPathComponent(url.toLocalFile()));
+    if (type.isEmpty() && error)
+        *error = {platform::NSCocoaErrorDomain, 256, QStringLiteral("no note or folder item: %1").arg(url.toLocalFile())};
+    return type;
+}
+
+std::unique_ptr<Document> KTDocumentController::makeDocumentWithContentsOfURL(const QUrl &url, const QString &type,
+                                                                              platform::DocumentError *error)
+{
+    return KTDocument::open(url, type, error);
+}
+
+void KTDocumentController::displayDocument(Document &document)
+{
+    auto &note = static_cast<KTDocument &>(document);
+    if (!note.windowController())
+        note.makeWindowControllers();
+}
+
+QList<KTDocument *> KTDocumentController::ktDocuments() const
+{
+    QList<KTDocument *> list;
+    for (Document *document : documents())
+        list.append(static_cast<KTDocument *>(document));
+    return list;
+}
+
+std::optional<QStringList> KTDocumentController::documentNamesIn(const QString &folder) const
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("cannot list %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    QStringList names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (isDocumentFileName(name))
+            names.append(name);
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("cannot list %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(readError)));
+        return std::nullopt;
+    }
+    names.sort();
+    return names;
+}
+
+void KTDocumentController::openDocuments()
+{
+    QStringList paths;
+    if (const std::optional<QStringList> names = documentNamesIn(m_documentsFolderPath)) {
+        for (const QString &name : *names) {
+            const QString path = m_documentsFolderPath + u'/' + name;
+            if (!platform::CloudContainer::isUbiquitousItemDownloaded(path)) {
+                platform::CloudContainer::startDownloadingUbiquitousItem(path);
+                continue; // the rescan after its arrival opens it
+            }
+            paths.append(path);
+        }
+    }
+    if (const std::optional<QStringList> names = documentNamesIn(m_skpFolderPath))
+        for (const QString &name : *names)
+            paths.append(m_skpFolderPath + u'/' + name);
+    openPaths(paths);
+    updateEventStream();
+}
+
+void KTDocumentController::openPaths(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    QList<QDateTime> dates;
+    urls.reserve(paths.size());
+    dates.reserve(paths.size());
+    for (const QString &path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+        dates.append(Document::modificationDateOfItem(urls.last()));
+    }
+    qsizetype index = 0;
+    openDocumentsWithContentsOfURLs(urls, true,
+                                    [&](Document *document, bool, const std::optional<platform::DocumentError> &error) {
+                                        const qsizetype i = index++;
+                                        if (document)
+                                            static_cast<KTDocument *>(document)->setModificationDate(dates[i]);
+                                        else if (error)
+                                            qCWarning(lcDocumentController).noquote()
+                                                << QStringLiteral("cannot open %1: %2")
+                                                       .arg(urls[i].toLocalFile(), error->message);
+                                    });
+}
+
+void KTDocumentController::updateEventStream()
+{
+    QString error;
+    const bool started = m_watcher.start(
+        m_documentsFolderPath, m_options.eventStreamLatency, [this](const QStringList &folders) {
+            // One rescan covers every folder of the batch: it compares the whole documents folder.
+            fileModifiedAtPath(folders.join(u'\n'));
+        },
+        &error);
+    if (!started) {
+        qCWarning(lcDocumentController).noquote() << QStringLiteral("cannot watch the documents folder: %1").arg(error);
+        alert(QStringLiteral("Unable to watch your document folder"), QString());
+    }
+}
+
+void KTDocumentController::fileModifiedAtPath(const QString &path)
+{
+    qCDebug(lcDocumentController).noquote()
+        << QStringLiteral("%1 %2 %3\n%4").arg(QStringLiteral("KTDocumentController"), QStringLiteral("fileModifiedAtPath:"),
+                                              QString::number(1060), path);
+    QHash<QString, KTDocument *> notes;
+    QHash<QString, QDateTime> noteDates;
+    for (KTDocument *document : ktDocuments()) {
+        if (document->fileType() != RTFDocumentType && document->fileType() != RTFDDocumentType)
+            continue;
+        const QString name = KTPath::lastPathComponent(withoutTrailingSlash(document->fileURL().toLocalFile()));
+        notes.insert(name, document);
+        if (document->modificationDate().isValid())
+            noteDates.insert(name, document->modificationDate());
+    }
+
+    const std::optional<QStringList> names = documentNamesIn(m_documentsFolderPath);
+    if (!names) {
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("the documents folder %1 cannot be listed: no note is closed or opened").arg(m_documentsFolderPath);
+        return;
+    }
+    QStringList fileNames;
+    QHash<QString, QDateTime> fileDates;
+    for (const QString &name : *names) {
+        const QString file = m_documentsFolderPath + u'/' + name;
+        if (!platform::CloudContainer::isUbiquitousItemDownloaded(file)) {
+            platform::CloudContainer::startDownloadingUbiquitousItem(file);
+            continue;
+        }
+        const QDateTime date = Document::modificationDateOfItem(QUrl::fromLocalFile(file));
+        if (date.isValid()) {
+            fileNames.append(name);
+            fileDates.insert(name, date);
+        }
+    }
+
+    QList<QPointer<KTDocument>> toRevert;
+    QList<QPointer<KTDocument>> toClose;
+    QStringList toOpen;
+    for (auto it = noteDates.cbegin(); it != noteDates.cend(); ++it) {
+        const auto file = fileDates.constFind(it.key());
+        if (file == fileDates.cend())
+            toClose.append(notes.value(it.key()));
+        else if (*file != it.value())
+            toRevert.append(notes.value(it.key()));
+    }
+    for (const QString &name : fileNames)
+        if (!noteDates.contains(name))
+            toOpen.append(m_documentsFolderPath + u'/' + name);
+
+    for (const QPointer<KTDocument> &document : toRevert) {
+        if (!document || document->isRevertingDocumentToSaved())
+            continue;
+        keepUnsavedChangesAsVersion(*document);
+        document->revertDocumentToSaved();
+        // The date of the file now read: later rescans must not take it for a change again.
+        document->setModificationDate(Document::modificationDateOfItem(document->fileURL()));
+    }
+    for (const QPointer<KTDocument> &document : toClose)
+        if (document)
+            document->deleteDocument();
+    openPaths(toOpen);
+    Q_EMIT rescanned();
+}
+
+void KTDocumentController::keepUnsavedChangesAsVersion(KTDocument &document)
+{
+    if (!document.model() || !document.model()->isDirty())
+        return;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return;
+    const QString name = KTPath::lastPathComponent(withoutTrailingSlash(document.fileURL().toLocalFile()));
+    const QUrl copy = QUrl::fromLocalFile(scratch.path() + u'/' + name);
+    std::optional<platform::DocumentError> failure;
+    document.saveToURL(copy, document.fileType(), platform::SaveOperation::SaveTo,
+                       [&](const std::optional<platform::DocumentError> &error) { failure = error; });
+    // The copy may have become a package (or a file) on the way.
+    QString written = copy.toLocalFile();
+    for (const QString &entry : QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        written = scratch.path() + u'/' + entry;
+    QString error;
+    if (failure || !m_versions.addVersionOfItemAtURL(document.fileURL(), QUrl::fromLocalFile(written), &error)) {
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("the unsaved changes of %1 could not be kept before it was reverted: %2")
+                   .arg(document.fileURL().toLocalFile(), failure ? failure->message : error);
+        return;
+    }
+    qCWarning(lcDocumentController).noquote()
+        << QStringLiteral("%1 changed on disk while it had unsaved changes; they are kept as a version")
+               .arg(document.fileURL().toLocalFile());
+}
+
+void KTDocumentController::iCloudAccountDidChange()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const bool accountPresent = cloud().ubiquityIdentityToken().has_value();
+    if (defaults.boolForKey(kUsesICloudKey) && !accountPresent) {
+        moveDocumentsFolderPathTo(std::nullopt);
+        defaults.setBool(false, kUsesICloudKey);
+        defaults.synchronize();
+    }
+}
+
+void KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString> &target)
+{
+    if (target && *target == m_documentsFolderPath)
+        return;
+    {
+        // Closing saves every note: its own writes must not come back as a rescan in the middle.
+        platform::FolderWatcher::Hold hold(m_watcher);
+        for (KTDocument *document : ktDocuments())
+            document->close();
+    }
+    const QString folder = withoutTrailingSlash(target.value_or(defaultDocumentsFolderPath()));
+    if (!m_accessedFolder.isEmpty())
+        platform::Bookmark::stopAccessing(m_accessedFolder);
+    m_accessedFolder.clear();
+    setDocumentsFolderPath(folder);
+    QString error;
+    if (const std::optional<QByteArray> bookmark = platform::Bookmark::create(folder, &error)) {
+        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        defaults.setObject(*bookmark, kDocumentsFolderKey);
+        platform::Bookmark::startAccessing(folder);
+        m_accessedFolder = folder;
+        defaults.synchronize();
+    } else {
+        qCWarning(lcDocumentController).noquote() << QStringLiteral("cannot remember the documents folder %1: %2").arg(folder, error);
+        alert(error, QString());
+    }
+    // The folder is in use for this run either way: show its notes.
+    openDocuments();
+}
+
+bool KTDocumentController::isApplicationActive() const
+{
+    if (m_options.isApplicationActive)
+        return m_options.isApplicationActive();
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void KTDocumentController::alert(const QString &message, const QString &informativeText) const
+{
+    if (m_options.showAlert) {
+        m_options.showAlert(message, informativeText);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    box.exec();
+}
+
+platform::CloudContainer &KTDocumentController::cloud() const
+{
+    return m_options.cloudContainer ? *m_options.cloudContainer : platform::CloudContainer::defaultContainer();
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The document controller: where notes and folder items live, opening all of them, keeping the open
+// notes in step with the documents folder on disk, and saving notes with file versions.
+//
+// Notes live in the documents folder (chosen by the user, the default one, or the synced folder's
+// "Documents"); folder items always in the folder-items folder. The documents folder is watched
+// recursively; after each batch of changes the folder is listed again and compared with the open
+// notes by file name: a note whose file date changed is reverted, a note whose file is gone is
+// closed, a new file is opened. A listing that fails changes nothing, so a folder that is briefly
+// unreachable never closes notes.
+//
+// Hidden names (a leading "." or "~": metadata files of other systems, sync services' files in
+// progress, our own temporary files) are never taken for notes.
+//
+// The application's subclass adds note creation and the group actions; it extends setHeaderSize()
+// and applicationWillResignActive().
+
+#include "core/documents/ktdocument.h"
+#include "platform/storage/documentcontroller.h"
+#include "platform/storage/folderwatcher.h"
+#include "platform/storage/versionstore.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+class CloudContainer;
+}
+
+struct KTDocumentControllerOptions {
+    /// Seconds from a change in the documents folder to the rescan.
+    double eventStreamLatency = platform::FolderWatcher::kDefaultLatency;
+    /// Milliseconds from a save to the versioning tick.
+    int versioningInterval = 20000;
+    /// Whether the application is active now; empty: the application's state.
+    std::function<bool()> isApplicationActive;
+    /// The synced-folder container; null: the process's container.
+    platform::CloudContainer *cloudContainer = nullptr;
+    /// Where file versions are kept; empty: "<Application Support>/<bundle name> Versions".
+    QString versionStorePath;
+    /// Shows a modal alert (message, informative text); empty: a message box.
+    std::function<void(const QString &message, const QString &informativeText)> showAlert;
+};
+
+class KTDocumentController : public platform::DocumentController
+{
+    Q_OBJECT
+public:
+    explicit KTDocumentController(KTDocumentControllerOptions options = {}, QObject *parent = nullptr);
+    ~KTDocumentController() override;
+
+    /// The start-up: settles both folders, empties the folders of earlier editions into them, applies
+    /// the tab size, opens every document and starts watching. Call once, right after construction.
+    bool init();
+
+    /// The shared controller when it is one of ours.
+    [[nodiscard]] static KTDocumentController *sharedDocumentController();
+
+    /// "rtf", "rtfd", "ktskp".
+    [[nodiscard]] static QStringList supportedExtensions();
+    /// True when the lower-cased name ends with a supported extension (a dot before it is not needed).
+    [[nodiscard]] static bool isSupportedFileName(const QString &name);
+    /// True for a supported name that is not hidden: the names taken for documents.
+    [[nodiscard]] static bool isDocumentFileName(const QString &name);
+    /// The type for a file name by its ending; empty when unsupported.
+    [[nodiscard]] static QString typeForFileName(const QString &name);
+
+    /// Opens every document of both folders, then watches the documents folder afresh.
+    void openDocuments();
+    /// Watches the current documents folder (replacing an earlier watch).
+    void updateEventStream();
+    /// Lists the documents folder and reverts, closes or opens notes to match it; `path` only goes to the log.
+    void fileModifiedAtPath(const QString &path);
+    /// Leaves the synced folder when its account is gone.
+    void iCloudAccountDidChange();
+    /// Makes `target` (nothing: the default folder) the documents folder without moving files: every
+    /// document is closed (and saved) and the documents of the new folder are opened.
+    virtual void moveDocumentsFolderPathTo(const std::optional<QString> &target);
+
+    // Saving and versions.
+    /// Saves `document` in place; true on success, which re-arms the versioning timer.
+    bool saveThisDocument(KTDocument *document);
+    /// The versioning tick: adds versions while the application is inactive, else waits again.
+    void versioning();
+    /// Adds one file version of the document's file.
+    void addVersionThisDocument(KTDocument *document);
+    [[nodiscard]] bool isVersioningTimerActive() const { return m_versioningTimer.isActive(); }
+    [[nodiscard]] platform::VersionStore &versionStore() { return m_versions; }
+
+    // Accessors.
+    [[nodiscard]] QString documentsFolderPath() const { return m_documentsFolderPath; }
+    void setDocumentsFolderPath(const QString &path) { m_documentsFolderPath = path; }
+    [[nodiscard]] QString skpFolderPath() const { return m_skpFolderPath; }
+    void setSkpFolderPath(const QString &path) { m_skpFolderPath = path; }
+    [[nodiscard]] double headerSize() const { return m_headerSize; }
+    virtual void setHeaderSize(double size) { m_headerSize = size; }
+    [[nodiscard]] int maximumRecentDocumentCount() const override { return 0; }
+    [[nodiscard]] bool isWatching() const { return m_watcher.isRunning(); }
+    /// The open documents as note documents.
+    [[nodiscard]] QList<KTDocument *> ktDocuments() const;
+
+    // platform::DocumentController
+    [[nodiscard]] QString typeForContentsOfURL(const QUrl &url, platform::DocumentError *error) const override;
+    [[nodiscard]] std::unique_ptr<platform::Document> makeDocumentWithContentsOfURL(const QUrl &url, const QString &type,
+                                                                                    platform::DocumentError *error) override;
+    void displayDocument(platform::Document &document) override;
+
+Q_SIGNALS:
+    /// A rescan has finished (after its reverts, closes and opens).
+    void rescanned();
+
+protected:
+    /// Sent when the application stops being the active one.
+    virtual void applicationWillResignActive() {}
+
+private:
+    void settleDocumentsFolder();
+    void migrateLegacyFolders();
+    void applyHeaderWindowSize();
+    /// Opens `paths` (display on), each document getting the file date read before its open.
+    void openPaths(const QStringList &paths);
+    /// The document names of a folder; nothing when it cannot be listed.
+    [[nodiscard]] std::optional<QStringList> documentNamesIn(const QString &folder) const;
+    /// Keeps a dirty note's unsaved state as a version before an outside change replaces it.
+    void keepUnsavedChangesAsVersion(KTDocument &document);
+    [[nodiscard]] bool isApplicationActive() const;
+    void alert(const QString &message, const QString &informativeText) const;
+    [[nodiscard]] platform::CloudContainer &cloud() const;
+
+    KTDocumentControllerOptions m_options;
+    QString m_documentsFolderPath;
+    QString m_skpFolderPath;
+    /// The bookmarked folder whose access was started; empty for the default folder.
+    QString m_accessedFolder;
+    double m_headerSize = 0;
+    platform::FolderWatcher m_watcher;
+    QTimer m_versioningTimer;
+    platform::VersionStore m_versions;
+    bool m_initialized = false;
+};

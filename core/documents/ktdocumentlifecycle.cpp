@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A note document's life after opening: saving with the RTF/RTFD switch, reverting, closing,
+// Find Notes, and the commands passed on to the window controller.
+#include "core/documents/documentslog.h"
+#include "core/documents/ktdocument.h"
+#include "core/documents/textsearch.h"
+#include "framework/ktpath.h"
+#include "platform/documents/findpasteboard.h"
+#include "platform/files/extendedattributes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using platform::DocumentError;
+
+namespace {
+
+// Tags and the Finder label live in these attributes; a note keeps them across the switch.
+const QStringList kCarriedAttributes = {QStringLiteral("com.apple.metadata:_kMDItemUserTags"),
+                                        QStringLiteral("com.apple.FinderInfo")};
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const QFileInfo info(p);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? p : p.left(p.size() - suffix.size() - 1);
+    return base + u'.' + extension;
+}
+
+bool removeItem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+} // namespace
+
+void KTDocument::switchTypeForAttachments(QUrl &url, QString &type)
+{
+    KTTextViewWindowControllerBase *controller = textController();
+    const bool attachments = (controller && controller->hasTextView())
+                                 ? controller->textViewText().containsAttachments()
+                                 : (m_model && m_model->attributedString() && m_model->attributedString()->containsAttachments());
+    QString newType;
+    if (attachments && type == RTFDocumentType)
+        newType = RTFDDocumentType;
+    else if (!attachments && type == RTFDDocumentType)
+        newType = RTFDocumentType;
+    else
+        return;
+    const QString current = url.toLocalFile();
+    QString target = withExtension(current, extensionForType(newType));
+    // Never onto another item: a note or a leftover of that name keeps its contents.
+    if (QFileInfo(target).absoluteFilePath() != QFileInfo(current).absoluteFilePath())
+        target = KTPath::uniquePathForFolder(target);
+    url = QUrl::fromLocalFile(target);
+    type = newType;
+}
+
+void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveOperation operation,
+                           const SaveCompletion &completion)
+{
+    if (m_protectUnreadableFile && (!m_model || !m_model->isDirty())) {
+        qCInfo(lcDocuments).noquote() << QStringLiteral("not writing %1: it was not read in full and has not been edited")
+                                             .arg(url.toLocalFile());
+        if (completion)
+            completion(std::nullopt);
+        return;
+    }
+    QUrl targetURL = url;
+    QString targetType = type;
+    if (type != FolderDocumentType)
+        switchTypeForAttachments(targetURL, targetType);
+    const bool switching = targetURL != url;
+    const QString oldPath = url.toLocalFile();
+    const bool replacingOwnFile = oldPath == fileURL().toLocalFile() && operation != platform::SaveOperation::SaveTo;
+
+    std::optional<DocumentError> failure;
+    platform::Document::saveToURL(targetURL, targetType, operation,
+                                  [&failure](const std::optional<DocumentError> &error) { failure = error; });
+    if (failure) {
+        // The edits are not on disk: keep the note marked so that the next save tries again.
+        if (m_model)
+            m_model->setDirty(true);
+        qCWarning(lcDocuments).noquote()
+            << QStringLiteral("cannot save %1: %2").arg(targetURL.toLocalFile(), failure->message);
+    } else {
+        m_protectUnreadableFile = false;
+        if (operation != platform::SaveOperation::SaveTo)
+            m_modificationDate = fileModificationDate();
+        if (switching) {
+            const QString newPath = targetURL.toLocalFile();
+            for (const QString &name : kCarriedAttributes) {
+                if (const std::optional<QByteArray> value = platform::getXattr(oldPath, name))
+                    (void)platform::setXattr(newPath, name, *value);
+            }
+            // The new item is whole on disk; only now does the old one go.
+            if (replacingOwnFile && QFileInfo::exists(oldPath) && !removeItem(oldPath))
+                qCWarning(lcDocuments).noquote() << QStringLiteral("cannot remove %1 after saving it as %2")
+                                                        .arg(oldPath, newPath);
+            qCWarning(lcDocuments).noquote() << "*** Changing File Type and File Extension ***";
+        }
+    }
+    if (completion)
+        completion(failure);
+}
+
+std::optional<DocumentError> KTDocument::save()
+{
+    std::optional<DocumentError> result;
+    saveToURL(fileURL(), fileType(), platform::SaveOperation::Save,
+              [&result](const std::optional<DocumentError> &error) { result = error; });
+    return result;
+}
+
+void KTDocument::recordFileDate()
+{
+    const QDateTime date = modificationDateOfItem(fileURL());
+    setFileModificationDate(date);
+    m_modificationDate = date;
+}
+
+void KTDocument::revertDocumentToSaved()
+{
+    m_reverting = true;
+    DocumentError error;
+    if (!revertToContentsOfURL(fileURL(), fileType(), &error))
+        qCWarning(lcDocuments).noquote()
+            << QStringLiteral("cannot revert %1: %2").arg(fileURL().toLocalFile(), error.message);
+    m_reverting = false;
+}
+
+bool KTDocument::revertToContentsOfURL(const QUrl &url, const QString &type, DocumentError *error)
+{
+    QString message;
+    const std::optional<platform::FileWrapper> wrapper = platform::FileWrapper::read(url.toLocalFile(), &message);
+    if (!wrapper) {
+        if (error)
+            *error = {platform::NSCocoaErrorDomain, 260, message};
+        return false;
+    }
+    if (type == RTFDocumentType || type == RTFDDocumentType) {
+        (void)readFromFileWrapper(*wrapper, type, error);
+        KTTextViewWindowControllerBase *controller = textController();
+        if (controller && m_model && m_model->attributedString())
+            controller->setTextViewText(*m_model->attributedString());
+        if (m_windowController)
+            m_windowController->updateHeaderWindow();
+        if (controller)
+            controller->setBackgroundColor(m_backgroundColor);
+        // The date of what was read: the next folder scan must not take this same file for a change.
+        recordFileDate();
+        return true;
+    }
+    if (type == FolderDocumentType) {
+        if (readFromFileWrapper(*wrapper, type, error)) {
+            if (m_windowController)
+                m_windowController->updateHeaderWindow();
+        }
+        recordFileDate();
+        return true;
+    }
+    return false;
+}
+
+void KTDocument::close()
+{
+    if (isClosed())
+        return;
+    // Taking the windows down drops the text view; its text goes into the model first.
+    if (KTTextViewWindowControllerBase *controller = textController(); controller && controller->hasTextView() && m_model) {
+        const platform::AttributedString text = controller->textViewText();
+        if (!m_model->attributedString() || !(*m_model->attributedString() == text)) {
+            m_model->setAttributedString(text);
+            m_model->setDirty(true);
+        }
+    }
+    if (m_windowController)
+        m_windowController->close();
+    (void)save();
+    platform::Document::close();
+}
+
+void KTDocument::deleteDocument()
+{
+    if (m_windowController)
+        m_windowController->close();
+    if (fileType() != FolderDocumentType)
+        platform::Document::close();
+}
+
+void KTDocument::findNotes(const QString &string)
+{
+    if (fileType() != RTFDocumentType && fileType() != RTFDDocumentType)
+        return;
+    platform::FindPasteboard::setString(string);
+    KTTextViewWindowControllerBase *controller = textController();
+    const QString text = (controller && controller->hasTextView())
+                             ? controller->textViewText().string()
+                             : (m_model && m_model->attributedString() ? m_model->attributedString()->string() : QString());
+    const std::optional<platform::TextRange> range = KTTextSearch::rangeOfString(text, string);
+    if (range) {
+        if (m_model && !m_model->isExpanded() && m_windowController)
+            m_windowController->expandWithoutMakingKeyWindow(true);
+        if (KTTextViewWindowControllerBase *c = textController())
+            c->showFindIndicatorForRange(*range);
+        return;
+    }
+    if (m_model && m_model->isExpanded() && !m_model->isDetached() && m_windowController)
+        m_windowController->collapse();
+}
+
+void KTDocument::expand()
+{
+    if (m_windowController)
+        m_windowController->expand();
+}
+
+void KTDocument::collapse()
+{
+    if (m_windowController)
+        m_windowController->collapeWithRefreshing();
+}
+
+void KTDocument::hide()
+{
+    if (m_windowController)
+        m_windowController->hide();
+}
+
+void KTDocument::unhide()
+{
+    if (m_windowController)
+        m_windowController->unhide();
+}
+
+void KTDocument::updateLayout()
+{
+    if (m_windowController)
+        m_windowController->updateLayout();
+}
+
+void KTDocument::scaleChanged()
+{
+    if (m_windowController)
+        m_windowController->scaleChanged();
+}
+
+void KTDocument::updateCollectionView()
+{
+    if (auto *folder = dynamic_cast<KTFolderWindowControllerBase *>(m_windowController.get()))
+        folder->updateCollectionView();
+}
+
+void KTDocument::setTransparency(double transparency)
+{
+    if (KTTextViewWindowControllerBase *controller = textController())
+        controller->setTransparency(transparency);
+}

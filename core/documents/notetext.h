@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Reading the text of a note file whichever way it is stored, and as far as it can be read.
+
+#include "platform/text/rtfreader.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace KTNoteText {
+
+struct Result {
+    std::optional<platform::RichTextDocument> document;
+    /// The file held more than could be read: what was read (if anything) is only a part of it.
+    bool damaged = false;
+    QString error;
+};
+
+/// Reads the item at `path`: a regular file as RTF, a folder as an RTFD package. An RTF file cut
+/// short (its groups left open) is read as far as it goes.
+[[nodiscard]] Result read(const QString &path);
+
+} // namespace KTNoteText

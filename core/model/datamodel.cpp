@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/model/datamodel.h"
+
+#include "core/model/modellog.h"
+#include "core/model/numbers.h"
+#include "edgewindows/brinkersextension.h"
+#include "platform/userdefaults.h"
+#include "themes/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcModel, "skiffpane.core.model")
+
+using platform::EdgeInsets;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+using DataModelNumbers::roundedFloat;
+
+namespace {
+
+constexpr double kMenuBarHeight = 22.0;
+constexpr double kEdgeMargin = 10.0;
+
+// One side of the window: at most 2000, at least 160 beyond the insets, then a whole float. NaN
+// takes the upper bound, as the comparison the limit was written with gives it.
+double clampedSide(double v, double insets)
+{
+    v = (v < DataModel::maximumSide()) ? v : DataModel::maximumSide();
+    if (v - insets < DataModel::minimumWidth())
+        v = DataModel::minimumWidth() + insets;
+    return std::ceil(DataModelNumbers::toFloat(v));
+}
+
+// A fraction along an edge, kept off both ends.
+double alongEdge(double offset, double length)
+{
+    const double fraction = offset / length;
+    // No screen or a screen of no size: the middle rather than NaN in the file.
+    if (!std::isfinite(fraction))
+        return 0.5;
+    return std::max(std::min(fraction, 0.999), 0.001);
+}
+
+} // namespace
+
+DataModel::DataModel() = default;
+
+DataModel::~DataModel() = default;
+
+std::unique_ptr<DataModel> DataModel::copy() const
+{
+    auto model = std::make_unique<DataModel>();
+    model->setWindowSize(m_windowSize);
+    model->setDetached(m_detached);
+    model->setExpanded(m_expanded);
+    model->setHeaderPosition(m_headerPosition);
+    model->setLocation(m_location);
+    model->setScreenIndex(m_screenIndex);
+    model->setAttributedString(m_text);
+    model->setTheme(m_theme.get());
+    model->setFileType(m_fileType);
+    return model;
+}
+
+void DataModel::setWindowSize(Size size)
+{
+    const EdgeInsets insets = windowContentInset();
+    const Size clamped{clampedSide(size.width, insets.left + insets.right),
+                       clampedSide(size.height, insets.top + insets.bottom)};
+    const Size old = m_windowSize;
+    m_windowSize = clamped;
+    // Observers may remove themselves while being told.
+    const auto observers = m_windowSizeObservers;
+    for (const auto &[token, observer] : observers)
+        observer(old, clamped);
+}
+
+void DataModel::setTheme(const Theme *theme)
+{
+    m_theme = theme ? theme->copy() : nullptr;
+}
+
+void DataModel::setSortKey(const QString &key)
+{
+    m_sortKey = key;
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (key.isNull())
+        defaults.removeObjectForKey(QStringLiteral("KTSortKey"));
+    else
+        defaults.setString(key, QStringLiteral("KTSortKey"));
+}
+
+void DataModel::setAscending(bool ascending)
+{
+    m_ascending = ascending;
+    platform::UserDefaults::standard().setBool(ascending, QStringLiteral("KTSortInAscending"));
+}
+
+void DataModel::setFolderStackType(qint64 type)
+{
+    m_folderStackType = type;
+    platform::UserDefaults::standard().setInteger(type, QStringLiteral("KTFolderStackType"));
+}
+
+KTAnchor DataModel::anchor() const
+{
+    if (m_location.x == 0)
+        return KTAnchorLeft;
+    if (m_location.x == 1)
+        return KTAnchorRight;
+    if (m_location.y == 0)
+        return KTAnchorBottom;
+    if (m_location.y == 1)
+        return KTAnchorTop;
+    return KTAnchorNone;
+}
+
+platform::Screen DataModel::screen() const
+{
+    const QList<platform::Screen> screens = platform::Screen::screens();
+    if (screens.isEmpty())
+        return {};
+    if (m_screenIndex < quint64(screens.size()))
+        return screens.at(qsizetype(m_screenIndex));
+    return screens.first();
+}
+
+Rect DataModel::edgeFrame() const
+{
+    const platform::Screen s = screen();
+    return s.isValid() ? BrinkersExtension::edgyFrame(s) : Rect();
+}
+
+double DataModel::headerHeight() const
+{
+    if (!m_theme)
+        return 0;
+    const KTAnchor a = anchor();
+    const Size size = m_theme->sizeForAnchor(a);
+    return KTIsVerticalAnchor(a) ? size.height : size.width;
+}
+
+Size DataModel::contentSize() const
+{
+    const EdgeInsets insets = windowContentInset();
+    return {m_windowSize.width - insets.left - insets.right, m_windowSize.height - insets.top - insets.bottom};
+}
+
+EdgeInsets DataModel::windowContentInsetForAnimationWindow() const
+{
+    const double hh = headerHeight();
+    switch (anchor()) {
+    case KTAnchorTop:
+        return {70, 20, hh, 20};
+    case KTAnchorBottom:
+        return {hh, 20, 70, 20};
+    case KTAnchorLeft:
+        return {20, 70, 20, hh};
+    default:
+        return {20, hh, 20, 70};
+    }
+}
+
+void DataModel::setNearestLocationTo(Point point, const platform::Screen &screen, KTAnchor preferredAnchor)
+{
+    const Rect f = screen.isValid() ? BrinkersExtension::edgyFrame(screen) : Rect();
+    Point location;
+    if (KTIsVerticalAnchor(preferredAnchor)) {
+        location.x = alongEdge(point.x - f.x(), f.width());
+        location.y = preferredAnchor == KTAnchorTop ? 1 : 0;
+    } else {
+        location.y = alongEdge(point.y - f.y(), f.height());
+        location.x = preferredAnchor == KTAnchorRight ? 1 : 0;
+    }
+    m_location = location;
+    const QList<platform::Screen> screens = platform::Screen::screens();
+    const qsizetype index = screens.indexOf(screen);
+    m_screenIndex = index < 0 ? 0 : quint64(index);
+}
+
+Point DataModel::headerOriginWhenCollapsed() const
+{
+    const Rect f = edgeFrame();
+    const Point p{f.x() + m_location.x * f.width(), f.y() + m_location.y * f.height()};
+    const Size cs = contentSize();
+    Point origin = p;
+    switch (anchor()) {
+    case KTAnchorBottom:
+        origin = {p.x - cs.width / 2, p.y - (m_theme ? m_theme->descenderForBottom() : 0)};
+        break;
+    case KTAnchorTop:
+        origin = {p.x - cs.width / 2, p.y - headerHeight() + (m_theme ? m_theme->descenderForTop() : 0)};
+        break;
+    case KTAnchorLeft:
+        origin = {p.x - (m_theme ? m_theme->descenderForLeft() : 0), p.y - cs.height / 2};
+        break;
+    case KTAnchorRight:
+        origin = {p.x - headerHeight() + (m_theme ? m_theme->descenderForRight() : 0), p.y - cs.height / 2};
+        break;
+    default:
+        break;
+    }
+    return {roundedFloat(origin.x), roundedFloat(origin.y)};
+}
+
+Point DataModel::floatingHeaderOriginFromHeaderPosition() const
+{
+    const KTAnchor a = anchor();
+    const Size cs = contentSize();
+    const double hh = headerHeight();
+    const Point c = m_headerPosition;
+    Point o = KTIsVerticalAnchor(a) ? Point{c.x - cs.width / 2, c.y - hh / 2} : Point{c.x - hh / 2, c.y - cs.height / 2};
+    if (m_theme) {
+        switch (a) {
+        case KTAnchorBottom: o.y -= m_theme->descenderForBottom(); break;
+        case KTAnchorTop: o.y += m_theme->descenderForTop(); break;
+        case KTAnchorLeft: o.x -= m_theme->descenderForLeft(); break;
+        case KTAnchorRight: o.x += m_theme->descenderForRight(); break;
+        default: break;
+        }
+    }
+    return {roundedFloat(o.x), roundedFloat(o.y)};
+}
+
+Point DataModel::headerPositionFromHeaderOrigin(Point o) const
+{
+    const KTAnchor a = anchor();
+    const Size cs = contentSize();
+    const double hh = headerHeight();
+    Point c = KTIsVerticalAnchor(a) ? Point{o.x + cs.width / 2, o.y + hh / 2} : Point{o.x + hh / 2, o.y + cs.height / 2};
+    if (m_theme) {
+        switch (a) {
+        case KTAnchorBottom: c.y += m_theme->descenderForBottom(); break;
+        case KTAnchorTop: c.y -= m_theme->descenderForTop(); break;
+        case KTAnchorLeft: c.x += m_theme->descenderForLeft(); break;
+        case KTAnchorRight: c.x -= m_theme->descenderForRight(); break;
+        default: break;
+        }
+    }
+    return c;
+}
+
+Point DataModel::headerOrigin() const
+{
+    return (m_detached || m_expanded) ? floatingHeaderOriginFromHeaderPosition() : headerOriginWhenCollapsed();
+}
+
+Point DataModel::expandedHeaderOrigin()
+{
+    const platform::Screen s = screen();
+    Rect f = edgeFrame();
+    if (s.isValid() && f == s.frame() && BrinkersExtension::isMainScreen(s))
+        f.size.height -= kMenuBarHeight;
+    const Point c = headerOriginWhenCollapsed();
+    const Size cs = contentSize();
+    const auto clampX = [&](double v) {
+        return std::min(f.x() + f.width() - cs.width - kEdgeMargin, std::max(v, f.x() + kEdgeMargin));
+    };
+    const auto clampY = [&](double v) {
+        return std::min(f.y() + f.height() - cs.height - kEdgeMargin, std::max(v, f.y() + kEdgeMargin));
+    };
+    const auto differs = [](double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; };
+    Point result;
+    bool adjusted = false;
+    switch (anchor()) {
+    case KTAnchorBottom:
+    case KTAnchorTop: {
+        const double x = clampX(c.x);
+        adjusted = differs(x, c.x);
+        result = {x, anchor() == KTAnchorBottom ? c.y + cs.height : c.y - cs.height};
+        break;
+    }
+    case KTAnchorLeft:
+    case KTAnchorRight: {
+        const double y = clampY(c.y);
+        adjusted = differs(y, c.y);
+        result = {anchor() == KTAnchorLeft ? c.x + cs.width : c.x - cs.width, y};
+        break;
+    }
+    default:
+        break;
+    }
+    m_expandedHeaderOriginAdjusted = adjusted;
+    return result;
+}
+
+Point DataModel::expandedHeaderOriginForShrinking() const
+{
+    const Rect f = edgeFrame();
+    const Size cs = contentSize();
+    const double hh = headerHeight();
+    const Point c = m_headerPosition;
+    const KTAnchor a = anchor();
+    Point o;
+    if (KTIsVerticalAnchor(a)) {
+        o.x = std::min(f.x() + f.width() - cs.width - kEdgeMargin, std::max(c.x - cs.width / 2, f.x() + kEdgeMargin));
+        o.y = c.y - hh / 2;
+    } else {
+        o.x = c.x - hh / 2;
+        o.y = std::min(f.y() + f.height() - cs.height - kEdgeMargin, std::max(c.y - cs.height / 2, f.y() + kEdgeMargin));
+    }
+    if (m_theme) {
+        switch (a) {
+        case KTAnchorBottom: o.y -= m_theme->descenderForBottom(); break;
+        case KTAnchorTop: o.y += m_theme->descenderForTop(); break;
+        case KTAnchorLeft: o.x -= m_theme->descenderForLeft(); break;
+        case KTAnchorRight: o.x += m_theme->descenderForRight(); break;
+        default: break;
+        }
+    }
+    return o;
+}
+
+int DataModel::addWindowSizeObserver(WindowSizeObserver observer)
+{
+    const int token = m_nextObserverToken++;
+    m_windowSizeObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void DataModel::removeWindowSizeObserver(int token)
+{
+    std::erase_if(m_windowSizeObservers, [token](const auto &entry) { return entry.first == token; });
+}

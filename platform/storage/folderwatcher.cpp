@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/storage/folderwatcher.h"
+
+#include "platform/log.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO
+                           | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// Notes are flat files or one-level packages; deeper trees are watched only this far.
+constexpr int kMaxDepth = 8;
+// How often a held batch looks again whether it may be delivered.
+constexpr int kRetryMs = 100;
+
+QString cleanFolder(const QString &path)
+{
+    QString clean = QDir::cleanPath(path);
+    return clean;
+}
+
+} // namespace
+
+struct FolderWatcher::Watches {
+    QHash<int, QString> byDescriptor;
+    QHash<QString, int> byPath;
+    bool warnedAboutLimit = false;
+};
+
+FolderWatcher::FolderWatcher(QObject *parent) : QObject(parent), m_watches(std::make_unique<Watches>())
+{
+    m_latencyTimer.setSingleShot(true);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_latencyTimer, &QTimer::timeout, this, &FolderWatcher::deliver);
+    connect(&m_retryTimer, &QTimer::timeout, this, &FolderWatcher::deliver);
+}
+
+FolderWatcher::~FolderWatcher()
+{
+    stop();
+}
+
+bool FolderWatcher::start(const QString &folder, double latencySeconds, Callback callback, QString *error)
+{
+    stop();
+    const QString root = cleanFolder(folder);
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("inotify: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const int wd = inotify_add_watch(fd, QFile::encodeName(root).constData(), kMask);
+    if (wd < 0) {
+        if (error)
+            *error = QStringLiteral("cannot watch %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_root = root;
+    m_latency = latencySeconds > 0 ? latencySeconds : 0;
+    m_callback = std::move(callback);
+    m_watches->byDescriptor.insert(wd, root);
+    m_watches->byPath.insert(root, wd);
+    addWatchesBelow(root);
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &FolderWatcher::readEvents);
+    return true;
+}
+
+void FolderWatcher::stop()
+{
+    m_latencyTimer.stop();
+    m_retryTimer.stop();
+    m_pending.clear();
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd); // removes every watch with it
+    m_fd = -1;
+    m_watches->byDescriptor.clear();
+    m_watches->byPath.clear();
+    m_watches->warnedAboutLimit = false;
+    m_callback = {};
+}
+
+int FolderWatcher::watchCount() const
+{
+    return int(m_watches->byDescriptor.size());
+}
+
+void FolderWatcher::setBusyQuery(BusyQuery query)
+{
+    m_busy = std::move(query);
+}
+
+bool FolderWatcher::isEventLoopBusy()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())
+        && (QApplication::activeModalWidget() || QApplication::activePopupWidget()))
+        return true;
+    // The main loop is level 1; a menu, dialog or drag running exec() nests another.
+    QThread *main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    return main && main->loopLevel() > 1;
+}
+
+void FolderWatcher::addWatchesBelow(const QString &folder)
+{
+    const int baseDepth = int(folder.count(u'/'));
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = cleanFolder(it.next());
+        if (path.count(u'/') - baseDepth > kMaxDepth || m_watches->byPath.contains(path))
+            continue;
+        const int wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), kMask);
+        if (wd < 0) {
+            if (!m_watches->warnedAboutLimit)
+                qCWarning(lcPlatform) << "cannot watch" << path << ":" << std::strerror(errno)
+                                      << "(changes below it are seen only when its parent changes)";
+            m_watches->warnedAboutLimit = true;
+            continue;
+        }
+        m_watches->byDescriptor.insert(wd, path);
+        m_watches->byPath.insert(path, wd);
+    }
+}
+
+void FolderWatcher::readEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                noteChange(m_root); // events were lost: the whole folder must be looked at
+                continue;
+            }
+            const QString folder = m_watches->byDescriptor.value(event->wd);
+            if (folder.isEmpty())
+                continue;
+            if (event->mask & IN_IGNORED) {
+                m_watches->byDescriptor.remove(event->wd);
+                if (m_watches->byPath.value(folder) == event->wd)
+                    m_watches->byPath.remove(folder);
+                continue;
+            }
+            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            if ((event->mask & IN_ISDIR) && !name.isEmpty()) {
+                const QString child = folder + u'/' + name;
+                if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    const int wd = inotify_add_watch(m_fd, QFile::encodeName(child).constData(), kMask);
+                    if (wd >= 0) {
+                        m_watches->byDescriptor.insert(wd, child);
+                        m_watches->byPath.insert(child, wd);
+                        addWatchesBelow(child);
+                    }
+                } else if (event->mask & IN_MOVED_FROM) {
+                    // The moved tree's watches now name old paths: drop them, its new place adds its own.
+                    const QString prefix = child + u'/';
+                    for (auto i = m_watches->byPath.begin(); i != m_watches->byPath.end();) {
+                        if (i.key() == child || i.key().startsWith(prefix)) {
+                            inotify_rm_watch(m_fd, i.value());
+                            m_watches->byDescriptor.remove(i.value());
+                            i = m_watches->byPath.erase(i);
+                        } else {
+                            ++i;
+                        }
+                    }
+                }
+            }
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+                if (folder == m_root)
+                    qCWarning(lcPlatform) << "the watched folder" << m_root << "was removed or moved";
+                noteChange(folder == m_root ? m_root : folder.section(u'/', 0, -2));
+                continue;
+            }
+            noteChange(folder);
+        }
+    }
+}
+
+void FolderWatcher::noteChange(const QString &folder)
+{
+    if (!m_pending.contains(folder))
+        m_pending.append(folder);
+    if (!m_latencyTimer.isActive() && !m_retryTimer.isActive())
+        m_latencyTimer.start(int(m_latency * 1000.0));
+}
+
+bool FolderWatcher::mustWait() const
+{
+    if (m_holds > 0)
+        return true;
+    return m_busy ? m_busy() : isEventLoopBusy();
+}
+
+void FolderWatcher::deliver()
+{
+    if (m_pending.isEmpty())
+        return;
+    if (mustWait()) {
+        if (m_holds == 0) // a hold ends with its own delivery
+            m_retryTimer.start(kRetryMs);
+        return;
+    }
+    const QStringList batch = std::exchange(m_pending, {});
+    const Callback callback = m_callback; // the callback may restart this watcher
+    if (callback)
+        callback(batch);
+}
+
+FolderWatcher::Hold::Hold(FolderWatcher &watcher) : m_watcher(&watcher)
+{
+    ++watcher.m_holds;
+}
+
+FolderWatcher::Hold::~Hold()
+{
+    if (!m_watcher)
+        return;
+    if (--m_watcher->m_holds == 0 && !m_watcher->m_pending.isEmpty() && !m_watcher->m_latencyTimer.isActive())
+        m_watcher->m_retryTimer.start(0);
+}
+
+} // namespace platform

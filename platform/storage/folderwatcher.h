@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Watches a folder and everything below it through inotify and hands changes on in batches.
+//
+// A batch starts with the first change after the previous delivery and is delivered `latency` after
+// that change, so a burst of writes arrives as one batch. Each batch lists the folders in which
+// something changed (not single files), in the order they first changed, each once. Only changes
+// after start() are seen; nothing is replayed.
+//
+// Delivery waits while a modal dialog, a popup menu or a nested event loop runs, and while a Hold
+// is alive: the changes stay queued and arrive as one batch once the way is clear, so callbacks
+// never run in the middle of a modal session or a folder move.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace platform {
+
+class FolderWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const QStringList &changedFolders)>;
+    /// True while delivery must wait (a modal session, a menu, a nested event loop).
+    using BusyQuery = std::function<bool()>;
+
+    /// The latency used where no other is given, in seconds.
+    static constexpr double kDefaultLatency = 3.0;
+
+    explicit FolderWatcher(QObject *parent = nullptr);
+    ~FolderWatcher() override;
+
+    /// Starts watching `folder` recursively; each batch goes to `callback`. Stops an earlier watch
+    /// first. False, with the reason in `error`, when the folder cannot be watched.
+    bool start(const QString &folder, double latencySeconds, Callback callback, QString *error = nullptr);
+    /// Stops watching and drops changes not yet delivered.
+    void stop();
+    [[nodiscard]] bool isRunning() const { return m_fd >= 0; }
+    [[nodiscard]] QString folder() const { return m_root; }
+    [[nodiscard]] double latency() const { return m_latency; }
+    /// The folders watched now (the root and its subfolders).
+    [[nodiscard]] int watchCount() const;
+
+    /// Replaces the test for "delivery must wait"; an empty function restores the default (a modal
+    /// widget, a popup or an event loop nested in the main one).
+    void setBusyQuery(BusyQuery query);
+    /// The default busy test.
+    [[nodiscard]] static bool isEventLoopBusy();
+
+    /// Holds delivery while it lives (nesting allowed); queued changes arrive after the last one ends.
+    class Hold
+    {
+    public:
+        explicit Hold(FolderWatcher &watcher);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        QPointer<FolderWatcher> m_watcher;
+    };
+
+private:
+    struct Watches;
+    void readEvents();
+    void addWatchesBelow(const QString &folder);
+    void noteChange(const QString &folder);
+    void deliver();
+    [[nodiscard]] bool mustWait() const;
+
+    int m_fd = -1;
+    QString m_root;
+    double m_latency = kDefaultLatency;
+    Callback m_callback;
+    BusyQuery m_busy;
+    int m_holds = 0;
+    std::unique_ptr<Watches> m_watches;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QStringList m_pending;
+    QTimer m_latencyTimer;
+    QTimer m_retryTimer;
+};
+
+} // namespace platform
