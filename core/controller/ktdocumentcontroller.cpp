@@ -395,13 +395,19 @@ void KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString
 {
     if (target && *target == m_documentsFolderPath)
         return;
+    const QString folder = withoutTrailingSlash(target.value_or(defaultDocumentsFolderPath()));
     {
         // Closing saves every note: its own writes must not come back as a rescan in the middle.
         platform::FolderWatcher::Hold hold(m_watcher);
-        for (KTDocument *document : ktDocuments())
+        for (KTDocument *document : ktDocuments()) {
             document->close();
+            // A note stays dirty only when the save of its close failed. Folder items live in
+            // their own folder, which does not change.
+            const bool note = document->fileType() == RTFDocumentType || document->fileType() == RTFDDocumentType;
+            if (note && document->model() && document->model()->isDirty())
+                rescueUnsavedNote(*document, folder);
+        }
     }
-    const QString folder = withoutTrailingSlash(target.value_or(defaultDocumentsFolderPath()));
     if (!m_accessedFolder.isEmpty())
         platform::Bookmark::stopAccessing(m_accessedFolder);
     m_accessedFolder.clear();
@@ -419,6 +425,25 @@ void KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString
     }
     // The folder is in use for this run either way: show its notes.
     openDocuments();
+}
+
+void KTDocumentController::rescueUnsavedNote(KTDocument &document, const QString &folder)
+{
+    // The save of the close failed (the old folder is gone, say): the note goes to the new folder.
+    makeFolderIfNothingThere(folder);
+    const QString name = KTPath::lastPathComponent(withoutTrailingSlash(document.fileURL().toLocalFile()));
+    const QUrl rescue = QUrl::fromLocalFile(KTPath::uniquePathForFolder(KTPath::appendingPathComponent(folder, name)));
+    std::optional<platform::DocumentError> failure;
+    document.saveToURL(rescue, document.fileType(), platform::SaveOperation::SaveTo,
+                       [&](const std::optional<platform::DocumentError> &error) { failure = error; });
+    if (failure)
+        qCCritical(lcDocumentController).noquote()
+            << QStringLiteral("the unsaved changes of %1 could not be written anywhere: %2")
+                   .arg(document.fileURL().toLocalFile(), failure->message);
+    else
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("%1 could not be saved in its folder; it was saved as %2")
+                   .arg(document.fileURL().toLocalFile(), rescue.toLocalFile());
 }
 
 bool KTDocumentController::isApplicationActive() const

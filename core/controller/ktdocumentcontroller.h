@@ -130,6 +130,8 @@ private:
     [[nodiscard]] std::optional<QStringList> documentNamesIn(const QString &folder) const;
     /// Keeps a dirty note's unsaved state as a version before an outside change replaces it.
     void keepUnsavedChangesAsVersion(KTDocument &document);
+    /// Writes a note that its close could not save into `folder` under a free name.
+    void rescueUnsavedNote(KTDocument &document, const QString &folder);
     [[nodiscard]] bool isApplicationActive() const;
     void alert(const QString &message, const QString &informativeText) const;
     [[nodiscard]] platform::CloudContainer &cloud() const;

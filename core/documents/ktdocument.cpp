@@ -84,6 +84,14 @@ std::unique_ptr<KTDocument> KTDocument::open(const QUrl &url, const QString &typ
     return document;
 }
 
+platform::AttributedString KTDocument::currentText() const
+{
+    // The text view holds the newest text whenever it exists, in a window or not.
+    if (KTTextViewWindowControllerBase *controller = textController(); controller && controller->hasTextView())
+        return controller->textViewText();
+    return m_model ? m_model->attributedString().value_or(platform::AttributedString()) : platform::AttributedString();
+}
+
 KTTextViewWindowControllerBase *KTDocument::textController() const
 {
     return dynamic_cast<KTTextViewWindowControllerBase *>(m_windowController.get());
@@ -95,7 +103,8 @@ void KTDocument::makeWindowControllers()
         m_model = DataModel::defaultModelForType(fileType());
         m_model->setDirty(true);
     }
-    if (controllerFactory())
+    const QString type = fileType();
+    if (controllerFactory() && (isNoteType(type) || type == FolderDocumentType))
         m_windowController = controllerFactory()(*this);
 }
 
@@ -119,11 +128,7 @@ std::optional<FileWrapper> KTDocument::fileWrapperOfType(const QString &type, Do
         const bool rtfd = type == RTFDDocumentType;
         const platform::DocumentAttributes attributes =
             noteAttributes(rtfd ? platform::DocumentType::RTFD : platform::DocumentType::RTF);
-        // The text view holds the newest text whenever it exists, in a window or not.
-        KTTextViewWindowControllerBase *controller = textController();
-        const platform::AttributedString text = (controller && controller->hasTextView())
-                                                    ? controller->textViewText()
-                                                    : m_model->attributedString().value_or(platform::AttributedString());
+        const platform::AttributedString text = currentText();
         std::optional<FileWrapper> wrapper;
         if (rtfd) {
             wrapper = AttachmentCellConverter::sharedAttachmentCellConverter().convertAttributedStringToRTFDFileWrapper(
@@ -166,8 +171,8 @@ bool KTDocument::readFromFileWrapper(const FileWrapper &wrapper, const QString &
         if (attributes.comment)
             m_model->loadFromJsonString(*attributes.comment);
         if (m_protectUnreadableFile) {
-            // Nothing may write over the part that could not be read until the user edits the note.
-            m_model->setDirty(false);
+            // Nothing may write over the part that could not be read until the user edits the text.
+            m_textAsRead = m_model->attributedString().value_or(platform::AttributedString());
             qCWarning(lcDocuments).noquote()
                 << QStringLiteral("note %1 could not be read in full (%2); it is kept unchanged until it is edited")
                        .arg(fileURL().toLocalFile(), textError.message);
@@ -179,7 +184,8 @@ bool KTDocument::readFromFileWrapper(const FileWrapper &wrapper, const QString &
         return true;
     }
     if (type == FolderDocumentType) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        // Stateless: a sequence cut off at the end is an error too, not state for a next call.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(wrapper.regularFileContents());
         if (decoder.hasError() || !wrapper.isRegularFile()) {
             qCWarning(lcDocuments).noquote()

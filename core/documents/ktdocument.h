@@ -26,11 +26,16 @@ class QTextDocument;
 class KTPrintOperation
 {
 public:
-    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text);
+    /// `layoutWidth` is the width the text was laid out for on screen, in points.
+    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text, double layoutWidth);
     ~KTPrintOperation();
 
     [[nodiscard]] QPrinter &printer() const { return *m_printer; }
     [[nodiscard]] QTextDocument &textDocument() const { return *m_text; }
+    /// Whether the text is wrapped anew to the page width (the default) or keeps its on-screen
+    /// lines, scaled to fit the page; the print panel offers the choice.
+    [[nodiscard]] bool rewrapsContents() const { return m_rewrap; }
+    void setRewrapsContents(bool rewrap) { m_rewrap = rewrap; }
     /// Shows the print panel (paper size, orientation, page range) unless `showPanel` is false, then
     /// prints; false when the user cancels or printing fails.
     bool run(bool showPanel = true);
@@ -40,6 +45,8 @@ public:
 private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QTextDocument> m_text;
+    double m_layoutWidth = 0;
+    bool m_rewrap = true;
 };
 
 class KTDocument : public platform::Document
@@ -74,7 +81,7 @@ public:
     [[nodiscard]] bool shouldAddVersion() const { return m_shouldAddVersion; }
     void setShouldAddVersion(bool add) { m_shouldAddVersion = add; }
     /// True while the note's file held text that could not be read: the file is then not written
-    /// until the note is edited, so opening it loses nothing.
+    /// until the note's text is edited, so opening it loses nothing.
     [[nodiscard]] bool isProtectingUnreadableFile() const { return m_protectUnreadableFile; }
 
     /// Makes the window controller for the file type (and a default model when none was read).
@@ -130,6 +137,8 @@ private:
     /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
     void switchTypeForAttachments(QUrl &url, QString &type);
     void recordFileDate();
+    /// The text a save would write: the text view's whenever it exists, else the model's.
+    [[nodiscard]] platform::AttributedString currentText() const;
 
     std::unique_ptr<DataModel> m_model;
     std::unique_ptr<KTWindowController> m_windowController;
@@ -138,6 +147,8 @@ private:
     bool m_reverting = false;
     bool m_shouldAddVersion = false;
     bool m_protectUnreadableFile = false;
+    /// The text read from a file that could not be read in full; until the text differs, no write.
+    platform::AttributedString m_textAsRead;
     std::unique_ptr<QPrinter> m_printInfo;
     std::unique_ptr<QTextDocument> m_printView;
 };

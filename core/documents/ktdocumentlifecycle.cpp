@@ -65,8 +65,9 @@ void KTDocument::switchTypeForAttachments(QUrl &url, QString &type)
 void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveOperation operation,
                            const SaveCompletion &completion)
 {
-    if (m_protectUnreadableFile && (!m_model || !m_model->isDirty())) {
-        qCInfo(lcDocuments).noquote() << QStringLiteral("not writing %1: it was not read in full and has not been edited")
+    // Judged by the text rather than the dirty flag: savers clear that flag before they save.
+    if (m_protectUnreadableFile && type != FolderDocumentType && currentText() == m_textAsRead) {
+        qCInfo(lcDocuments).noquote() << QStringLiteral("not writing %1: it was not read in full and its text is unchanged")
                                              .arg(url.toLocalFile());
         if (completion)
             completion(std::nullopt);
@@ -90,9 +91,12 @@ void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveO
         qCWarning(lcDocuments).noquote()
             << QStringLiteral("cannot save %1: %2").arg(targetURL.toLocalFile(), failure->message);
     } else {
-        m_protectUnreadableFile = false;
-        if (operation != platform::SaveOperation::SaveTo)
+        if (operation != platform::SaveOperation::SaveTo) {
+            // The file now holds all of the note: nothing is left to protect.
+            m_protectUnreadableFile = false;
+            m_textAsRead = {};
             m_modificationDate = fileModificationDate();
+        }
         if (switching) {
             const QString newPath = targetURL.toLocalFile();
             for (const QString &name : kCarriedAttributes) {

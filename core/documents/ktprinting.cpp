@@ -5,12 +5,16 @@
 #include "platform/text/textdocumentconverter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,8 +22,9 @@ constexpr double kMargin = 72.0;
 
 } // namespace
 
-KTPrintOperation::KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text)
-    : m_printer(std::move(printer)), m_text(std::move(text))
+KTPrintOperation::KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text,
+                                   double layoutWidth)
+    : m_printer(std::move(printer)), m_text(std::move(text)), m_layoutWidth(layoutWidth)
 {
 }
 
@@ -32,8 +37,18 @@ bool KTPrintOperation::run(bool showPanel)
         panel.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                          | QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
         panel.setWindowTitle(m_printer->docName());
+        auto *accessory = new QWidget;
+        accessory->setWindowTitle(QObject::tr("Text"));
+        auto *rewrap = new QCheckBox(QObject::tr("Rewrap contents to fit page"), accessory);
+        rewrap->setChecked(m_rewrap);
+        auto *layout = new QVBoxLayout(accessory);
+        layout->addWidget(rewrap);
+        layout->addStretch();
+        // The panel owns the tab.
+        panel.setOptionTabs({accessory});
         if (panel.exec() != QDialog::Accepted)
             return false;
+        m_rewrap = rewrap->isChecked();
     }
     return print();
 }
@@ -44,8 +59,15 @@ bool KTPrintOperation::print()
         qCWarning(lcDocuments) << "cannot print: no valid printer";
         return false;
     }
-    // With no page size of its own the document is paginated to the printer's page (the text is
-    // re-wrapped to the page width) and numbered at the foot of each page.
+    if (m_rewrap || m_layoutWidth <= 0) {
+        // With no page size of its own the document is paginated to the printer's page (the text
+        // wrapped to its width) and numbered at the foot of each page.
+        m_text->setPageSize(QSizeF());
+    } else {
+        // Pages of the on-screen width and the paper's shape, which printing scales onto the paper.
+        const QRectF page = m_printer->pageLayout().paintRectPoints();
+        m_text->setPageSize(QSizeF(m_layoutWidth, m_layoutWidth * page.height() / std::max(1.0, page.width())));
+    }
     m_text->print(m_printer.get());
     return true;
 }
@@ -94,5 +116,5 @@ std::unique_ptr<KTPrintOperation> KTDocument::printOperationWithSettings(const Q
     std::unique_ptr<QTextDocument> view = platform::TextDocumentConverter().createTextDocument(text);
     m_printView = platform::TextDocumentConverter().createTextDocument(text);
     m_printView->setTextWidth(m_model->windowSize().width);
-    return std::make_unique<KTPrintOperation>(std::move(printer), std::move(view));
+    return std::make_unique<KTPrintOperation>(std::move(printer), std::move(view), m_model->windowSize().width);
 }

@@ -28,6 +28,23 @@ qsizetype openGroups(const QByteArray &data)
     return depth;
 }
 
+// RTF cut short by a crash or an interrupted sync, read with its open groups closed; nothing when
+// it is damaged in another way.
+std::optional<platform::RichTextDocument> readClosed(const QByteArray &data, const platform::RtfReadOptions &options)
+{
+    const qsizetype open = openGroups(data);
+    if (open <= 0 || open > platform::TextLimits().maxGroupDepth)
+        return std::nullopt;
+    // A lone backslash at the end would escape the first added brace.
+    qsizetype backslashes = 0;
+    while (backslashes < data.size() && data.at(data.size() - 1 - backslashes) == '\\')
+        ++backslashes;
+    const bool danglingEscape = backslashes % 2 == 1;
+    const QByteArray closed = data + (danglingEscape ? QByteArray(" ") : QByteArray()) + QByteArray(open, '}');
+    QString error;
+    return platform::readRtf(closed, options, &error);
+}
+
 } // namespace
 
 Result read(const QString &path)
@@ -36,7 +53,20 @@ Result read(const QString &path)
     const QFileInfo info(path);
     if (info.isDir()) {
         result.document = platform::readRtfd(path, &result.error);
-        result.damaged = !result.document;
+        if (result.document)
+            return result;
+        result.damaged = true;
+        // The package's text cut short: read it closed, with the package's own attachments.
+        const std::optional<platform::FileWrapper> package = platform::FileWrapper::read(path);
+        const std::optional<platform::FileWrapper> text =
+            package ? package->child(QString::fromLatin1(platform::RtfdTextFileName)) : std::nullopt;
+        if (text && text->isRegularFile()) {
+            platform::RtfReadOptions options;
+            options.attachmentResolver = [&package](const QString &name) -> std::optional<platform::FileWrapper> {
+                return platform::isPlainChildName(name) ? package->child(name) : std::nullopt;
+            };
+            result.document = readClosed(text->regularFileContents(), options);
+        }
         return result;
     }
     if (!info.isFile()) {
@@ -51,18 +81,7 @@ Result read(const QString &path)
     if (result.document)
         return result;
     result.damaged = true;
-    // A file cut short by a crash or an interrupted sync: close its groups and read what is there.
-    const qsizetype open = openGroups(data);
-    if (open > 0 && open <= platform::TextLimits().maxGroupDepth) {
-        QString retryError;
-        // A lone backslash at the end would escape the first added brace.
-        qsizetype backslashes = 0;
-        while (backslashes < data.size() && data.at(data.size() - 1 - backslashes) == '\\')
-            ++backslashes;
-        const bool danglingEscape = backslashes % 2 == 1;
-        const QByteArray closed = data + (danglingEscape ? QByteArray(" ") : QByteArray()) + QByteArray(open, '}');
-        result.document = platform::readRtf(closed, {}, &retryError);
-    }
+    result.document = readClosed(data, {});
     return result;
 }
 

@@ -14,6 +14,15 @@ QString folded(const QString &text, QList<qsizetype> *origins)
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text.at(i).unicode();
+        // Plain ASCII needs no decomposition: the common case stays cheap over long notes.
+        if (c < 0x80) {
+            result += QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+            if (origins)
+                origins->append(i);
+            ++i;
+            continue;
+        }
         const qsizetype units = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const QString decomposed = text.mid(i, units).normalized(QString::NormalizationForm_KD);
         for (qsizetype j = 0; j < decomposed.size();) {

@@ -39,6 +39,8 @@ QString cleanFolder(const QString &path)
 struct FolderWatcher::Watches {
     QHash<int, QString> byDescriptor;
     QHash<QString, int> byPath;
+    /// The watch on the root's parent while the root is gone; -1 otherwise.
+    int parentOfLostRoot = -1;
     bool warnedAboutLimit = false;
 };
 
@@ -95,6 +97,7 @@ void FolderWatcher::stop()
     m_fd = -1;
     m_watches->byDescriptor.clear();
     m_watches->byPath.clear();
+    m_watches->parentOfLostRoot = -1;
     m_watches->warnedAboutLimit = false;
     m_callback = {};
 }
@@ -155,6 +158,11 @@ void FolderWatcher::readEvents()
                 noteChange(m_root); // events were lost: the whole folder must be looked at
                 continue;
             }
+            if (event->wd == m_watches->parentOfLostRoot) {
+                if ((event->mask & IN_ISDIR) && event->len && QFile::decodeName(event->name) == m_root.section(u'/', -1))
+                    rootReturned();
+                continue;
+            }
             const QString folder = m_watches->byDescriptor.value(event->wd);
             if (folder.isEmpty())
                 continue;
@@ -190,13 +198,42 @@ void FolderWatcher::readEvents()
             }
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
                 if (folder == m_root)
-                    qCWarning(lcPlatform) << "the watched folder" << m_root << "was removed or moved";
-                noteChange(folder == m_root ? m_root : folder.section(u'/', 0, -2));
+                    rootLost();
+                else
+                    noteChange(folder.section(u'/', 0, -2));
                 continue;
             }
             noteChange(folder);
         }
     }
+}
+
+void FolderWatcher::rootLost()
+{
+    qCWarning(lcPlatform) << "the watched folder" << m_root << "was removed or moved; waiting for it to come back";
+    // A moved folder's watches would report its new place under the old paths: drop them all.
+    for (auto it = m_watches->byDescriptor.cbegin(); it != m_watches->byDescriptor.cend(); ++it)
+        inotify_rm_watch(m_fd, it.key());
+    m_watches->byDescriptor.clear();
+    m_watches->byPath.clear();
+    const QString parent = m_root.section(u'/', 0, -2);
+    m_watches->parentOfLostRoot = inotify_add_watch(m_fd, QFile::encodeName(parent.isEmpty() ? QStringLiteral("/") : parent).constData(),
+                                                    IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    noteChange(m_root);
+}
+
+void FolderWatcher::rootReturned()
+{
+    const int wd = inotify_add_watch(m_fd, QFile::encodeName(m_root).constData(), kMask);
+    if (wd < 0)
+        return; // gone again already: the parent's watch stays
+    inotify_rm_watch(m_fd, m_watches->parentOfLostRoot);
+    m_watches->parentOfLostRoot = -1;
+    m_watches->byDescriptor.insert(wd, m_root);
+    m_watches->byPath.insert(m_root, wd);
+    addWatchesBelow(m_root);
+    qCInfo(lcPlatform) << "the watched folder" << m_root << "is back";
+    noteChange(m_root);
 }
 
 void FolderWatcher::noteChange(const QString &folder)

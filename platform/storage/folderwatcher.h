@@ -8,6 +8,9 @@
 // something changed (not single files), in the order they first changed, each once. Only changes
 // after start() are seen; nothing is replayed.
 //
+// When the folder itself is removed or moved away, that is reported as a change of the folder, and
+// the watch resumes (with a change reported) once a folder of that name is back in its parent.
+//
 // Delivery waits while a modal dialog, a popup menu or a nested event loop runs, and while a Hold
 // is alive: the changes stay queued and arrive as one batch once the way is clear, so callbacks
 // never run in the middle of a modal session or a folder move.
@@ -74,6 +77,9 @@ private:
     void readEvents();
     void addWatchesBelow(const QString &folder);
     void noteChange(const QString &folder);
+    /// The root was removed or moved away: watch its parent for its return.
+    void rootLost();
+    void rootReturned();
     void deliver();
     [[nodiscard]] bool mustWait() const;
 

@@ -182,7 +182,9 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         return done();
     }
     m_stack.reserve(64);
-    m_builder.reserve(std::min<qsizetype>(m_data.size(), m_limits.maxTextLength));
+    // Text is rarely more characters than the file has bytes; a file that is mostly a skipped
+    // picture must not reserve its size in text, so the guess stops at 16 Mi and grows from there.
+    m_builder.reserve(std::min<qsizetype>({m_data.size(), m_limits.maxTextLength, qsizetype(16) << 20}));
 
     while (m_p < m_end) {
         const uchar c = uchar(*m_p);
@@ -203,13 +205,7 @@ std::optional<RichTextDocument> Reader::read(QString *error)
             ok = openGroup();
             break;
         case '}':
-            if (m_stack.size() == 1)
-                endParagraph(true);
             ok = closeGroup();
-            if (ok && m_stack.empty()) {
-                m_doc.text = m_builder.take();
-                return std::move(m_doc);
-            }
             break;
         case '\\':
             ok = controlWord();
@@ -228,6 +224,11 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         }
         if (!ok || m_failed)
             return done();
+        if (m_stack.empty()) {
+            // The document group has closed: anything after it is not part of the document.
+            m_doc.text = m_builder.take();
+            return std::move(m_doc);
+        }
     }
     fail(QStringLiteral("unexpected end of file with %1 groups open").arg(m_stack.size()));
     return done();
@@ -273,6 +274,8 @@ bool Reader::closeGroup()
     m_star = false;
     if (m_stack.empty())
         return fail(QStringLiteral("unbalanced closing brace"));
+    if (m_stack.size() == 1)
+        endParagraph(true);
     GroupState closing = std::move(m_stack.back());
     m_stack.pop_back();
     m_dirty = true;
@@ -841,8 +844,7 @@ void Reader::emitChar(char16_t c)
 
 void Reader::emitAttachment(FileWrapper wrapper, std::optional<Size> bounds)
 {
-    GroupState &g = top();
-    if (g.dest != Dest::Body)
+    if (m_stack.empty() || top().dest != Dest::Body)
         return;
     if (++m_attachments > m_limits.maxAttachments) {
         qCWarning(lcText) << "dropping attachments past" << m_limits.maxAttachments;
@@ -894,6 +896,8 @@ void Reader::finishSink(Sink &sink)
             }
             break;
         }
+        // A quote cannot stand inside the instruction's quoted URL; one met outside it is debris.
+        url.remove(u'"');
         if (url.isEmpty())
             break;
         if (local)
@@ -1042,9 +1046,10 @@ bool Reader::handleWord(Word w, std::string_view name, bool hasParam, int param)
         }
         return true;
     case Word::NeXTGraphic:
-        if (dest == Dest::Body) {
-            if (GroupState *holder = parentGroup())
-                holder->skipText = true;
+        // Only in its own group inside a holder group inside the document: the attachment is
+        // emitted into the holder when the inner group closes.
+        if (dest == Dest::Body && m_stack.size() >= 3) {
+            parentGroup()->skipText = true;
             openSink(Dest::AttachmentName);
             return true;
         }
@@ -1265,7 +1270,7 @@ bool Reader::handleWord(Word w, std::string_view name, bool hasParam, int param)
         top().codePage = pageForFont(param);
         return true;
     case Word::Fs: charState().sizeMilli = std::clamp(param, 1, 32767) * 500; return true;
-    case Word::FsMilli: charState().sizeMilli = std::clamp(param, 1, 16383500); return true;
+    case Word::FsMilli: charState().sizeMilli = std::clamp(param, 500, 16383500); return true;
     case Word::B: charState().bold = on != 0; return true;
     case Word::I: charState().italic = on != 0; return true;
     case Word::Ul: charState().underline = on ? LineStyle::Single : 0; return true;

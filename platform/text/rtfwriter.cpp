@@ -210,7 +210,15 @@ int Writer::addColor(const Color &color)
 
 int Writer::colorIndex(const std::optional<Color> &color)
 {
-    return color ? addColor(*color) : 0;
+    if (!color)
+        return 0;
+    // A NaN never equals itself and would add a table entry on every lookup.
+    for (int i = 0; i < color->componentCount(); ++i)
+        if (!std::isfinite(color->component(i))) {
+            const auto [r, g, b, a] = color->rgba();
+            return addColor(Color::rgb(color->space(), finiteOr(r), finiteOr(g), finiteOr(b), finiteOr(a, 1)));
+        }
+    return addColor(*color);
 }
 
 int Writer::listIndex(const QList<TextList> &lists)
@@ -591,7 +599,7 @@ void Writer::runAttributes(const TextAttributes &a)
 {
     const Font font = a.font.value_or(Font{});
     const int f = fontIndex(font);
-    const int size = int(std::lround(std::clamp(finiteOr(font.pointSize, 12), 0.5, 16383.0) * 1000));
+    const int size = int(std::lround(std::clamp(finiteOr(font.pointSize, 12), 0.5, 16383.5) * 1000));
     if (f != m_w.font || size != m_w.sizeMilli || font.bold != m_w.bold || font.italic != m_w.italic) {
         // A new font starts on a new line, as the other writers of this dialect do.
         if (f != m_w.font) {
@@ -806,9 +814,10 @@ void Writer::body()
                 if (a.link) {
                     beforeLink = m_w;
                     raw("{\\field{\\*\\fldinst{HYPERLINK \"");
-                    for (QChar c : *a.link)
-                        if (c != u'"')
-                            text(QStringView(&c, 1));
+                    // The URL is quoted in the instruction: a quote in it is written percent-encoded.
+                    QString url = *a.link;
+                    url.replace(u'"', QLatin1String("%22"));
+                    text(url);
                     raw("\"}}{\\fldrslt ");
                     openLink = a.link;
                 }

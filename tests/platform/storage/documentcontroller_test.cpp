@@ -129,3 +129,26 @@ TEST(DocumentController, ClosedDocumentLeavesTheListAndIsDeletedLater)
     QTRY_VERIFY(!first);
     EXPECT_EQ(controller.documentForURL(QUrl::fromLocalFile(dir.path() + QStringLiteral("/a.txt"))), nullptr);
 }
+
+TEST(DocumentController, OpeningAListOpensEachFileOnce)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.txt", "b.txt"})
+        skptest::writeFile(dir.path() + u'/' + QLatin1String(name), name);
+    TextController controller;
+    const QUrl a = QUrl::fromLocalFile(dir.path() + QStringLiteral("/a.txt"));
+    const QUrl b = QUrl::fromLocalFile(dir.path() + QStringLiteral("/b.txt"));
+    const QUrl missing = QUrl::fromLocalFile(dir.path() + QStringLiteral("/missing.txt"));
+    controller.openDocumentWithContentsOfURL(a, false);
+
+    QList<std::pair<Document *, bool>> results;
+    controller.openDocumentsWithContentsOfURLs({a, b, missing, b}, true, [&](Document *d, bool alreadyOpen, const auto &) {
+        results.append({d, alreadyOpen});
+    });
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_EQ(results[0], std::make_pair(controller.documentForURL(a), true));
+    EXPECT_EQ(results[1], std::make_pair(controller.documentForURL(b), false));
+    EXPECT_EQ(results[2], std::make_pair(static_cast<Document *>(nullptr), false));
+    EXPECT_EQ(results[3], std::make_pair(controller.documentForURL(b), true));
+    EXPECT_EQ(controller.documents().size(), 2);
+}

@@ -137,20 +137,45 @@ TEST(FolderWatcher, RestartingOrStoppingDropsWhatWasPending)
     EXPECT_TRUE(f.batches.isEmpty());
 }
 
-TEST(FolderWatcher, RemovedRootIsReportedAndMissingFolderFailsToStart)
+TEST(FolderWatcher, RootThatGoesAndComesBackIsWatchedAgain)
 {
     WatchedFolder f;
     const QString root = f.path(QStringLiteral("docs"));
-    QDir().mkpath(root);
+    const QString away = f.path(QStringLiteral("docs-away"));
+    QDir().mkpath(root + QStringLiteral("/pkg.rtfd"));
     QList<QStringList> batches;
     ASSERT_TRUE(f.watcher.start(root, kLatency, [&](const QStringList &b) { batches.append(b); }));
-    QDir(root).removeRecursively();
-    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 1, 5000);
-    EXPECT_TRUE(batches[0].contains(root));
 
+    // Moved away: reported, and changes in its new place are not taken for changes of the root.
+    ASSERT_TRUE(QDir().rename(root, away));
+    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 1, 5000);
+    EXPECT_EQ(batches[0], QStringList({root}));
+    skptest::writeFile(away + QStringLiteral("/pkg.rtfd/TXT.rtf"), "x");
+    f.waitPastLatency();
+    EXPECT_EQ(batches.size(), 1);
+
+    // Back under its name: reported, and watched below again.
+    ASSERT_TRUE(QDir().rename(away, root));
+    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 2, 5000);
+    EXPECT_EQ(batches[1], QStringList({root}));
+    skptest::writeFile(root + QStringLiteral("/pkg.rtfd/TXT.rtf"), "y");
+    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 3, 5000);
+    EXPECT_EQ(batches[2], QStringList({root + QStringLiteral("/pkg.rtfd")}));
+
+    // Removed for good, then made anew.
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 4, 5000);
+    QDir().mkpath(root);
+    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 5, 5000);
+    EXPECT_TRUE(f.watcher.isRunning());
+}
+
+TEST(FolderWatcher, MissingFolderFailsToStart)
+{
+    QTemporaryDir dir;
     QString error;
-    FolderWatcher other;
-    EXPECT_FALSE(other.start(root, kLatency, [](const QStringList &) {}, &error));
+    FolderWatcher watcher;
+    EXPECT_FALSE(watcher.start(dir.path() + QStringLiteral("/missing"), kLatency, [](const QStringList &) {}, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(other.isRunning());
+    EXPECT_FALSE(watcher.isRunning());
 }

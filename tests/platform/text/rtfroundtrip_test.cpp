@@ -277,13 +277,23 @@ TEST(RtfRoundTrip, CasesTheFuzzerFound)
 {
     // Latin-1 letters in a font of another charset: \'hh would be read in that font's code page.
     // A paragraph whose formatting changes mid-way, ended by a table word in the document group.
+    // Sizes below what the writer can say; a quote in a link instruction outside the quotes.
     for (const char *rtf : {R"({\rtf1{\fonttbl\f0\fcharset128 X;}\f0 caf\u233?\~x})",
-                            R"({\rtf1\pard a\tx720 b\fonttbl})"}) {
+                            R"({\rtf1\pard a\tx720 b\fonttbl})", R"({\rtf1\fsmilli12 tiny})",
+                            R"q({\rtf1{\field{\*\fldinst{HYPERLINK )"x"}}{\fldrslt link}}})q"}) {
         auto doc = readRtf(QByteArray(rtf));
         ASSERT_TRUE(doc) << rtf;
         const RichTextDocument again = reread(*doc);
         EXPECT_EQ(again.text.string(), doc->text.string()) << rtf;
         EXPECT_TRUE(again.text == doc->text) << rtf;
         EXPECT_EQ(doc->text.runs().size(), 1) << rtf;
+    }
+    // An attachment word outside an attachment group (it used to emit into a closed group).
+    RtfReadOptions options;
+    options.attachmentResolver = [](const QString &) { return std::optional<FileWrapper>(FileWrapper::regularFile("x")); };
+    for (const char *rtf : {"{\\rtf1 a\\NeXTGraphic x.png \\width40 b}", "{\\rtf1 {\\NeXTGraphic x.png}b}"}) {
+        auto doc = readRtf(QByteArray(rtf), options);
+        ASSERT_TRUE(doc) << rtf;
+        EXPECT_FALSE(doc->text.containsAttachments()) << rtf;
     }
 }

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A documents folder in the test's home with a controller on it: short latencies, alerts recorded,
+// the application's activity and the synced folder under the test's control.
+
+#include "core/applicationfolders.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "platform/storage/cloudcontainer.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace skptest {
+
+inline QByteArray noteRTF(const QString &text)
+{
+    return "{\\rtf1\\ansi\\ansicpg1252 " + text.toLatin1() + "}";
+}
+
+class ControllerTest : public testing::Test
+{
+protected:
+    static constexpr double kLatency = 0.1;
+    static constexpr int kVersioningMs = 150;
+
+    void SetUp() override
+    {
+        m_docs = defaultDocumentsFolderPath();
+        QDir().mkpath(m_docs);
+    }
+
+    [[nodiscard]] QString docs(const QString &name = {}) const { return name.isEmpty() ? m_docs : m_docs + u'/' + name; }
+    void writeNote(const QString &name, const QString &text) const { writeFile(docs(name), noteRTF(text)); }
+
+    KTDocumentController &start()
+    {
+        KTDocumentControllerOptions options;
+        options.eventStreamLatency = kLatency;
+        options.versioningInterval = kVersioningMs;
+        options.isApplicationActive = [this] { return m_active; };
+        options.cloudContainer = &m_cloud;
+        options.showAlert = [this](const QString &message, const QString &) { m_alerts << message; };
+        m_controller = std::make_unique<KTDocumentController>(std::move(options));
+        m_controller->init();
+        return *m_controller;
+    }
+
+    [[nodiscard]] KTDocument *note(const QString &name) const
+    {
+        for (KTDocument *document : m_controller->ktDocuments())
+            if (QFileInfo(document->fileURL().toLocalFile()).fileName() == name)
+                return document;
+        return nullptr;
+    }
+    [[nodiscard]] QStringList openNames() const
+    {
+        QStringList names;
+        for (KTDocument *document : m_controller->ktDocuments())
+            names << QFileInfo(document->fileURL().toLocalFile()).fileName();
+        names.sort();
+        return names;
+    }
+    [[nodiscard]] static QString textOf(const KTDocument *document)
+    {
+        return document && document->model() && document->model()->attributedString()
+                   ? document->model()->attributedString()->string()
+                   : QString();
+    }
+    /// Marks a note as edited with `text` that is not on disk.
+    static void type(KTDocument *document, const QString &text)
+    {
+        document->model()->setAttributedString(platform::AttributedString(text));
+        document->model()->setDirty(true);
+    }
+    /// Waits long enough for a rescan that was due to have run.
+    static void waitPastLatency(double factor = 5)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        (void)QTest::qWaitFor([&] { return clock.elapsed() > kLatency * 1000 * factor; });
+    }
+
+    QString m_docs;
+    bool m_active = true;
+    QStringList m_alerts;
+    platform::CloudContainer m_cloud;
+    std::unique_ptr<KTDocumentController> m_controller;
+};
+
+} // namespace skptest

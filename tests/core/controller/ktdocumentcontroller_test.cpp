@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/core/controller/controllerfixture.h"
+
+#include "platform/files/bookmark.h"
+#include "platform/userdefaults.h"
+#include "tests/platform/logcapture.h"
+
+#include <QSignalSpy>
+
+using skptest::ControllerTest;
+
+namespace {
+
+const QString kBookmarkKey = QStringLiteral("KTDocumentControllerDocumentsFolderPath");
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standard();
+}
+
+} // namespace
+
+TEST_F(ControllerTest, StartOpensNotesAndFolderItemsButNoHiddenOrForeignFiles)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
+    writeNote(QStringLiteral("B.RTF"), QStringLiteral("beta"));
+    writeNote(QStringLiteral("notertf"), QStringLiteral("no dot"));
+    skptest::writeFile(docs(QStringLiteral("Pkg.rtfd/TXT.rtf")), skptest::noteRTF(QStringLiteral("package")));
+    // Another system's metadata, a sync tool's file in progress, an editor's lock, our own temporary.
+    writeNote(QStringLiteral("._A.rtf"), QStringLiteral("x"));
+    writeNote(QStringLiteral(".A.rtf.sync-part.rtf"), QStringLiteral("x"));
+    writeNote(QStringLiteral("~$A.rtf"), QStringLiteral("x"));
+    writeNote(QStringLiteral(".A.rtf.tmp"), QStringLiteral("x"));
+    skptest::writeFile(docs(QStringLiteral("readme.txt")), "text");
+    skptest::writeFile(defaultSkpFolderPath() + QStringLiteral("/Folder.ktskp"), "{}");
+
+    KTDocumentController &controller = start();
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("A.rtf"), QStringLiteral("B.RTF"), QStringLiteral("Folder.ktskp"),
+                                        QStringLiteral("Pkg.rtfd"), QStringLiteral("notertf")}));
+    EXPECT_EQ(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("alpha"));
+    EXPECT_EQ(note(QStringLiteral("Pkg.rtfd"))->fileType(), RTFDDocumentType);
+    EXPECT_EQ(note(QStringLiteral("Folder.ktskp"))->fileType(), FolderDocumentType);
+    // Each document carries the file date read when it was opened.
+    EXPECT_EQ(note(QStringLiteral("A.rtf"))->modificationDate(),
+              platform::Document::modificationDateOfItem(QUrl::fromLocalFile(docs(QStringLiteral("A.rtf")))));
+    EXPECT_TRUE(controller.isWatching());
+    EXPECT_EQ(controller.maximumRecentDocumentCount(), 0);
+    EXPECT_EQ(KTDocumentController::sharedDocumentController(), &controller);
+    EXPECT_TRUE(m_alerts.isEmpty());
+}
+
+TEST_F(ControllerTest, HeaderWindowSizeIsClampedTo100)
+{
+    const struct {
+        qint64 stored;
+        double used;
+        bool rewritten;
+    } cases[] = {{150, 100, true}, {-5, 100, true}, {101, 100, true}, {100, 100, false}, {0, 0, false}, {42, 42, false}};
+    for (const auto &c : cases) {
+        defaults().setInteger(c.stored, QStringLiteral("HeaderWindowSize"));
+        KTDocumentController controller;
+        controller.init();
+        EXPECT_EQ(controller.headerSize(), c.used) << c.stored;
+        EXPECT_EQ(defaults().integerForKey(QStringLiteral("HeaderWindowSize")), c.rewritten ? 100 : c.stored) << c.stored;
+    }
+}
+
+TEST_F(ControllerTest, BookmarkChoosesTheFolderOnlyWhenItIsAFolder)
+{
+    const QString chosen = skptest::homePath() + QStringLiteral("/Notes");
+    const QString plainFile = skptest::homePath() + QStringLiteral("/not-a-folder");
+    QDir().mkpath(chosen);
+    skptest::writeFile(plainFile, "x");
+
+    defaults().setObject(*platform::Bookmark::create(chosen), kBookmarkKey);
+    EXPECT_EQ(start().documentsFolderPath(), QFileInfo(chosen).canonicalFilePath());
+    m_controller.reset();
+
+    const QByteArray toFile = *platform::Bookmark::create(plainFile);
+    defaults().setObject(toFile, kBookmarkKey);
+    EXPECT_EQ(start().documentsFolderPath(), docs());
+    EXPECT_EQ(defaults().dataForKey(kBookmarkKey), toFile);
+    m_controller.reset();
+
+    // A folder that is gone (an unmounted sync folder, say) is not made anew in its place.
+    const QByteArray toChosen = *platform::Bookmark::create(chosen);
+    QDir(chosen).removeRecursively();
+    defaults().setObject(toChosen, kBookmarkKey);
+    EXPECT_EQ(start().documentsFolderPath(), docs());
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_EQ(defaults().dataForKey(kBookmarkKey), toChosen);
+}
+
+TEST_F(ControllerTest, EarlierEditionsFoldersAreEmptiedIntoOurs)
+{
+    const QString legacyNotes = skptest::homePath() + QStringLiteral("/Library/Application Support/Lumeria");
+    const QString legacyFolders = skptest::homePath() + QStringLiteral("/Library/Application Support/Skiffpane Folders");
+    skptest::writeFile(legacyNotes + QStringLiteral("/Old.rtf"), skptest::noteRTF(QStringLiteral("old")));
+    skptest::writeFile(legacyNotes + QStringLiteral("/.hidden"), "x");
+    skptest::writeFile(legacyFolders + QStringLiteral("/Old.ktskp"), "{}");
+    writeNote(QStringLiteral("Old.rtf"), QStringLiteral("already here"));
+
+    start();
+    EXPECT_TRUE(QFileInfo::exists(docs(QStringLiteral("Old-2.rtf"))));
+    EXPECT_TRUE(QFileInfo::exists(defaultSkpFolderPath() + QStringLiteral("/Old.ktskp")));
+    EXPECT_TRUE(QFileInfo::exists(legacyNotes + QStringLiteral("/.hidden")));
+    EXPECT_TRUE(QFileInfo::exists(legacyNotes)); // the folder itself stays
+    EXPECT_EQ(textOf(note(QStringLiteral("Old-2.rtf"))), QStringLiteral("old"));
+}
+
+TEST_F(ControllerTest, LegacyFolderThatIsTheDocumentsFolderKeepsItsFiles)
+{
+    // The chosen folder is reached through a link named like an earlier edition's folder.
+    const QString real = skptest::homePath() + QStringLiteral("/Notes");
+    const QString legacy = skptest::homePath() + QStringLiteral("/Library/Application Support/Lumeria");
+    skptest::writeFile(real + QStringLiteral("/Kept.rtf"), skptest::noteRTF(QStringLiteral("kept")));
+    QDir().mkpath(QFileInfo(legacy).path());
+    ASSERT_TRUE(QFile::link(real, legacy));
+    defaults().setObject(*platform::Bookmark::create(real), kBookmarkKey);
+
+    start();
+    EXPECT_EQ(QDir(real).entryList(QDir::Files), QStringList({QStringLiteral("Kept.rtf")}));
+}
+
+TEST_F(ControllerTest, OutsideChangesRevertCloseAndOpenNotes)
+{
+    writeNote(QStringLiteral("Edited.rtf"), QStringLiteral("before"));
+    writeNote(QStringLiteral("Deleted.rtf"), QStringLiteral("doomed"));
+    writeNote(QStringLiteral("Renamed.rtf"), QStringLiteral("moving"));
+    KTDocumentController &controller = start();
+    QSignalSpy rescans(&controller, &KTDocumentController::rescanned);
+    QPointer<KTDocument> deleted = note(QStringLiteral("Deleted.rtf"));
+
+    skptest::writeFile(docs(QStringLiteral("Edited.rtf")), skptest::noteRTF(QStringLiteral("after, and longer")));
+    ASSERT_TRUE(QFile::remove(docs(QStringLiteral("Deleted.rtf"))));
+    ASSERT_TRUE(QFile::rename(docs(QStringLiteral("Renamed.rtf")), docs(QStringLiteral("Moved.rtf"))));
+    writeNote(QStringLiteral("New.rtf"), QStringLiteral("fresh"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(rescans.size() >= 1 && openNames().contains(QStringLiteral("New.rtf")), 5000);
+    EXPECT_EQ(textOf(note(QStringLiteral("Edited.rtf"))), QStringLiteral("after, and longer"));
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("Edited.rtf"), QStringLiteral("Moved.rtf"), QStringLiteral("New.rtf")}));
+    EXPECT_EQ(textOf(note(QStringLiteral("Moved.rtf"))), QStringLiteral("moving"));
+    // A note closed because its file went is neither written again nor trashed.
+    EXPECT_FALSE(QFileInfo::exists(docs(QStringLiteral("Deleted.rtf"))));
+    EXPECT_FALSE(QFileInfo::exists(docs(QStringLiteral("Renamed.rtf"))));
+    QTRY_VERIFY(!deleted);
+}
+
+TEST_F(ControllerTest, RevertedNoteIsNotRevertedAgainByLaterChanges)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("first"));
+    KTDocumentController &controller = start();
+    QSignalSpy rescans(&controller, &KTDocumentController::rescanned);
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("second"), 5000);
+
+    // The user types after the revert; an unrelated change in the folder must leave that alone.
+    type(note(QStringLiteral("A.rtf")), QStringLiteral("typed since"));
+    const qsizetype before = rescans.size();
+    writeNote(QStringLiteral("B.rtf"), QStringLiteral("other"));
+    QTRY_VERIFY_WITH_TIMEOUT(rescans.size() > before && note(QStringLiteral("B.rtf")), 5000);
+    EXPECT_EQ(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("typed since"));
+}
+
+TEST_F(ControllerTest, UnsavedChangesOfANoteChangedOutsideAreKeptAsAVersion)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("on disk"));
+    KTDocumentController &controller = start();
+    type(note(QStringLiteral("A.rtf")), QStringLiteral("unsaved words"));
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("from the other machine"));
+    skptest::LogCapture log;
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("from the other machine"), 5000);
+
+    const QList<platform::FileVersion> versions =
+        controller.versionStore().otherVersionsOfItemAtURL(QUrl::fromLocalFile(docs(QStringLiteral("A.rtf"))));
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_TRUE(skptest::readFile(versions[0].path).contains("unsaved words"));
+    EXPECT_TRUE(log.contains(QStringLiteral("unsaved changes")));
+}
+
+TEST_F(ControllerTest, FolderThatCannotBeListedClosesNothing)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
+    writeNote(QStringLiteral("B.rtf"), QStringLiteral("beta"));
+    KTDocumentController &controller = start();
+    type(note(QStringLiteral("A.rtf")), QStringLiteral("unsaved"));
+    const QString away = m_docs + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(m_docs, away));
+
+    skptest::LogCapture log;
+    controller.fileModifiedAtPath(m_docs);
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("A.rtf"), QStringLiteral("B.rtf")}));
+    EXPECT_EQ(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("unsaved"));
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot be listed")));
+
+    // The watcher's own report of the folder's removal changes nothing either.
+    waitPastLatency();
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("A.rtf"), QStringLiteral("B.rtf")}));
+
+    // Once the folder is back, it is watched again.
+    ASSERT_TRUE(QDir().rename(away, m_docs));
+    writeNote(QStringLiteral("C.rtf"), QStringLiteral("gamma"));
+    QTRY_VERIFY_WITH_TIMEOUT(note(QStringLiteral("C.rtf")), 5000);
+    EXPECT_EQ(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("unsaved"));
+}
+
+TEST_F(ControllerTest, WatchThatCannotStartShowsTheAlert)
+{
+    KTDocumentController &controller = start();
+    ASSERT_TRUE(m_alerts.isEmpty());
+    QDir(m_docs).removeRecursively();
+    controller.updateEventStream();
+    EXPECT_EQ(m_alerts, QStringList({QStringLiteral("Unable to watch your document folder")}));
+    EXPECT_FALSE(controller.isWatching());
+}
+
+TEST_F(ControllerTest, MovingTheFolderSavesDirtyNotesAndOpensTheNewOnes)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
+    skptest::writeFile(defaultSkpFolderPath() + QStringLiteral("/F.ktskp"), "{}");
+    const QString other = skptest::homePath() + QStringLiteral("/Other");
+    skptest::writeFile(other + QStringLiteral("/Z.rtf"), skptest::noteRTF(QStringLiteral("zulu")));
+    KTDocumentController &controller = start();
+    type(note(QStringLiteral("A.rtf")), QStringLiteral("edited before the move"));
+    note(QStringLiteral("F.ktskp"))->model()->setDirty(true);
+
+    controller.moveDocumentsFolderPathTo(other);
+    EXPECT_EQ(controller.documentsFolderPath(), other);
+    // Folder items are closed and opened again from their own folder; nothing is copied over.
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("F.ktskp"), QStringLiteral("Z.rtf")}));
+    EXPECT_EQ(QDir(other).entryList(QDir::Files), QStringList({QStringLiteral("Z.rtf")}));
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("A.rtf"))).contains("edited before the move"));
+    EXPECT_EQ(platform::Bookmark::resolve(defaults().dataForKey(kBookmarkKey))->path, QFileInfo(other).canonicalFilePath());
+
+    // The folder already in use: nothing is closed.
+    QPointer<KTDocument> z = note(QStringLiteral("Z.rtf"));
+    controller.moveDocumentsFolderPathTo(other);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(z && !z->isClosed());
+}
+
+TEST_F(ControllerTest, LosingTheSyncedFolderKeepsItsUnsavedNotes)
+{
+    const QString synced = skptest::homePath() + QStringLiteral("/Sync");
+    skptest::writeFile(synced + QStringLiteral("/Documents/Cloud.rtf"), skptest::noteRTF(QStringLiteral("cloud")));
+    m_cloud.setFolderPath(synced);
+    defaults().setObject(*platform::Bookmark::create(synced + QStringLiteral("/Documents")), kBookmarkKey);
+    defaults().setBool(true, QStringLiteral("KTDefaultUsesICloud"));
+    KTDocumentController &controller = start();
+    ASSERT_EQ(openNames(), QStringList({QStringLiteral("Cloud.rtf")}));
+    type(note(QStringLiteral("Cloud.rtf")), QStringLiteral("written offline"));
+
+    // The sync service takes its folder away (unmounted, renamed): the account is gone.
+    ASSERT_TRUE(QDir().rename(synced, synced + QStringLiteral("-gone")));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.documentsFolderPath(), docs(), 5000);
+    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("KTDefaultUsesICloud")));
+    EXPECT_TRUE(defaults().contains(QStringLiteral("KTDefaultUsesICloud")));
+    // Its close could not write into the lost folder, so the note came along.
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("Cloud.rtf"))).contains("written offline"));
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("Cloud.rtf")}));
+}
+
+TEST_F(ControllerTest, AccountChangeWithoutSyncedFolderInUseChangesNothing)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
+    KTDocumentController &controller = start();
+    QPointer<KTDocument> a = note(QStringLiteral("A.rtf"));
+    controller.iCloudAccountDidChange(); // "KTDefaultUsesICloud" absent
+    defaults().setBool(false, QStringLiteral("KTDefaultUsesICloud"));
+    controller.iCloudAccountDidChange();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(a && !a->isClosed());
+
+    // In use but no folder named at all: no account, so the default folder (already in use) is reopened.
+    defaults().setBool(true, QStringLiteral("KTDefaultUsesICloud"));
+    controller.iCloudAccountDidChange();
+    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("KTDefaultUsesICloud")));
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("A.rtf")}));
+}
