@@ -186,7 +186,14 @@ void KTDocument::close()
     }
     if (m_windowController)
         m_windowController->close();
-    (void)save();
+    // A clean note whose file changed on disk since it was read (a sync service brought a newer
+    // version) is not written back: that would replace the newer text with the older one.
+    const QDateTime onDisk = platform::Document::modificationDateOfItem(fileURL());
+    const bool changedOutside = onDisk.isValid() && fileModificationDate().isValid() && onDisk != fileModificationDate();
+    if (m_model && !m_model->isDirty() && changedOutside)
+        qCInfo(lcDocuments).noquote() << QStringLiteral("not saving %1 on close: it changed on disk and has no edits").arg(fileURL().toLocalFile());
+    else
+        (void)save();
     platform::Document::close();
 }
 

@@ -184,6 +184,19 @@ TEST_F(NoteLifeCycle, CloseWritesAnUnchangedNoteOnce)
     EXPECT_TRUE(textController(*document)->calls.contains(QStringLiteral("close")));
 }
 
+TEST_F(NoteLifeCycle, CloseKeepsANewerVersionThatArrivedOnDisk)
+{
+    auto document = openNote(QStringLiteral("ours"));
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(document->model()->isDirty());
+    // A sync service replaces the file while the note has no edits.
+    skptest::writeFile(path(QStringLiteral("Note.rtf")), platform::writeRtf(AttributedString(QStringLiteral("newer"))));
+    stamp(path(QStringLiteral("Note.rtf")), 50);
+    document->close();
+    EXPECT_TRUE(document->isClosed());
+    EXPECT_EQ(platform::readRichTextFile(path(QStringLiteral("Note.rtf")))->text.string(), QStringLiteral("newer"));
+}
+
 TEST_F(NoteLifeCycle, DeleteClosesANoteButLeavesAFolderItemOpen)
 {
     auto note = openNote();
