@@ -3,6 +3,7 @@
 
 #include "platform/atomicfile.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QTimeZone>
 
@@ -516,8 +517,13 @@ std::optional<QVariant> readPropertyListFile(const QString &path, QString *error
                             .arg(options.maxBytes));
         return std::nullopt;
     }
-    // Read one byte past the cap so a file that grew meanwhile is still refused.
-    const QByteArray data = file.read(options.maxBytes + 1);
+    // Read one byte past the size so a file that grew past the cap meanwhile is still refused;
+    // asking for the whole cap would allocate it on every read.
+    const QByteArray data = file.read(std::min<qint64>(file.size(), options.maxBytes) + 1);
+    if (data.size() > options.maxBytes) {
+        setError(error, QStringLiteral("%1 grew past the limit of %2 bytes while it was read").arg(path).arg(options.maxBytes));
+        return std::nullopt;
+    }
     return readPropertyList(data, error, options, format);
 }
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -70,8 +71,23 @@ UserDefaults &UserDefaults::standard()
     static QMutex mutex;
     // Never destroyed: callers keep references, and defaults may be read during shutdown.
     static std::vector<UserDefaults *> &instances = *new std::vector<UserDefaults *>;
-    const QString path = standardPath();
+    // The path follows from the main bundle and two environment variables; callers ask for the
+    // defaults at every read, so it is worked out again only when one of those changed.
+    struct Inputs {
+        const Bundle *bundle = nullptr;
+        QByteArray configHome;
+        QByteArray home;
+        bool operator==(const Inputs &) const = default;
+    };
+    static Inputs last;
+    Inputs now{&Bundle::main(), qgetenv("XDG_CONFIG_HOME"), qgetenv("HOME")};
     QMutexLocker lock(&mutex);
+    if (!instances.empty() && now == last)
+        return *instances.back();
+    lock.unlock();
+    const QString path = standardPath();
+    lock.relock();
+    last = std::move(now);
     if (instances.empty() || instances.back()->path() != path)
         instances.push_back(new UserDefaults(path));
     return *instances.back();
@@ -130,7 +146,12 @@ void UserDefaults::load() const
             return;
         }
         const PlistReadOptions options;
-        const QByteArray data = file.read(options.maxBytes + 1);
+        // Sized by the file, as read(n) reserves n bytes up front; a file that grew meanwhile is
+        // read on, and one past the cap still shows as too large to the reader.
+        const qint64 size = std::min<qint64>(std::max<qint64>(file.size(), 0), options.maxBytes);
+        QByteArray data = file.read(size + 1);
+        if (data.size() > size)
+            data += file.read(options.maxBytes + 1 - data.size());
         file.close();
         QString error;
         const auto root = readPropertyList(data, &error, options);
@@ -287,13 +308,6 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
 
 bool UserDefaults::applyChange(const QString &key, const std::optional<QVariant> &value)
 {
-    if (value) {
-        QString error;
-        if (!writePropertyList(QVariantMap{{key, *value}}, PlistFormat::Binary, &error)) {
-            qCWarning(lcPlatform).noquote() << "user default" << key << "not set:" << error;
-            return false;
-        }
-    }
     bool written = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -302,8 +316,18 @@ bool UserDefaults::applyChange(const QString &key, const std::optional<QVariant>
         const bool same = value ? (existing != m_values.cend() && existing->metaType() == value->metaType()
                                    && *existing == *value)
                                 : existing == m_values.cend();
+        // Setting what is stored costs no file write and posts nothing: callers may set the same
+        // value on every load.
         if (same && m_pending.isEmpty())
             return true;
+        if (value && !same) {
+            // Checked only for a new value: what is stored already went through this check.
+            QString error;
+            if (!writePropertyList(QVariantMap{{key, *value}}, PlistFormat::Binary, &error)) {
+                qCWarning(lcPlatform).noquote() << "user default" << key << "not set:" << error;
+                return false;
+            }
+        }
         if (value)
             m_values.insert(key, *value);
         else

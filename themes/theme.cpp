@@ -132,7 +132,8 @@ void Theme::setIdentifier(const QString &identifier)
 void Theme::updateThemeImage()
 {
     ThemeLibrary &lib = library();
-    lib.clearSVGCache();
+    // No cache clearing here: rendered pictures are kept by colour and scale, so the colour set
+    // below always gets its own picture, and notes of one character share theirs.
     releaseImages();
     setThemeSVGBackgroundColor(documentBackgroundColor(m_userInfo).value_or(platform::Color::calibratedWhite(1, 1)));
     double d = 0;

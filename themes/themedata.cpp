@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace ThemeData {
 
 std::optional<QByteArray> inflate(const QByteArray &data, qsizetype cap)
@@ -54,9 +56,14 @@ std::optional<QByteArray> readFileCapped(const QString &path, qsizetype cap)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    if (file.size() > cap)
+    const qint64 size = file.size();
+    if (size > cap)
         return std::nullopt;
-    QByteArray data = file.read(cap + 1);
+    // Sized by the file, as read(n) reserves n bytes up front; a file that grew meanwhile is read
+    // on, still within the cap.
+    QByteArray data = file.read(std::min<qint64>(size, cap) + 1);
+    if (data.size() > size)
+        data += file.read(cap + 1 - data.size());
     if (data.size() > cap)
         return std::nullopt;
     return data;

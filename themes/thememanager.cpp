@@ -7,7 +7,9 @@
 #include "platform/log.h"
 #include "platform/userdefaults.h"
 #include "themes/notetheme.h"
+#include "themes/svgcolor.h"
 #include "themes/themepictures.h"
+#include "themes/themescreen.h"
 #include "themes/titletheme.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,6 +28,10 @@ const QString kRecentsKey = QStringLiteral("ThemeManagerRecents");
 const QString kDefaultThemeKey = QStringLiteral("KTDefaultThemeIdentifier");
 const QString kThemeKey = QStringLiteral("Theme");
 constexpr qsizetype kMaxRecents = 10;
+// A few characters times four edges times the screens' scales and the note colours in use.
+constexpr qsizetype kMaxCachedPictures = 256;
+// The note yellow that SVG pictures carry: its substitute is exactly the colour a render uses.
+constexpr KTPackedColor kNoteYellow = KTPackColor(0xFE, 0xF3, 0x8B);
 
 std::unique_ptr<ThemeManager> g_shared;
 bool g_creating = false;
@@ -146,6 +154,7 @@ QList<Theme *> ThemeManager::allThemes() const
 
 void ThemeManager::clearSVGCache()
 {
+    m_pictures.clear();
     ThemePictures::clearSVGCache();
 }
 
@@ -212,6 +221,8 @@ void ThemeManager::loadThemes()
     std::stable_sort(gathered.begin(), gathered.end(),
                      [&](const auto &a, const auto &b) { return rank(*a) < rank(*b); });
     m_collections = std::move(gathered);
+    // Pictures on disk may have changed with the bundles.
+    clearSVGCache();
     Q_EMIT collectionsDidLoad();
 }
 
@@ -281,6 +292,28 @@ std::optional<KTThemeCharacter> ThemeManager::characterWithID(const QString &ide
 
 QImage ThemeManager::imageForThemeID(const QString &identifier, KTAnchor anchor, double *descender)
 {
+    // Everything the picture depends on besides the collections, which clear the cache on change.
+    const PictureKey key{identifier, anchor, ThemeScreen::maximumScaleFactor(),
+                         substituteSVGColor(kNoteYellow, themeSVGBackgroundColor())};
+    if (const auto hit = m_pictures.constFind(key); hit != m_pictures.constEnd()) {
+        if (descender && hit->descender)
+            *descender = *hit->descender;
+        return hit->image;
+    }
+    // A sentinel shows whether the lookup wrote a descender (the bottom edge may leave it alone).
+    double written = std::numeric_limits<double>::quiet_NaN();
+    const QImage image = uncachedImageForThemeID(identifier, anchor, &written);
+    CachedPicture entry{image, std::isnan(written) ? std::nullopt : std::optional<double>(written)};
+    if (descender && entry.descender)
+        *descender = *entry.descender;
+    if (m_pictures.size() >= kMaxCachedPictures)
+        m_pictures.clear();
+    m_pictures.insert(key, std::move(entry));
+    return image;
+}
+
+QImage ThemeManager::uncachedImageForThemeID(const QString &identifier, KTAnchor anchor, double *descender)
+{
     QImage image;
     if (CharacterThemeEntry *e = characterThemeThatContainsCharacterWithID(identifier))
         image = e->imageForThemeID(identifier, anchor, descender);
@@ -311,6 +344,8 @@ void ThemeManager::moveCollections(const QList<int> &rows, int destination)
     }
     m_collections.insert(m_collections.begin() + insertAt, std::make_move_iterator(moved.begin()),
                          std::make_move_iterator(moved.end()));
+    // The first collection holding a character may now be another one.
+    m_pictures.clear();
     saveCollectionOrder();
 }
 

@@ -12,6 +12,7 @@
 #include "themes/theme.h"
 #include "themes/themelibrary.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,7 @@ public:
     /// has exactly the theme's class; empty when none does.
     [[nodiscard]] QString keyForTheme(const Theme &theme) const;
     [[nodiscard]] QList<Theme *> allThemes() const;
+    /// Forgets rendered SVG pictures and the pictures kept per character, anchor, scale and colour.
     void clearSVGCache() override;
 
     // Collections and characters.
@@ -84,6 +86,27 @@ Q_SIGNALS:
 private:
     [[nodiscard]] CharacterThemeEntry *firstCollectionWithKey(const QString &key) const;
     void registerPrototypes();
+    [[nodiscard]] QImage uncachedImageForThemeID(const QString &identifier, KTAnchor anchor, double *descender);
+
+    // Every note of a character asks for the same four pictures: the answer is kept, so that all of
+    // them share one QImage instead of each rendering (and holding) its own.
+    struct PictureKey {
+        QString identifier;
+        KTAnchor anchor = 0;
+        double scale = 1;
+        /// The colour painted in place of the note yellow, as packed for the render.
+        quint32 tint = 0;
+        bool operator==(const PictureKey &) const = default;
+        friend size_t qHash(const PictureKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.identifier, key.anchor, key.scale, key.tint);
+        }
+    };
+    struct CachedPicture {
+        QImage image;
+        std::optional<double> descender;
+    };
+    QHash<PictureKey, CachedPicture> m_pictures;
 
     QString m_builtInFolder;
     QString m_customFolder;

@@ -27,13 +27,13 @@ QMutex g_cacheMutex;
 QHash<QString, QImage> g_svgCache;
 constexpr qsizetype kMaxCachedPictures = 512;
 
+// The colour the hook paints in place of the note yellow, exactly as a render rounds it: colours
+// that differ below one step of 255 share a picture, and no two that render apart do.
 QString colourSuffix(const std::optional<platform::Color> &c)
 {
     if (!c)
         return {};
-    const auto rgba = c->rgba();
-    auto comp = [](double v) { return QString::number(int(v * 255.0)).rightJustified(3, QLatin1Char('0')); };
-    return QLatin1Char('-') + comp(rgba[0]) + comp(rgba[1]) + comp(rgba[2]);
+    return QLatin1Char('-') + QString::number(substituteSVGColor(KTPackColor(0xFE, 0xF3, 0x8B), c), 16);
 }
 
 bool sizeAllowed(QSize s)

@@ -2,7 +2,8 @@
 // open-notes [--notes N ...] [--latency S]: opens documents folders of N generated notes (default
 // 1,000 and 10,000; 10 KB of styled RTF each, with their JSON state) headless, each size in its own
 // process, and prints the time to have every document read with its model, the peak memory, the
-// time to notice and revert one note changed on disk, and the time to merely read the same files.
+// time to notice and revert one note changed on disk, the time to merely read the same files, and
+// the time and memory to then have every note's text at hand.
 //
 // open-notes --folder DIR [--list]: the same figures for an existing folder of notes; with --list,
 // one JSON line per document (file, type, title, anchor, location, windowSize, themeID, textLength,
@@ -163,6 +164,16 @@ int measure(const QString &label, double latency, bool list, bool changeOne)
     std::printf("  read the same files: %.3f s in this process, %.3f s with cat;  ratio open/cat: %.1f\n",
                 readSeconds, catSeconds, catSeconds > 0 ? openSeconds / catSeconds : 0.0);
     std::printf("  peak memory while opening: %.1f MB\n", double(peak) / (1024.0 * 1024.0));
+
+    // Note texts are read from the kept file bytes when first wanted (a window, a search): the
+    // cost of wanting every one of them, as a search over all notes does.
+    clock.restart();
+    qsizetype characters = 0;
+    for (KTDocument *document : controller.ktDocuments())
+        if (document->model() && document->model()->attributedString())
+            characters += document->model()->attributedString()->length();
+    std::printf("  then read every note's text: %.3f s (%lld characters); peak memory then: %.1f MB\n",
+                secondsSince(clock), qlonglong(characters), double(peakRssBytes()) / (1024.0 * 1024.0));
 
     if (changeOne && !controller.ktDocuments().isEmpty()) {
         KTDocument *target = controller.ktDocuments().at(controller.ktDocuments().size() / 2);

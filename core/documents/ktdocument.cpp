@@ -162,10 +162,13 @@ bool KTDocument::readFromFileWrapper(const FileWrapper &wrapper, const QString &
 {
     if (isNoteType(type)) {
         if (!m_model)
-            m_model = DataModel::defaultModelForType(type)->copy();
+            m_model = DataModel::copyOfDefaultModelForType(type);
         platform::DocumentAttributes attributes;
         DocumentError textError;
-        const bool read = loadAttributedString(&textError, &attributes);
+        // The wrapper holds the file just read from the URL: its bytes are not read again.
+        const bool read = loadAttributedString(&textError, &attributes,
+                                               wrapper.isRegularFile() ? std::optional<QByteArray>(wrapper.regularFileContents())
+                                                                       : std::nullopt);
         if (!read)
             m_model->setAttributedString(platform::AttributedString());
         if (attributes.comment)
@@ -194,7 +197,7 @@ bool KTDocument::readFromFileWrapper(const FileWrapper &wrapper, const QString &
                      QStringLiteral("the folder item is not UTF-8 text"));
             return false;
         }
-        std::unique_ptr<DataModel> model = DataModel::defaultModelForType(type)->copy();
+        std::unique_ptr<DataModel> model = DataModel::copyOfDefaultModelForType(type);
         model->loadFromJsonString(text);
         m_model = std::move(model);
         return true;
@@ -202,7 +205,8 @@ bool KTDocument::readFromFileWrapper(const FileWrapper &wrapper, const QString &
     return true;
 }
 
-bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAttributes *attributes)
+bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAttributes *attributes,
+                                      const std::optional<QByteArray> &contents)
 {
     const QString type = fileType();
     m_protectUnreadableFile = false;
@@ -212,19 +216,24 @@ bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAt
         return false;
     }
     const QString path = fileURL().toLocalFile();
-    if (!QFileInfo::exists(path)) {
+    if (!contents && !QFileInfo::exists(path)) {
         setError(error, platform::NSCocoaErrorDomain, 260, QStringLiteral("no file at %1").arg(path));
         return false;
     }
-    KTNoteText::Result result = KTNoteText::read(path);
+    KTNoteText::Result result = KTNoteText::read(path, contents);
     m_protectUnreadableFile = result.damaged;
     if (!result.document) {
         m_protectUnreadableFile = true;
         setError(error, platform::NSOSStatusErrorDomain, platform::OSStatusUnreadableError, result.error);
         return false;
     }
-    if (m_model)
-        m_model->setAttributedString(std::move(result.document->text));
+    if (m_model) {
+        // A clean RTF file keeps its bytes in place of the text until the text is wanted.
+        if (!result.rtf.isEmpty() && !m_protectUnreadableFile)
+            m_model->setAttributedStringFromRTF(result.rtf);
+        else
+            m_model->setAttributedString(std::move(result.document->text));
+    }
     if (attributes)
         *attributes = std::move(result.document->attributes);
     if (error)

@@ -92,8 +92,10 @@ public:
                                                                          platform::DocumentError *error) override;
     bool readFromFileWrapper(const platform::FileWrapper &wrapper, const QString &type,
                              platform::DocumentError *error) override;
-    /// Reads the note text afresh from the file URL into the model.
-    bool loadAttributedString(platform::DocumentError *error, platform::DocumentAttributes *attributes);
+    /// Reads the note text afresh from the file URL into the model; `contents` are the bytes of
+    /// that file when the caller has just read them.
+    bool loadAttributedString(platform::DocumentError *error, platform::DocumentAttributes *attributes,
+                              const std::optional<QByteArray> &contents = std::nullopt);
 
     // Life cycle.
     /// Switches between RTF and RTFD as the text's attachments ask, then saves.

@@ -45,11 +45,26 @@ std::optional<platform::RichTextDocument> readClosed(const QByteArray &data, con
     return platform::readRtf(closed, options, &error);
 }
 
-} // namespace
-
-Result read(const QString &path)
+Result readFile(const QByteArray &data)
 {
     Result result;
+    result.document = platform::readRtf(data, {}, &result.error);
+    if (result.document) {
+        result.rtf = data;
+        return result;
+    }
+    result.damaged = true;
+    result.document = readClosed(data, {});
+    return result;
+}
+
+} // namespace
+
+Result read(const QString &path, const std::optional<QByteArray> &contents)
+{
+    Result result;
+    if (contents)
+        return readFile(*contents);
     const QFileInfo info(path);
     if (info.isDir()) {
         result.document = platform::readRtfd(path, &result.error);
@@ -76,13 +91,7 @@ Result read(const QString &path)
     const std::optional<platform::FileWrapper> file = platform::FileWrapper::read(path, &result.error);
     if (!file)
         return result;
-    const QByteArray data = file->regularFileContents();
-    result.document = platform::readRtf(data, {}, &result.error);
-    if (result.document)
-        return result;
-    result.damaged = true;
-    result.document = readClosed(data, {});
-    return result;
+    return readFile(file->regularFileContents());
 }
 
 } // namespace KTNoteText

@@ -5,6 +5,7 @@
 
 #include "platform/text/rtfreader.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -15,11 +16,14 @@ struct Result {
     std::optional<platform::RichTextDocument> document;
     /// The file held more than could be read: what was read (if anything) is only a part of it.
     bool damaged = false;
+    /// The file's bytes when it is plain RTF read in full: they read again to the same document.
+    QByteArray rtf;
     QString error;
 };
 
 /// Reads the item at `path`: a regular file as RTF, a folder as an RTFD package. An RTF file cut
-/// short (its groups left open) is read as far as it goes.
-[[nodiscard]] Result read(const QString &path);
+/// short (its groups left open) is read as far as it goes. `contents`, when given, are the bytes of
+/// the regular file at `path` that the caller has just read: they are not read a second time.
+[[nodiscard]] Result read(const QString &path, const std::optional<QByteArray> &contents = std::nullopt);
 
 } // namespace KTNoteText

@@ -4,6 +4,7 @@
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
 #include "edgewindows/brinkersextension.h"
+#include "platform/text/rtfreader.h"
 #include "platform/userdefaults.h"
 #include "themes/theme.h"
 
@@ -58,10 +59,37 @@ std::unique_ptr<DataModel> DataModel::copy() const
     model->setHeaderPosition(m_headerPosition);
     model->setLocation(m_location);
     model->setScreenIndex(m_screenIndex);
-    model->setAttributedString(m_text);
+    if (m_storedRTF.isNull())
+        model->setAttributedString(m_text);
+    else
+        model->setAttributedStringFromRTF(m_storedRTF);
     model->setTheme(m_theme.get());
     model->setFileType(m_fileType);
     return model;
+}
+
+void DataModel::setAttributedStringFromRTF(const QByteArray &rtf)
+{
+    m_text.reset();
+    // Never null: a null array means that no text is waiting to be read.
+    m_storedRTF = rtf.isNull() ? QByteArray("") : rtf;
+    // Kept for as long as the note is open: a file read leaves room to spare in its buffer.
+    if (m_storedRTF.capacity() > m_storedRTF.size())
+        m_storedRTF.squeeze();
+}
+
+void DataModel::readStoredRTF() const
+{
+    QString error;
+    std::optional<platform::RichTextDocument> document = platform::readRtf(m_storedRTF, {}, &error);
+    if (document) {
+        m_text = std::move(document->text);
+    } else {
+        // Only bytes that read before are kept, so this is a fault of ours, not of the file.
+        qCWarning(lcModel).noquote() << QStringLiteral("stored note text no longer reads: %1").arg(error);
+        m_text = platform::AttributedString();
+    }
+    m_storedRTF = QByteArray();
 }
 
 void DataModel::setWindowSize(Size size)

@@ -68,8 +68,21 @@ public:
     [[nodiscard]] bool isDirty() const { return m_dirty; }
     void setDirty(bool dirty) { m_dirty = dirty; }
     /// The note text; nothing for a folder item.
-    [[nodiscard]] const std::optional<platform::AttributedString> &attributedString() const { return m_text; }
-    void setAttributedString(std::optional<platform::AttributedString> text) { m_text = std::move(text); }
+    [[nodiscard]] const std::optional<platform::AttributedString> &attributedString() const
+    {
+        if (!m_storedRTF.isNull())
+            readStoredRTF();
+        return m_text;
+    }
+    void setAttributedString(std::optional<platform::AttributedString> text)
+    {
+        m_storedRTF.clear();
+        m_text = std::move(text);
+    }
+    /// The text as RTF that is known to read without fault: kept as it is and read when the text
+    /// is first asked for. A folder of notes mostly shows tabs, and the bytes of a note take far
+    /// less memory than its text does.
+    void setAttributedStringFromRTF(const QByteArray &rtf);
     /// The model's own theme; null when it has none.
     [[nodiscard]] Theme *theme() const { return m_theme.get(); }
     /// Stores a copy of `theme` (nothing for null).
@@ -135,6 +148,9 @@ public:
     void loadFromJsonData(const QByteArray &data);
     /// The state of a new note or folder item of `type`, from the built-in values and user defaults.
     [[nodiscard]] static std::unique_ptr<DataModel> defaultModelForType(const QString &type);
+    /// The same as defaultModelForType(type)->copy(), without making the model and its theme twice:
+    /// what a copy leaves out (the sort settings) stays at its initial value.
+    [[nodiscard]] static std::unique_ptr<DataModel> copyOfDefaultModelForType(const QString &type);
 
     // Observing the window size.
     using WindowSizeObserver = std::function<void(platform::Size oldSize, platform::Size newSize)>;
@@ -144,6 +160,7 @@ public:
 
 private:
     [[nodiscard]] platform::Rect edgeFrame() const;
+    void readStoredRTF() const;
 
     platform::Size m_windowSize;
     bool m_detached = false;
@@ -153,7 +170,9 @@ private:
     platform::Point m_location;
     quint64 m_screenIndex = 0;
     bool m_dirty = false;
-    std::optional<platform::AttributedString> m_text;
+    // Mutable for the text read on first use (the model lives on the main thread).
+    mutable std::optional<platform::AttributedString> m_text;
+    mutable QByteArray m_storedRTF;
     std::unique_ptr<Theme> m_theme;
     QString m_fileType;
     bool m_expandedHeaderOriginAdjusted = false;

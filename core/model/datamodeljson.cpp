@@ -161,6 +161,18 @@ void DataModel::loadFromDictionary(const QJsonObject &d)
     }
 }
 
+std::unique_ptr<DataModel> DataModel::copyOfDefaultModelForType(const QString &type)
+{
+    std::unique_ptr<DataModel> model = defaultModelForType(type);
+    // The members copy() does not carry, as a new model has them; set directly, since the
+    // setters would write them to the defaults as well.
+    const DataModel initial;
+    model->m_sortKey = initial.m_sortKey;
+    model->m_ascending = initial.m_ascending;
+    model->m_folderStackType = initial.m_folderStackType;
+    return model;
+}
+
 std::unique_ptr<DataModel> DataModel::defaultModelForType(const QString &type)
 {
     auto model = std::make_unique<DataModel>();

@@ -2,7 +2,6 @@
 #include "core/model/numbers.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -10,21 +9,64 @@ namespace DataModelNumbers {
 
 namespace {
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+qsizetype digitsFrom(QStringView text, qsizetype i)
+{
+    const qsizetype from = i;
+    while (i < text.size() && isAsciiDigit(text[i]))
+        ++i;
+    return i - from;
+}
+
+// The numeric prefix after white space, as ^\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)? matches it
+// (ASCII white space and digits); empty when there is none. Scanned by hand: every note's record
+// holds its numbers as strings, and a regular expression match costs more than the rest of the read.
+QStringView numericPrefix(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const qsizetype whole = digitsFrom(text, i);
+    i += whole;
+    if (i < n && text[i] == u'.') {
+        const qsizetype fraction = digitsFrom(text, i + 1);
+        if (whole > 0 || fraction > 0)
+            i += 1 + fraction;
+        else
+            return {};
+    } else if (whole == 0) {
+        return {};
+    }
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == u'+' || text[j] == u'-'))
+            ++j;
+        if (const qsizetype exponent = digitsFrom(text, j); exponent > 0)
+            i = j + exponent;
+    }
+    return text.mid(start, i - start);
+}
+
 double leadingNumber(const QString &text)
 {
     // The numeric prefix in the C locale; whatever follows it is ignored.
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
+    const QStringView number = numericPrefix(text);
+    if (number.isEmpty())
         return 0;
     bool ok = false;
-    const double v = QLocale::c().toDouble(match.capturedView().trimmed(), &ok);
+    const double v = QLocale::c().toDouble(number, &ok);
     if (std::isfinite(v))
         return v;
     // An exponent past the double range: the sign is all that is left of it.
-    return match.capturedView().trimmed().startsWith(u'-') ? -std::numeric_limits<double>::max()
-                                                            : std::numeric_limits<double>::max();
+    return number.startsWith(u'-') ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
 }
 
 } // namespace

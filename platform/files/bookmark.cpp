@@ -9,6 +9,10 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
 #include <sys/stat.h>
 
 namespace platform {
@@ -42,6 +46,102 @@ bool setError(QString *error, const QString &message)
     return false;
 }
 
+// The bookmark dictionary as a binary property list written directly: a document stores one of its
+// own file on every read, and the general writer costs far more than this fixed shape needs. The
+// bytes are exactly those the general writer makes: its objects in the same order, and nothing for
+// it to share (the caller checks that the three numbers differ and the path has no surrogates).
+class BinaryBookmarkWriter
+{
+public:
+    QByteArray write(const QString &path, quint64 device, quint64 inode, bool directory)
+    {
+        m_out.reserve(96 + path.size() * 2);
+        m_out.append("bplist00", 8);
+        // Object 0, the dictionary: five key references, then five value references.
+        m_offsets.append(m_out.size());
+        m_out.append(char(0xD5));
+        for (char ref = 1; ref <= 10; ref += 2)
+            m_out.append(ref);
+        for (char ref = 2; ref <= 10; ref += 2)
+            m_out.append(ref);
+        asciiString(kVersionKey);
+        integer(quint64(Bookmark::kVersion));
+        asciiString(kDeviceKey);
+        integer(device);
+        asciiString(kDirectoryKey);
+        m_offsets.append(m_out.size());
+        m_out.append(char(directory ? 0x09 : 0x08));
+        asciiString(kInodeKey);
+        integer(inode);
+        asciiString(kPathKey);
+        string(path);
+
+        const quint64 tableOffset = quint64(m_out.size());
+        const int offsetSize = neededBytes(tableOffset);
+        for (const qsizetype offset : std::as_const(m_offsets))
+            bigEndian(quint64(offset), offsetSize);
+        m_out.append(6, '\0');
+        m_out.append(char(offsetSize));
+        m_out.append(char(1)); // object reference size: eleven objects
+        bigEndian(quint64(m_offsets.size()), 8);
+        bigEndian(0, 8); // the top object
+        bigEndian(tableOffset, 8);
+        return m_out;
+    }
+
+private:
+    static int neededBytes(quint64 value)
+    {
+        return value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x100000000ULL ? 4 : 8;
+    }
+    void bigEndian(quint64 value, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i)
+            m_out.append(char((value >> (8 * i)) & 0xFF));
+    }
+    void integerBody(quint64 value)
+    {
+        const int bytes = neededBytes(value);
+        m_out.append(char(0x10 | (bytes == 1 ? 0 : bytes == 2 ? 1 : bytes == 4 ? 2 : 3)));
+        bigEndian(value, bytes);
+    }
+    void integer(quint64 value)
+    {
+        m_offsets.append(m_out.size());
+        integerBody(value);
+    }
+    void marker(int type, qsizetype length)
+    {
+        if (length < 15) {
+            m_out.append(char(type | int(length)));
+        } else {
+            m_out.append(char(type | 0x0F));
+            integerBody(quint64(length));
+        }
+    }
+    void asciiString(const QString &text)
+    {
+        m_offsets.append(m_out.size());
+        marker(0x50, text.size());
+        m_out.append(text.toLatin1());
+    }
+    void string(const QString &text)
+    {
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            return asciiString(text);
+        m_offsets.append(m_out.size());
+        marker(0x60, text.size());
+        for (const QChar c : text) {
+            m_out.append(char(c.unicode() >> 8));
+            m_out.append(char(c.unicode() & 0xFF));
+        }
+    }
+
+    QByteArray m_out;
+    QList<qsizetype> m_offsets;
+};
+
 QMutex s_accessMutex;
 QHash<QString, int> s_accessCounts;
 
@@ -49,12 +149,25 @@ QHash<QString, int> s_accessCounts;
 
 std::optional<QByteArray> Bookmark::create(const QString &path, QString *error)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString canonical;
+    if (!path.isEmpty()) {
+        if (char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr)) {
+            canonical = QFile::decodeName(resolved);
+            std::free(resolved);
+        }
+    }
     const std::optional<Identity> id = canonical.isEmpty() ? std::nullopt : identityOf(canonical);
     if (!id) {
         setError(error, QStringLiteral("no item at %1").arg(path));
         return std::nullopt;
     }
+    const quint64 version = quint64(kVersion);
+    const bool shareable = id->device == id->inode || id->device == version || id->inode == version;
+    const bool surrogates = std::any_of(canonical.cbegin(), canonical.cend(), [](QChar c) { return c.isSurrogate(); });
+    // Stored as signed integers: numbers past the signed range take the general writer's way.
+    if (!shareable && !surrogates && id->device <= quint64(std::numeric_limits<qint64>::max())
+        && id->inode <= quint64(std::numeric_limits<qint64>::max()))
+        return BinaryBookmarkWriter().write(canonical, id->device, id->inode, id->directory);
     const QVariantMap map{
         {kVersionKey, kVersion},
         {kPathKey, canonical},

@@ -6,12 +6,17 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/paragraphstyle.h"
+#include "platform/text/rtfreader.h"
 #include "platform/text/textattributes.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <map>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -173,5 +178,148 @@ enum class Word : uint16_t {
 
 /// The word's meaning, or Word::Unknown.
 [[nodiscard]] Word lookupWord(std::string_view name);
+
+inline constexpr double twipsPerPoint = 20.0;
+
+// Bytes that can start a span of plain text: printable ASCII and tab, without the three RTF
+// specials. Everything else goes through the slow path one byte at a time.
+inline constexpr std::array<bool, 256> plainTable = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7f; ++c)
+        t[size_t(c)] = c != '\\' && c != '{' && c != '}';
+    t['\t'] = true;
+    return t;
+}();
+
+// ASCII only: std::isalpha consults the locale on every call.
+constexpr bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Lengths from the file, in twips, kept within what any page could use, so that sums of them and
+// their round trip through points stay exact.
+constexpr int lengthParam(int twips)
+{
+    return std::clamp(twips, -(1 << 24), 1 << 24);
+}
+
+constexpr bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline bool isTextDest(Dest d)
+{
+    return d == Dest::Body || d == Dest::InfoText || d == Dest::FieldInstruction || d == Dest::LevelText
+        || d == Dest::LevelMarker || d == Dest::ShapeName || d == Dest::ShapeValue;
+}
+
+/// One reading of one file. The members are defined in rtfreader.cpp (structure and text),
+/// rtfreadertables.cpp (tables, attributes, destinations) and rtfreadercommands.cpp (control words).
+class Reader
+{
+public:
+    Reader(const QByteArray &data, const RtfReadOptions &options)
+        : m_data(data), m_p(data.constData()), m_end(data.constData() + data.size()), m_options(options),
+          m_limits(options.limits)
+    {}
+
+    std::optional<RichTextDocument> read(QString *error);
+
+private:
+    // --- structure
+    bool openGroup();
+    bool closeGroup();
+    bool controlSymbol();
+    bool controlWord();
+    bool skipGroup();
+    bool fail(const QString &message);
+    GroupState &top() { return m_stack.back(); }
+    GroupState *parentGroup() { return m_stack.size() >= 2 ? &m_stack[m_stack.size() - 2] : nullptr; }
+    void setDest(Dest d);
+    void openSink(Dest d, QByteArray keyword = {});
+    void finishSink(Sink &sink);
+    bool handleWord(Word w, std::string_view name, bool hasParam, int param);
+
+    // --- text
+    void plainSpan(const char *from, const char *to);
+    void textByte(uchar b);
+    void emitChar(char16_t c);
+    void emitString(QStringView s);
+    void emitAttachment(FileWrapper wrapper, std::optional<Size> bounds);
+    void flushLead() { m_pendingLead = -1; }
+    /// Applies the paragraph formatting in force to the paragraph just ended. At the end of the
+    /// document it applies whatever the document group now is (a stray table word can turn it
+    /// into a table), since the text before it is still the last paragraph.
+    void endParagraph(bool atEnd = false);
+    bool consumeSkip()
+    {
+        if (m_ucSkip <= 0)
+            return false;
+        --m_ucSkip;
+        return true;
+    }
+
+    // --- attributes
+    const AttributesPtr &currentAttributes();
+    std::shared_ptr<const ParagraphStyle> resolveParagraph(ParaState &para);
+    ParaState &mutablePara();
+    std::optional<Color> color(int index) const;
+    const FontEntry *fontEntry(int number) const;
+    const codepage::CodePage *pageForFont(int number) const;
+    void finishFontEntry();
+    void decodeFontBytes(FontEntry &e);
+    void finishColorEntry(bool expanded);
+    void setAnsiCodePage(int cp);
+    void applyTab(int twips);
+    TextList listLevel(const ListDefinition &def, int level) const;
+
+    const QByteArray &m_data;
+    const char *m_p;
+    const char *m_end;
+    const RtfReadOptions &m_options;
+    const TextLimits &m_limits;
+    QString m_error;
+    bool m_failed = false;
+
+    std::vector<GroupState> m_stack;
+    std::vector<Sink> m_sinks;
+    bool m_star = false;
+    int m_ucSkip = 0;
+    int m_pendingLead = -1;
+    const codepage::CodePage *m_leadPage = nullptr;
+
+    int m_ansiCodePage = 1252;
+    int m_defaultFont = -1;
+    std::map<int, FontEntry> m_fonts;
+    int m_currentFont = -1;
+    std::vector<ColorEntry> m_colors;
+    ColorEntry m_colorEntry;
+    size_t m_expandedIndex = 0;
+    std::vector<ListDefinition> m_lists;
+    std::map<int, int> m_listOverrides; // \ls -> \listid
+    int m_overrideListId = 0;
+    QString m_shapeName;
+    int m_attachments = 0;
+
+    std::vector<QString> m_links;
+    qsizetype m_paragraphStart = 0;
+    RichTextDocument m_doc;
+    AttributedString::Builder m_builder;
+
+    // Attribute cache: text runs mostly alternate between a few formats.
+    struct CachedAttributes {
+        CharState chars;
+        const ParaState *para;
+        std::shared_ptr<const ParagraphStyle> style;
+        AttributesPtr attributes;
+    };
+    std::vector<CachedAttributes> m_cache;
+    bool m_dirty = true;
+    AttributesPtr m_current;
+    std::vector<std::shared_ptr<const ParagraphStyle>> m_recentStyles;
+    std::shared_ptr<ParaState> m_defaultPara = std::make_shared<ParaState>();
+};
 
 } // namespace platform::rtf

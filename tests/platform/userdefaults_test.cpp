@@ -252,6 +252,39 @@ TEST(UserDefaults, ChangesAreAnnounced)
     EXPECT_EQ(spy.first().first().toString(), QStringLiteral("n"));
 }
 
+// Models set the same sort values on every note they load: storing what is already stored must
+// neither rewrite the file nor announce a change, also for values read back from the file.
+TEST(UserDefaults, SettingTheStoredValueWritesNothing)
+{
+    const QVariantMap values{{QStringLiteral("int"), qint64(2)},
+                             {QStringLiteral("bool"), true},
+                             {QStringLiteral("real"), 0.25},
+                             {QStringLiteral("string"), QStringLiteral("name")},
+                             {QStringLiteral("strings"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+                             {QStringLiteral("data"), QByteArray("\x01\x02")}};
+    {
+        UserDefaults writer(defaultsPath());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ASSERT_TRUE(writer.setObject(it.value(), it.key()));
+    }
+    UserDefaults d(defaultsPath());
+    QSignalSpy spy(&d, &UserDefaults::valueChanged);
+    const quint64 inode = inodeOf(defaultsPath());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        EXPECT_TRUE(d.setObject(d.objectForKey(it.key()), it.key())) << it.key().toStdString();
+    EXPECT_TRUE(d.setInteger(2, QStringLiteral("int")));
+    EXPECT_TRUE(d.setBool(true, QStringLiteral("bool")));
+    EXPECT_TRUE(d.removeObjectForKey(QStringLiteral("absent")));
+    EXPECT_EQ(inodeOf(defaultsPath()), inode) << "an unchanged value rewrote the file";
+    EXPECT_EQ(spy.count(), 0);
+
+    // A real change is still written and announced once.
+    EXPECT_TRUE(d.setInteger(3, QStringLiteral("int")));
+    EXPECT_NE(inodeOf(defaultsPath()), inode);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(fileContents(defaultsPath()).value(QStringLiteral("int")).toLongLong(), 3);
+}
+
 TEST(UserDefaults, StandardFileIsNamedAfterTheBundleIdentifier)
 {
     const QString bundle = skptest::homePath() + QStringLiteral("/App");

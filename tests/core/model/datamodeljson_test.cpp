@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,69 @@ TEST_F(DataModelRecord, NewFolderItemTakesTheLastFolderSettings)
     EXPECT_EQ(model->folderStackType(), 1);
     EXPECT_TRUE(model->isAscending());
     EXPECT_EQ(parse(model->jsonData()).value("sortKey").toString(), QStringLiteral("creationDate"));
+}
+
+// Numbers stored as strings are read by their leading number. The reader scans by hand; the
+// pattern here is the rule it must keep, checked over edge cases and every short string made of
+// the characters that matter.
+TEST(DataModelNumbers, StringsReadByTheirLeadingNumberAsThePatternSays)
+{
+    const QRegularExpression rule(QStringLiteral(R"(^\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)"));
+    const auto expected = [&](const QString &text) -> double {
+        const QRegularExpressionMatch m = rule.match(text);
+        if (!m.hasMatch())
+            return 0;
+        const double v = QLocale::c().toDouble(m.capturedView().trimmed());
+        if (std::isfinite(v))
+            return v;
+        return m.capturedView().trimmed().startsWith(u'-') ? -std::numeric_limits<double>::max()
+                                                            : std::numeric_limits<double>::max();
+    };
+    QStringList texts{QStringLiteral("12abc"), QStringLiteral(" \t\n\v\f\r7"), QStringLiteral("\u00a07"),
+                      QStringLiteral("\u0661\u0662"), QStringLiteral("1e999"), QStringLiteral("-1e999x"),
+                      QStringLiteral("0.1235"), QStringLiteral("1,5"), QStringLiteral("inf"), QStringLiteral("nan"),
+                      QStringLiteral("0x10"), QString(), QStringLiteral("  -000.500e-2kg")};
+    const QString alphabet = QStringLiteral("1.e-+ x");
+    // Every string of up to four of those characters.
+    QStringList level{QString()};
+    for (int length = 1; length <= 4; ++length) {
+        QStringList next;
+        for (const QString &prefix : std::as_const(level))
+            for (const QChar c : alphabet)
+                next << prefix + c;
+        texts << next;
+        level = next;
+    }
+    for (const QString &text : std::as_const(texts)) {
+        const double want = expected(text);
+        EXPECT_EQ(DataModelNumbers::numberValue(QJsonValue(text)), want) << '"' << text.toStdString() << '"';
+    }
+}
+
+// Opening a file starts from a copy of the default model, made in one step: its record must be
+// the copy's, also where the defaults hold sort settings that a copy leaves out.
+TEST_F(DataModelRecord, CopyOfTheDefaultModelIsMadeInOneStep)
+{
+    defaults().setString(QStringLiteral("creationDate"), QStringLiteral("KTSortKey"));
+    defaults().setInteger(1, QStringLiteral("KTFolderStackType"));
+    defaults().setBool(true, QStringLiteral("KTSortInAscending"));
+    defaults().setString(QStringLiteral("{400, 500}"), QStringLiteral("DataModelWindowSizeRTFDocumentType"));
+    for (const QString &type : {RTFDocumentType, RTFDDocumentType, FolderDocumentType}) {
+        const std::unique_ptr<DataModel> twoSteps = DataModel::defaultModelForType(type)->copy();
+        const std::unique_ptr<DataModel> oneStep = DataModel::copyOfDefaultModelForType(type);
+        EXPECT_EQ(oneStep->jsonData(), twoSteps->jsonData()) << type.toStdString();
+        EXPECT_EQ(oneStep->sortKey(), twoSteps->sortKey()) << type.toStdString();
+        EXPECT_EQ(oneStep->folderStackType(), twoSteps->folderStackType()) << type.toStdString();
+        EXPECT_EQ(oneStep->isAscending(), twoSteps->isAscending()) << type.toStdString();
+        EXPECT_EQ(oneStep->windowSize(), twoSteps->windowSize()) << type.toStdString();
+        ASSERT_TRUE(oneStep->theme() && twoSteps->theme()) << type.toStdString();
+        EXPECT_EQ(oneStep->theme()->identifier(), twoSteps->theme()->identifier()) << type.toStdString();
+        EXPECT_EQ(oneStep->theme()->scale(), twoSteps->theme()->scale()) << type.toStdString();
+    }
+    // Neither way touches the defaults' sort settings.
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("KTSortKey")), QStringLiteral("creationDate"));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("KTFolderStackType")), 1);
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("KTSortInAscending")));
 }
 
 TEST_F(DataModelRecord, LocationTextHasFourFractionDigitsInAnyLocale)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using platform::Bookmark;
 using platform::ResolvedBookmark;
 
@@ -133,6 +135,36 @@ TEST_F(BookmarkTest, DamagedOrForeignDataResolvesToNothing)
         EXPECT_FALSE(error.isEmpty()) << c.what;
     }
     EXPECT_TRUE(Bookmark::resolve(withField(QStringLiteral("directory"), QVariant()))) << "kind defaults to file";
+}
+
+// Bookmarks are written by a fast path of their own: its bytes must be the general property list
+// writer's, whatever the path's length (length markers, offset sizes) or characters.
+TEST_F(BookmarkTest, DataIsExactlyTheGeneralWritersBinaryList)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("deep"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList names{QStringLiteral("a"), QStringLiteral("Note 00001.rtf"), QStringLiteral("caf\u00e9 \u65e5\u672c.rtf"),
+                      QStringLiteral("emoji \U0001F600.rtf")};
+    // Names that put the whole path around 14/15 characters and the offset table around 256 bytes.
+    for (const int length : {1, 2, 3, 100, 140, 150, 155, 160, 200, 250})
+        names << QString(length, QLatin1Char('n'));
+    names << folder;
+    for (const QString &name : std::as_const(names)) {
+        const QString path = QDir::isAbsolutePath(name) ? name : file(QStringLiteral("deep/") + name);
+        const QByteArray data = bookmark(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        const QVariantMap map{{QStringLiteral("SKPBookmarkVersion"), Bookmark::kVersion},
+                              {QStringLiteral("path"), QFileInfo(path).canonicalFilePath()},
+                              {QStringLiteral("device"), qint64(st.st_dev)},
+                              {QStringLiteral("inode"), qint64(st.st_ino)},
+                              {QStringLiteral("directory"), S_ISDIR(st.st_mode)}};
+        EXPECT_EQ(data.toHex(), platform::writePropertyList(map, platform::PlistFormat::Binary)->toHex())
+            << name.toStdString();
+        const std::optional<ResolvedBookmark> r = Bookmark::resolve(data);
+        ASSERT_TRUE(r) << name.toStdString();
+        EXPECT_EQ(r->path, QFileInfo(path).canonicalFilePath());
+    }
 }
 
 TEST(BookmarkAccess, StartAndStopAreCountedAndAlwaysGranted)

@@ -277,10 +277,12 @@ TEST(RtfRoundTrip, CasesTheFuzzerFound)
 {
     // Latin-1 letters in a font of another charset: \'hh would be read in that font's code page.
     // A paragraph whose formatting changes mid-way, ended by a table word in the document group.
-    // Sizes below what the writer can say; a quote in a link instruction outside the quotes.
+    // Sizes below what the writer can say; a quote in a link instruction outside the quotes; a font
+    // name holding the character that ends a font table entry.
     for (const char *rtf : {R"({\rtf1{\fonttbl\f0\fcharset128 X;}\f0 caf\u233?\~x})",
                             R"({\rtf1\pard a\tx720 b\fonttbl})", R"({\rtf1\fsmilli12 tiny})",
-                            R"q({\rtf1{\field{\*\fldinst{HYPERLINK )"x"}}{\fldrslt link}}})q"}) {
+                            R"q({\rtf1{\field{\*\fldinst{HYPERLINK )"x"}}{\fldrslt link}}})q",
+                            R"({\rtf1{\fonttbl\f0 A\'3bB;}\f0 semicolon in a font name})"}) {
         auto doc = readRtf(QByteArray(rtf));
         ASSERT_TRUE(doc) << rtf;
         const RichTextDocument again = reread(*doc);
@@ -288,6 +290,7 @@ TEST(RtfRoundTrip, CasesTheFuzzerFound)
         EXPECT_TRUE(again.text == doc->text) << rtf;
         EXPECT_EQ(doc->text.runs().size(), 1) << rtf;
     }
+    EXPECT_EQ(readRtf(R"({\rtf1{\fonttbl\f0 A\'3bB;}\f0 x})")->text.attributesAt(0).font->name, QStringLiteral("A;B"));
     // An attachment word outside an attachment group (it used to emit into a closed group).
     RtfReadOptions options;
     options.attachmentResolver = [](const QString &) { return std::optional<FileWrapper>(FileWrapper::regularFile("x")); };
