@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 started").arg(version);
 
     // Seeds the user defaults from the bundle before anything reads a setting.
-    PreferenceController::sharedPreferenceController();
+    (void)PreferenceController::sharedPreferenceController();
 
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())

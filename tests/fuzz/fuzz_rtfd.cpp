@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t at = 0;
     for (int entry = 0; at + 2 <= size && entry < 16; ++entry) {
         const uint8_t flags = data[at++];
-        const size_t nameLength = std::min<size_t>(data[at++], size - at);
+        const size_t declared = data[at++];
+        const size_t nameLength = std::min<size_t>(declared, size - at);
         QString name = QString::fromUtf8(reinterpret_cast<const char *>(data + at), qsizetype(nameLength));
         at += nameLength;
         size_t dataLength = 0;

@@ -28,8 +28,9 @@ TEST(ThemeDataRead, WholeFilesUpToTheCapAndNothingPastIt)
         if (!data)
             continue;
         EXPECT_EQ(*data, contents) << c.what;
-        if (c.cap > 1 << 20)
+        if (c.cap > 1 << 20) {
             EXPECT_LT(data->capacity(), c.cap / 8) << c.what << ": the buffer is sized by the cap";
+        }
     }
     EXPECT_FALSE(ThemeData::readFileCapped(skptest::homePath() + QStringLiteral("/missing"), 10));
 }

@@ -367,13 +367,14 @@ TEST_F(DamagedNotes, TruncatedPackageKeepsItsPicturesAndIsNotOverwritten)
 TEST_F(DamagedNotes, UnreadableNoteOpensEmptyAndIsWrittenOnlyAfterAnEdit)
 {
     const QString file = path(QStringLiteral("Garbage.rtf"));
-    skptest::writeFile(file, QByteArray("PK\x03\x04 this is no RTF", 21));
+    static const char garbage[] = "PK\x03\x04 this is no RTF";
+    skptest::writeFile(file, QByteArray(garbage, sizeof garbage - 1));
     auto document = open(QStringLiteral("Garbage.rtf"));
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(document->model()->attributedString()->isEmpty());
     EXPECT_EQ(document->model()->windowSize(), Size(250, 337));
     EXPECT_FALSE(document->save().has_value());
-    EXPECT_EQ(skptest::readFile(file), QByteArray("PK\x03\x04 this is no RTF", 21));
+    EXPECT_EQ(skptest::readFile(file), QByteArray(garbage, sizeof garbage - 1));
 
     // Edited: the save writes, even from a saver that clears the dirty flag before saving.
     document->model()->setAttributedString(AttributedString(QStringLiteral("new words")));
