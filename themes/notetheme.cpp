@@ -77,24 +77,7 @@ QImage NoteTheme::createScaledImageForAnchor(KTAnchor anchor, double width)
 {
     if (!isDrawnTab())
         return Theme::createScaledImageForAnchor(anchor, width);
-    if (static_cast<quint64>(anchor) >= 4)
-        return {};
-    platform::Size size = sizeForAnchor(anchor);
-    if (width != 0) {
-        if (KTIsVerticalAnchor(anchor))
-            size.width = width;
-        else
-            size.height = width;
-    }
-    return createImageForAnchor(anchor, size);
-}
-
-QImage NoteTheme::createImageForAnchor(KTAnchor anchor, platform::Size size)
-{
-    return TabDrawing::renderBitmap(size.width, size.height, ThemeScreen::maximumScaleFactor(),
-                                    [&](platform::GraphicsContext &context, const platform::Rect &rect) {
-                                        drawForAnchor(anchor, rect, context);
-                                    });
+    return renderDrawnTab(anchor, width);
 }
 
 void NoteTheme::drawForAnchor(KTAnchor anchor, const platform::Rect &rect, platform::GraphicsContext &context)

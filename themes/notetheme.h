@@ -27,7 +27,6 @@ public:
     [[nodiscard]] platform::Size sizeForAnchor(KTAnchor anchor) override;
     [[nodiscard]] QImage createScaledImageForAnchor(KTAnchor anchor, double width) override;
     /// The tab drawn into a new bitmap of `size` points at the largest screen scale.
-    [[nodiscard]] QImage createImageForAnchor(KTAnchor anchor, platform::Size size);
     void drawForAnchor(KTAnchor anchor, const platform::Rect &rect, platform::GraphicsContext &context) override;
     using Theme::drawForAnchor;
 

@@ -330,3 +330,20 @@ void Theme::setLibrary(ThemeLibrary *library)
 {
     g_library = library;
 }
+
+QImage Theme::renderDrawnTab(KTAnchor anchor, double width)
+{
+    if (static_cast<quint64>(anchor) >= 4)
+        return {};
+    platform::Size size = sizeForAnchor(anchor);
+    if (width != 0) {
+        if (KTIsVerticalAnchor(anchor))
+            size.width = width;
+        else
+            size.height = width;
+    }
+    return TabDrawing::renderBitmap(size.width, size.height, ThemeScreen::maximumScaleFactor(),
+                                    [&](platform::GraphicsContext &context, const platform::Rect &rect) {
+                                        drawForAnchor(anchor, rect, context);
+                                    });
+}

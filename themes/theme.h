@@ -122,6 +122,9 @@ public:
     static void setLibrary(ThemeLibrary *library);
 
 protected:
+    /// A bitmap of a tab drawn by drawForAnchor at sizeForAnchor, `width` (when not 0) replacing its
+    /// thickness; null for anchors other than 0 to 3.
+    [[nodiscard]] QImage renderDrawnTab(KTAnchor anchor, double width);
     /// Copies scale, title, user info, identifier (directly, without a reload) and the pictures.
     void copyCharacterInto(Theme &target) const;
     void setIdentifierDirectly(const QString &identifier) { m_identifier = identifier; }

@@ -163,24 +163,7 @@ platform::Size TitleTheme::sizeForAnchor(KTAnchor anchor)
 
 QImage TitleTheme::createScaledImageForAnchor(KTAnchor anchor, double width)
 {
-    if (static_cast<quint64>(anchor) >= 4)
-        return {};
-    platform::Size size = sizeForAnchor(anchor);
-    if (width != 0) {
-        if (KTIsVerticalAnchor(anchor))
-            size.width = width;
-        else
-            size.height = width;
-    }
-    return createImageForAnchor(anchor, size);
-}
-
-QImage TitleTheme::createImageForAnchor(KTAnchor anchor, platform::Size size)
-{
-    return TabDrawing::renderBitmap(size.width, size.height, ThemeScreen::maximumScaleFactor(),
-                                    [&](platform::GraphicsContext &context, const platform::Rect &rect) {
-                                        drawForAnchor(anchor, rect, context);
-                                    });
+    return renderDrawnTab(anchor, width);
 }
 
 void TitleTheme::drawForAnchor(KTAnchor anchor, const platform::Rect &rect, platform::GraphicsContext &context)

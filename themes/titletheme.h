@@ -33,7 +33,6 @@ public:
     [[nodiscard]] double descenderFor(KTAnchor anchor) const override;
     [[nodiscard]] platform::Size sizeForAnchor(KTAnchor anchor) override;
     [[nodiscard]] QImage createScaledImageForAnchor(KTAnchor anchor, double width) override;
-    [[nodiscard]] QImage createImageForAnchor(KTAnchor anchor, platform::Size size);
     void drawForAnchor(KTAnchor anchor, const platform::Rect &rect, platform::GraphicsContext &context) override;
     using Theme::drawForAnchor;
     /// The tab's outline, for the tab view's shadow.
