@@ -240,15 +240,7 @@ Point DataModel::floatingHeaderOriginFromHeaderPosition() const
     const double hh = headerHeight();
     const Point c = m_headerPosition;
     Point o = KTIsVerticalAnchor(a) ? Point{c.x - cs.width / 2, c.y - hh / 2} : Point{c.x - hh / 2, c.y - cs.height / 2};
-    if (m_theme) {
-        switch (a) {
-        case KTAnchorBottom: o.y -= m_theme->descenderForBottom(); break;
-        case KTAnchorTop: o.y += m_theme->descenderForTop(); break;
-        case KTAnchorLeft: o.x -= m_theme->descenderForLeft(); break;
-        case KTAnchorRight: o.x += m_theme->descenderForRight(); break;
-        default: break;
-        }
-    }
+    o = movedOutByDescender(o, a);
     return {roundedFloat(o.x), roundedFloat(o.y)};
 }
 
@@ -329,15 +321,7 @@ Point DataModel::expandedHeaderOriginForShrinking() const
         o.x = c.x - hh / 2;
         o.y = std::min(f.y() + f.height() - cs.height - kEdgeMargin, std::max(c.y - cs.height / 2, f.y() + kEdgeMargin));
     }
-    if (m_theme) {
-        switch (a) {
-        case KTAnchorBottom: o.y -= m_theme->descenderForBottom(); break;
-        case KTAnchorTop: o.y += m_theme->descenderForTop(); break;
-        case KTAnchorLeft: o.x -= m_theme->descenderForLeft(); break;
-        case KTAnchorRight: o.x += m_theme->descenderForRight(); break;
-        default: break;
-        }
-    }
+    o = movedOutByDescender(o, a);
     return o;
 }
 
@@ -351,4 +335,18 @@ int DataModel::addWindowSizeObserver(WindowSizeObserver observer)
 void DataModel::removeWindowSizeObserver(int token)
 {
     std::erase_if(m_windowSizeObservers, [token](const auto &entry) { return entry.first == token; });
+}
+
+Point DataModel::movedOutByDescender(Point o, KTAnchor a) const
+{
+    if (!m_theme)
+        return o;
+    switch (a) {
+    case KTAnchorBottom: o.y -= m_theme->descenderForBottom(); break;
+    case KTAnchorTop: o.y += m_theme->descenderForTop(); break;
+    case KTAnchorLeft: o.x -= m_theme->descenderForLeft(); break;
+    case KTAnchorRight: o.x += m_theme->descenderForRight(); break;
+    default: break;
+    }
+    return o;
 }

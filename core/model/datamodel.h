@@ -160,6 +160,8 @@ public:
 
 private:
     [[nodiscard]] platform::Rect edgeFrame() const;
+    /// `o` shifted toward edge `a` by the theme's overhang there.
+    [[nodiscard]] platform::Point movedOutByDescender(platform::Point o, KTAnchor a) const;
     void readStoredRTF() const;
 
     platform::Size m_windowSize;
