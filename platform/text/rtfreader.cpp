@@ -315,6 +315,9 @@ void Reader::setDest(Dest d)
 {
     top().dest = d;
     m_dirty = true;
+    // A table met inside the text changes fonts or colours that made attributes refer to.
+    if (d == Dest::FontTable || d == Dest::ColorTable || d == Dest::ExpandedColorTable)
+        forgetAttributes();
 }
 
 void Reader::openSink(Dest d, QByteArray keyword)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::rtf {
@@ -76,6 +77,32 @@ struct CharState {
     int link = -1;           ///< index into the reader's links
 
     friend bool operator==(const CharState &, const CharState &) = default;
+};
+
+/// What a run's attributes are made from: its character state and its resolved paragraph style.
+struct AttributeKey {
+    CharState chars;
+    const ParagraphStyle *style = nullptr;
+
+    friend bool operator==(const AttributeKey &, const AttributeKey &) = default;
+};
+
+struct AttributeKeyHash {
+    size_t operator()(const AttributeKey &k) const noexcept
+    {
+        const CharState &c = k.chars;
+        // Fields one by one: the padding of CharState is not guaranteed to be zero.
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.style));
+        const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; h ^= h >> 29; };
+        mix(uint64_t(uint32_t(c.font)) << 32 | uint32_t(c.sizeMilli));
+        mix(uint64_t(c.bold) | uint64_t(c.italic) << 1 | uint64_t(c.outline) << 2 | uint64_t(c.strokeSet) << 3
+            | uint64_t(c.shadow) << 4 | uint64_t(c.kernSet) << 5);
+        for (const int v : {c.foreground, c.background, c.underline, c.underlineColor, c.strike, c.strikeColor,
+                            c.strokeWidth, c.strokeColor, c.superscript, c.baselineHalfPoints, c.expandTwips,
+                            c.ligature, c.obliqueness, c.expansion, c.shadowX, c.shadowY, c.shadowRadius, c.link})
+            mix(uint32_t(v));
+        return size_t(h);
+    }
 };
 
 /// Paragraph formatting, shared between groups until one changes it.
@@ -304,18 +331,25 @@ private:
     int m_attachments = 0;
 
     std::vector<QString> m_links;
+    std::map<QString, int> m_linkIndex; // URL -> index into m_links
     qsizetype m_paragraphStart = 0;
     RichTextDocument m_doc;
     AttributedString::Builder m_builder;
 
-    // Attribute cache: text runs mostly alternate between a few formats.
+    // Attributes by character state and paragraph style: runs keep returning to a few formats,
+    // and each is made once per document so that equal runs share one set. An entry holds the
+    // style it was made for, so no other style can take its address while the entry lives.
     struct CachedAttributes {
-        CharState chars;
-        const ParaState *para;
         std::shared_ptr<const ParagraphStyle> style;
         AttributesPtr attributes;
     };
-    std::vector<CachedAttributes> m_cache;
+    std::unordered_map<AttributeKey, CachedAttributes, AttributeKeyHash> m_cache;
+    /// Drops the made attributes: a font or colour they were made from has changed.
+    void forgetAttributes()
+    {
+        m_cache.clear();
+        m_dirty = true;
+    }
     bool m_dirty = true;
     AttributesPtr m_current;
     std::vector<std::shared_ptr<const ParagraphStyle>> m_recentStyles;

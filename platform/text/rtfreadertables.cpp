@@ -66,6 +66,7 @@ static QString cleanFontName(const QString &name)
 
 void Reader::finishFontEntry()
 {
+    forgetAttributes();
     auto it = m_fonts.find(m_currentFont);
     m_currentFont = -1;
     if (it == m_fonts.end())
@@ -76,6 +77,7 @@ void Reader::finishFontEntry()
 
 void Reader::finishColorEntry(bool expanded)
 {
+    forgetAttributes();
     if (!expanded) {
         if (int(m_colors.size()) < m_limits.maxTableEntries)
             m_colors.push_back(m_colorEntry);
@@ -210,9 +212,9 @@ const AttributesPtr &Reader::currentAttributes()
     GroupState &g = top();
     const CharState &cs = g.chars;
     const auto style = resolveParagraph(*g.para);
-    for (auto it = m_cache.rbegin(); it != m_cache.rend(); ++it)
-        if (it->style == style && it->chars == cs)
-            return m_current = it->attributes;
+    const AttributeKey key{cs, style.get()};
+    if (const auto hit = m_cache.find(key); hit != m_cache.end())
+        return m_current = hit->second.attributes;
 
     auto t = std::make_shared<TextAttributes>();
     Font font;
@@ -265,10 +267,10 @@ const AttributesPtr &Reader::currentAttributes()
         t->link = m_links[size_t(cs.link)];
     t->paragraphStyle = style;
 
-    if (m_cache.size() >= 16)
-        m_cache.erase(m_cache.begin());
-    m_cache.push_back(CachedAttributes{cs, g.para.get(), style, std::move(t)});
-    return m_current = m_cache.back().attributes;
+    // A file that never repeats a format must not grow the table without bound.
+    if (m_cache.size() >= 4096)
+        m_cache.clear();
+    return m_current = m_cache.emplace(key, CachedAttributes{style, std::move(t)}).first->second.attributes;
 }
 
 void Reader::emitAttachment(FileWrapper wrapper, std::optional<Size> bounds)
@@ -333,8 +335,12 @@ void Reader::finishSink(Sink &sink)
             url.prepend(u'#');
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
             if (it->isField) {
-                m_links.push_back(url);
-                it->fieldLink = int(m_links.size() - 1);
+                // One index per URL: runs of equal links then have equal states and share
+                // their attributes.
+                const auto [known, added] = m_linkIndex.try_emplace(url, int(m_links.size()));
+                if (added)
+                    m_links.push_back(url);
+                it->fieldLink = known->second;
                 break;
             }
         break;

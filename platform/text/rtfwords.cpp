@@ -1,9 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text/rtfreaderstate.h"
 
-#include <unordered_map>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace platform::rtf {
+
+namespace {
+
+// Open addressing over a power-of-two table with a short multiplicative hash: a control word
+// costs one hash of a few bytes and, nearly always, one comparison. The table is filled once
+// and at most a quarter full, so probes stay short and always end at an empty slot.
+class WordTable
+{
+public:
+    void emplace(std::string_view name, Word word)
+    {
+        size_t i = slotOf(name);
+        while (!m_slots[i].name.empty()) {
+            if (m_slots[i].name == name)
+                return; // the first meaning given wins
+            i = (i + 1) & (Size - 1);
+        }
+        m_slots[i] = {name, word};
+    }
+
+    [[nodiscard]] Word find(std::string_view name) const
+    {
+        for (size_t i = slotOf(name);; i = (i + 1) & (Size - 1)) {
+            const Slot &s = m_slots[i];
+            if (s.name.empty())
+                return Word::Unknown;
+            if (s.name.size() == name.size() && std::memcmp(s.name.data(), name.data(), name.size()) == 0)
+                return s.word;
+        }
+    }
+
+private:
+    static constexpr size_t Size = 1024;
+    struct Slot {
+        std::string_view name;
+        Word word = Word::Unknown;
+    };
+
+    static size_t slotOf(std::string_view name)
+    {
+        uint32_t h = uint32_t(name.size());
+        for (const char c : name)
+            h = (h ^ uchar(c)) * 0x01000193u;
+        return (h ^ (h >> 15)) & (Size - 1);
+    }
+
+    std::array<Slot, Size> m_slots{};
+};
+
+} // namespace
 
 Word lookupWord(std::string_view name)
 {
@@ -31,8 +83,9 @@ Word lookupWord(std::string_view name)
     default:
         break;
     }
-    static const std::unordered_map<std::string_view, Word> words = [] {
-        std::unordered_map<std::string_view, Word> m{
+    static const WordTable words = [] {
+        WordTable m;
+        for (const auto &[w, word] : std::initializer_list<std::pair<std::string_view, Word>>{
             {"fonttbl", Word::FontTbl}, {"colortbl", Word::ColorTbl}, {"expandedcolortbl", Word::ExpandedColorTbl},
             {"listtable", Word::ListTableDest}, {"listoverridetable", Word::ListOverrideTableDest},
             {"list", Word::List}, {"listlevel", Word::ListLevelDest}, {"listoverride", Word::ListOverride},
@@ -82,7 +135,8 @@ Word lookupWord(std::string_view name)
             {"bullet", Word::Bullet}, {"lquote", Word::LQuote}, {"rquote", Word::RQuote},
             {"ldblquote", Word::LDblQuote}, {"rdblquote", Word::RDblQuote}, {"zwj", Word::Zwj},
             {"zwnj", Word::Zwnj}, {"ltrmark", Word::LtrMark}, {"rtlmark", Word::RtlMark},
-        };
+             })
+            m.emplace(w, word);
         for (const char *w : {"title", "subject", "author", "manager", "company", "operator", "category",
                               "keywords", "hlinkbase", "comment"})
             m.emplace(w, Word::InfoTextField);
@@ -102,8 +156,7 @@ Word lookupWord(std::string_view name)
             m.emplace(w, Word::SkipDest);
         return m;
     }();
-    auto it = words.find(name);
-    return it == words.end() ? Word::Unknown : it->second;
+    return words.find(name);
 }
 
 } // namespace platform::rtf
