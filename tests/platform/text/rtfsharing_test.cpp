@@ -66,9 +66,10 @@ TEST(RtfAttributeSharing, EveryRunKeepsItsFormatAndEqualFormatsShareOneSet)
         const auto format = std::make_tuple(expected[i].size, expected[i].bold, expected[i].italic, expected[i].centred);
         const auto [known, added] = setOf.try_emplace(format, a.get());
         EXPECT_EQ(known->second, a.get()) << i;
-        if (added)
+        if (added) {
             for (const auto &[other, set] : setOf)
                 EXPECT_TRUE(other == format || set != a.get()) << i;
+        }
     }
 }
 
