@@ -278,28 +278,27 @@ void AttributedString::Builder::append(QStringView text, const AttributesPtr &at
 {
     if (text.isEmpty())
         return;
-    AttributedString &s = m_result;
-    const qsizetype start = s.m_text.size();
-    s.m_text.append(text);
-    const AttributesPtr &a = attributes ? attributes : emptyAttributes();
-    if (!s.m_runs.isEmpty() && sameAttributes(s.m_runs.last().attributes, a))
-        s.m_runs.last().length += text.size();
-    else
-        s.m_runs.append(Run{start, text.size(), a});
+    m_result.m_text.append(text);
+    extendRuns(text.size(), attributes);
 }
 
 void AttributedString::Builder::append(QLatin1StringView text, const AttributesPtr &attributes)
 {
     if (text.isEmpty())
         return;
-    AttributedString &s = m_result;
-    const qsizetype start = s.m_text.size();
-    s.m_text.append(text);
+    m_result.m_text.append(text);
+    extendRuns(text.size(), attributes);
+}
+
+void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr &attributes)
+{
+    QList<Run> &runs = m_result.m_runs;
+    const qsizetype start = m_result.m_text.size() - length;
     const AttributesPtr &a = attributes ? attributes : emptyAttributes();
-    if (!s.m_runs.isEmpty() && sameAttributes(s.m_runs.last().attributes, a))
-        s.m_runs.last().length += text.size();
+    if (!runs.isEmpty() && sameAttributes(runs.last().attributes, a))
+        runs.last().length += length;
     else
-        s.m_runs.append(Run{start, text.size(), a});
+        runs.append(Run{start, length, a});
 }
 
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)

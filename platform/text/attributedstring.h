@@ -128,6 +128,9 @@ public:
     [[nodiscard]] AttributedString take();
 
 private:
+    /// Extends the last run, or starts one, over the `length` characters just appended.
+    void extendRuns(qsizetype length, const AttributesPtr &attributes);
+
     AttributedString m_result;
 };
 
