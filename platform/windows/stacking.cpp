@@ -64,7 +64,7 @@ void Stacking::setLevel(QWindow *window, int level)
         return;
     e.level = level;
     e.sequence = ++m_sequence;
-    setWindowLevel(window, level);
+    recordWindowLevel(window, level);
     apply();
 }
 
