@@ -9,7 +9,9 @@
 #include "framework/corvalocalizable.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
+#include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
+#include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 
 #include <QAction>
@@ -21,7 +23,21 @@
 int main(int argc, char **argv)
 {
     platform::installLogHandler();
+    // Before the application object: it loads the platform plugin.
+    const QString platformChoice = platform::selectX11PlatformInWaylandSession();
     KTApplication app(argc, argv);
+    if (!platformChoice.isEmpty())
+        qCInfo(lcCore).noquote() << platformChoice;
+
+    // One instance per user: a second start hands over and ends before it touches a note.
+    platform::SingleInstance instance(QStringLiteral("app.skiffpane.Skiffpane.instance"));
+    if (!instance.claim(QCoreApplication::arguments().mid(1))) {
+        qCInfo(lcCore) << "Skiffpane is already running; this start was handed to it";
+        return 0;
+    }
+    // The notice for a start while running comes with the status menu; the arguments are not used.
+    QObject::connect(&instance, &platform::SingleInstance::activated, &app,
+                     [] { qCInfo(lcCore) << "Skiffpane was started again while running"; });
     platform::quitOnTerminationSignals(&app);
 
     const QString version = KTApplication::applicationVersion();
