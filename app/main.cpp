@@ -4,8 +4,12 @@
 // Arguments other than Qt's own are ignored on purpose: a start through the URL scheme passes the
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
+#include "core/controller/ktdocumentcontroller.h"
+#include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
 #include "core/ovmanager.h"
+#include "edgewindows/edgewindowpreferences.h"
+#include "edgewindows/ktedgewindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
@@ -44,7 +48,10 @@ int main(int argc, char **argv)
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 started").arg(version);
 
     // Seeds the user defaults from the bundle before anything reads a setting.
-    (void)PreferenceController::sharedPreferenceController();
+    PreferenceController *preferences = PreferenceController::sharedPreferenceController();
+    KTEdgeWindowPreferences &edgePreferences = KTEdgeWindowPreferences::shared();
+    edgePreferences.transparency = [preferences](bool collapsed) { return preferences->transparency(collapsed); };
+    edgePreferences.windowLevelForAnchor = [preferences](KTAnchor anchor) { return preferences->windowLevelForAnchor(anchor); };
 
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
@@ -62,6 +69,17 @@ int main(int argc, char **argv)
     tray.show();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(lcCore) << "no system tray yet; until one starts, end Skiffpane with a termination signal";
+
+    // Every note hangs on its edge as soon as its document opens.
+    KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+        auto controller = std::make_unique<KTEdgeWindowController>(&document);
+        controller->showWindows();
+        return controller;
+    });
+    KTDocumentController documents;
+    if (!documents.init())
+        qCWarning(lcCore) << "** Failed to initialize **";
+    qCInfo(lcCore).noquote() << QStringLiteral("%1 notes shown").arg(documents.ktDocuments().size());
 
     const int status = app.exec();
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);

@@ -61,6 +61,26 @@ void EdgeWindow::setFrame(const Rect &frame)
     });
 }
 
+QRectF EdgeWindow::qtRectFromWindowRect(const Rect &rect) const
+{
+    return {rect.x(), m_frame.height() - rect.y() - rect.height(), rect.width(), rect.height()};
+}
+
+Rect EdgeWindow::windowRectFromQtRect(const QRectF &rect) const
+{
+    return {rect.x(), m_frame.height() - rect.y() - rect.height(), rect.width(), rect.height()};
+}
+
+QPointF EdgeWindow::qtPointFromWindowPoint(const Point &point) const
+{
+    return {point.x, m_frame.height() - point.y};
+}
+
+Point EdgeWindow::windowPointFromQtPoint(const QPointF &point) const
+{
+    return {point.x(), m_frame.height() - point.y()};
+}
+
 void EdgeWindow::setAlphaValue(double alpha)
 {
     alpha = std::clamp(alpha, 0.0, 1.0);

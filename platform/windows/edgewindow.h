@@ -28,12 +28,19 @@ public:
     void setFrame(const Rect &frame);
     /// The frame last given.
     [[nodiscard]] Rect frame() const { return m_frame; }
+    /// A rectangle in window coordinates (y-up from the bottom left of the frame) as a child
+    /// widget's geometry, and back.
+    [[nodiscard]] QRectF qtRectFromWindowRect(const Rect &rect) const;
+    [[nodiscard]] Rect windowRectFromQtRect(const QRectF &rect) const;
+    /// A window point (y-up) as a widget point of this window, and a widget point as a window point.
+    [[nodiscard]] QPointF qtPointFromWindowPoint(const Point &point) const;
+    [[nodiscard]] Point windowPointFromQtPoint(const QPointF &point) const;
 
     /// The window's alpha, 0 to 1; 0 also takes all its input away.
     virtual void setAlphaValue(double alpha);
     [[nodiscard]] virtual double alphaValue() const { return m_alpha; }
 
-    void setLevel(int level);
+    virtual void setLevel(int level);
     [[nodiscard]] int level() const;
     /// Keeps `child` directly above or below this window.
     void addChildWindow(EdgeWindow *child, Stacking::Placement placement);
