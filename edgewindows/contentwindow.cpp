@@ -185,7 +185,8 @@ void ContentWindow::setAlphaValue(double alpha)
 double ContentWindow::alphaValue() const
 {
     const double a = EdgeWindow::alphaValue();
-    return m_overrideAlpha && a > KTEdgeWindowPreferences::shared().transparencyFor(false) ? 1.0 : a;
+    // Shown at the preferred transparency reads as fully shown.
+    return m_overrideAlpha && a > 0 && a >= KTEdgeWindowPreferences::shared().transparencyFor(false) - 1e-6 ? 1.0 : a;
 }
 
 void ContentWindow::resizeEvent(QResizeEvent *event)

@@ -326,7 +326,9 @@ void HeaderWindow::setAlphaValue(double alpha)
 double HeaderWindow::alphaValue() const
 {
     const double a = EdgeWindow::alphaValue();
-    if (m_overrideAlpha && a > preferredTransparency())
+    // Shown at the preferred transparency reads as fully shown (the window system may hand back
+    // the value rounded either way).
+    if (m_overrideAlpha && a > 0 && a >= preferredTransparency() - 1e-6)
         return 1.0;
     return a;
 }

@@ -304,22 +304,23 @@ void KTEdgeWindowController::setIsResizing(bool resizing)
 
 // ---- Geometry
 
+Rect KTEdgeWindowController::contentRectFor(KTAnchor anchor, Point o, platform::Size c, double t, const Theme &theme)
+{
+    switch (anchor) {
+    case KTAnchorBottom: return {o.x, o.y - c.height + theme.descenderForBottom(), c.width, c.height};
+    case KTAnchorTop: return {o.x, o.y + t - theme.descenderForTop(), c.width, c.height};
+    case KTAnchorLeft: return {o.x - c.width + theme.descenderForLeft(), o.y, c.width, c.height};
+    case KTAnchorRight: return {o.x + t - theme.descenderForRight(), o.y, c.width, c.height};
+    default: return {};
+    }
+}
+
 Rect KTEdgeWindowController::mainRectInScreen() const
 {
     DataModel *m = model();
     if (!m || !m->theme())
         return {};
-    const Point o = m->headerOrigin();
-    const platform::Size c = m->contentSize();
-    const double t = m->headerHeight();
-    const Theme *theme = m->theme();
-    switch (m->anchor()) {
-    case KTAnchorBottom: return {o.x, o.y - c.height + theme->descenderForBottom(), c.width, c.height};
-    case KTAnchorTop: return {o.x, o.y + t - theme->descenderForTop(), c.width, c.height};
-    case KTAnchorLeft: return {o.x - c.width + theme->descenderForLeft(), o.y, c.width, c.height};
-    case KTAnchorRight: return {o.x + t - theme->descenderForRight(), o.y, c.width, c.height};
-    default: return {};
-    }
+    return contentRectFor(m->anchor(), m->headerOrigin(), m->contentSize(), m->headerHeight(), *m->theme());
 }
 
 std::optional<platform::Path> KTEdgeWindowController::createMaskPath() const

@@ -28,6 +28,7 @@
 
 class DataModel;
 class KTDocument;
+class Theme;
 class QMenu;
 
 class KTEdgeWindowController : public QObject,
@@ -90,6 +91,10 @@ public:
     void updateLayout() override;
     /// The content rectangle on the screen (global, y-up); zero on no edge.
     [[nodiscard]] platform::Rect mainRectInScreen() const;
+    /// The content rectangle of a tab at `origin` on `anchor`, `tabHeight` thick, with content of
+    /// `size`, overlapped by the theme's descender on that edge.
+    [[nodiscard]] static platform::Rect contentRectFor(KTAnchor anchor, platform::Point origin, platform::Size size,
+                                                       double tabHeight, const Theme &theme);
     /// The outline of content and tab in the tab window's coordinates; nothing without a content view.
     [[nodiscard]] std::optional<platform::Path> createMaskPath() const;
 
