@@ -48,6 +48,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Ordinary below;
     below.setWindowTitle(QStringLiteral("probe-below"));
+    // "--below X Y W H": only the ordinary window, there (for tests of the real program).
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args.at(1) == QLatin1String("--below")) {
+        below.setGeometry(args.at(2).toInt(), args.at(3).toInt(), args.at(4).toInt(), args.at(5).toInt());
+        below.show();
+        QTimer::singleShot(300, [&] { say(QStringLiteral("ids below=0x%1").arg(below.winId(), 0, 16)); });
+        return app.exec();
+    }
     below.setGeometry(100, 100, 400, 300);
     below.show();
 
