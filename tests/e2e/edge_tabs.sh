@@ -62,25 +62,29 @@ for e in "${expected[@]}"; do
   [ -n "$found" ] || { printf '%s\n' "${windows[@]}" >&2; skp_fail "no tab for edge $anchor at $loc"; }
 done
 
-# The tabs are drawn at their places; the desktop shows around them (no black squares without a
-# compositor either).
+# An ordinary window beneath the bottom tabs at 0.5.
+"$probe" --below 500 640 400 360 >"$work/probe" 2>&1 &
+probe_pid=$!
+skp_wait_for_line "ids below=" 10 "$work/probe" || skp_fail "the helper window did not start"
+below=$(sed -n 's/^ids below=\(0x[0-9a-f]*\)$/\1/p' "$work/probe")
+sleep 1
+
+# The tabs are drawn at their places; what lies below shows around them (no black squares without
+# a compositor either).
 shot=$work/shot.png
 "$SKP_XSESSION" --screenshot "$shot"
 pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
 desktop=$(pixel 800 500)
-[ "$(pixel 800 $((H - 12)))" != "$desktop" ] || skp_fail "the bottom tab at 0.5 is not drawn"
-[ "$(pixel 655 $((H - 4)))" = "$desktop" ] || skp_fail "the clear part of the bottom tab's window is not the desktop ($(pixel 655 $((H - 4))))"
+helper=$(pixel 520 900)
+[ "$helper" != "$desktop" ] || skp_fail "the helper window does not show"
+[ "$(pixel 800 $((H - 12)))" != "$helper" ] || skp_fail "the bottom tab at 0.5 is not drawn"
+[ "$(pixel 655 $((H - 4)))" = "$helper" ] || skp_fail "the clear part of the bottom tab's window hides the window below ($(pixel 655 $((H - 4))))"
 if [ "$mode" != nocompositor ]; then
   [ "$(pixel 800 12)" != "$desktop" ] || skp_fail "the top tab at 0.5 is not drawn"
   [ "$(pixel 12 500)" != "$desktop" ] || skp_fail "the left tab at 0.5 is not drawn"
   [ "$(pixel $((W - 12)) 500)" != "$desktop" ] || skp_fail "the right tab at 0.5 is not drawn"
 
   # A click on the clear part of a tab's window reaches the ordinary window beneath it.
-  "$probe" --below 500 640 400 360 >"$work/probe" 2>&1 &
-  probe_pid=$!
-  skp_wait_for_line "ids below=" 10 "$work/probe" || skp_fail "the helper window did not start"
-  below=$(sed -n 's/^ids below=\(0x[0-9a-f]*\)$/\1/p' "$work/probe")
-  sleep 0.5
   xdotool mousemove 660 $((H - 6)) click 1
   skp_wait_for_line "below clicked" 5 "$work/probe" || { cat "$work/probe" >&2; xwininfo -root -tree | grep -E "x[0-9]+[+-]" | head -40 >&2; xdotool getmouselocation >&2; skp_fail "the click beside the tab did not reach the window below"; }
 
