@@ -225,7 +225,17 @@ HeaderWindow::HeaderWindow(const Rect &contentRect, DataModel *model, MovableVie
     m_view->setMovingWindow(this);
     m_view->setDelegate(controller);
     m_view->setMoveType(KTMoveTypeMove);
-    connect(m_view, &HeaderImageView::pictureChanged, this, [this] { updateInputFromPicture(); });
+    // The input follows the picture once per event-loop turn: a tab is laid out several times
+    // before it is first shown, and drawing it each time would slow the start.
+    connect(m_view, &HeaderImageView::pictureChanged, this, [this] {
+        if (m_inputPending)
+            return;
+        m_inputPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_inputPending = false;
+            updateInputFromPicture();
+        }, Qt::QueuedConnection);
+    });
     updateLayout();
 }
 

@@ -120,6 +120,8 @@ public:
     void setAlphaValue(double alpha) override;
     [[nodiscard]] double alphaValue() const override;
 
+    /// Takes the input region from the picture now (it otherwise follows on the next turn).
+    void updateInputFromPicture();
     /// The slide offset by edge that hides a tab of this window's size.
     [[nodiscard]] platform::Point hiddenOffset() const;
 
@@ -131,12 +133,12 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
-    void updateInputFromPicture();
     [[nodiscard]] double preferredTransparency() const;
 
     DataModel *m_model = nullptr;
     HeaderImageView *m_view = nullptr;
     bool m_floating = false;
     bool m_overrideAlpha = true;
+    bool m_inputPending = false;
     std::unique_ptr<CollapseAnimation> m_hideAnimation;
 };

@@ -117,6 +117,8 @@ void EdgeWindow::removeChildWindow(EdgeWindow *child)
 
 void EdgeWindow::setOnAllDesktops(bool all)
 {
+    if (m_allDesktops == all)
+        return;
     m_allDesktops = all;
     WindowBackend::instance().setOnAllDesktops(windowHandle(), all);
 }

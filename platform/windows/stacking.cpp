@@ -27,6 +27,7 @@ Stacking::Stacking()
         QMetaObject::invokeMethod(this, [this] {
             m_reapplyQueued = false;
             applyNow();
+            WindowBackend::instance().flush();
         }, Qt::QueuedConnection);
     });
 }
@@ -148,7 +149,15 @@ QList<QWindow *> Stacking::order() const
 
 void Stacking::apply()
 {
-    UpdateBatch::apply(this, 0, [this] { applyNow(); });
+    // Once per event-loop turn: a thousand tabs made at start restack once, not a thousand times.
+    if (m_applyQueued)
+        return;
+    m_applyQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_applyQueued = false;
+        applyNow();
+        WindowBackend::instance().flush();
+    }, Qt::QueuedConnection);
 }
 
 void Stacking::applyNow()

@@ -35,8 +35,11 @@ public:
 
     /// Every known window, bottom to top.
     [[nodiscard]] QList<QWindow *> order() const;
-    /// Sends the order to the window system (at the end of an open update batch).
+    /// Sends the order to the window system on the next turn of the event loop (once, however
+    /// often it is asked for before).
     void apply();
+    /// Sends the order now.
+    void applyNow();
 
 private:
     Stacking();
@@ -52,11 +55,11 @@ private:
     const Entry *find(const QWindow *window) const;
     Entry &entry(QWindow *window);
     void appendWithChildren(const Entry &e, QList<QWindow *> &out) const;
-    void applyNow();
 
     QList<Entry> m_entries;
     quint64 m_sequence = 0;
     bool m_reapplyQueued = false;
+    bool m_applyQueued = false;
 };
 
 } // namespace platform

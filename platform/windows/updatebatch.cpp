@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/updatebatch.h"
 
-#include "platform/windows/windowbackend.h"
-
 #include <QList>
 
 #include <tuple>
@@ -40,7 +38,8 @@ UpdateBatch::~UpdateBatch()
         next.change();
     }
     --g_depth;
-    WindowBackend::instance().flush();
+    // No flush here: the requests go out together when the event loop next waits, which is soon
+    // enough for them to appear together, and a start that makes a thousand tabs writes once.
 }
 
 int UpdateBatch::depth()
@@ -52,7 +51,6 @@ void UpdateBatch::apply(const void *owner, int slot, std::function<void()> chang
 {
     if (g_depth == 0) {
         change();
-        WindowBackend::instance().flush();
         return;
     }
     for (Pending &p : pending()) {

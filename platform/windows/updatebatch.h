@@ -3,7 +3,8 @@
 
 // Changes that must reach the screen together (several windows moved, a window restacked with its
 // children): while a batch is open, window frames and stacking are only recorded; the outermost
-// batch's end applies them in order and flushes them to the window system at once. Batches nest.
+// batch's end applies them in order, and they reach the window system together when the event
+// loop next waits. Batches nest.
 
 #include <functional>
 

@@ -66,7 +66,8 @@ public:
         // Learn when other windows are raised; add to the events Qt already selected on the root.
         xcb_get_window_attributes_reply_t *attrs =
             xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_root), nullptr);
-        const uint32_t mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const uint32_t mask =
+            (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         std::free(attrs);
         xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_c);
@@ -127,16 +128,7 @@ public:
     {
         if (!window || !window->handle() || m_desktopAtom == XCB_ATOM_NONE)
             return;
-        uint32_t desktop = 0xFFFFFFFFu;
-        if (!all) {
-            xcb_get_property_reply_t *reply = xcb_get_property_reply(
-                m_c, xcb_get_property(m_c, 0, m_root, m_currentDesktopAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            if (reply && xcb_get_property_value_length(reply) == 4)
-                desktop = *static_cast<uint32_t *>(xcb_get_property_value(reply));
-            else
-                desktop = 0;
-            std::free(reply);
-        }
+        const uint32_t desktop = all ? 0xFFFFFFFFu : currentDesktop();
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), m_desktopAtom,
                             XCB_ATOM_CARDINAL, 32, 1, &desktop);
     }
@@ -177,6 +169,10 @@ public:
                     Q_EMIT compositorChanged(running);
                 }
             }
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (property->window == m_root && property->atom == m_currentDesktopAtom)
+                m_desktopKnown = false;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
             if (configure->event == m_root && !m_ours.contains(configure->window) && !m_ours.isEmpty())
@@ -190,6 +186,21 @@ public:
     }
 
 private:
+    // Read once, then kept up to date from the root window's property changes.
+    uint32_t currentDesktop()
+    {
+        if (!m_desktopKnown) {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                m_c, xcb_get_property(m_c, 0, m_root, m_currentDesktopAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            m_desktop = reply && xcb_get_property_value_length(reply) == 4
+                            ? *static_cast<uint32_t *>(xcb_get_property_value(reply))
+                            : 0;
+            std::free(reply);
+            m_desktopKnown = true;
+        }
+        return m_desktop;
+    }
+
     bool queryCompositor() const
     {
         if (m_cmAtom == XCB_ATOM_NONE)
@@ -209,6 +220,8 @@ private:
     uint8_t m_fixesEvent = 0;
     bool m_hasShape = false;
     bool m_compositor = false;
+    bool m_desktopKnown = false;
+    uint32_t m_desktop = 0;
     QSet<xcb_window_t> m_ours;
 };
 

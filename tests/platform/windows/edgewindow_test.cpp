@@ -49,7 +49,6 @@ TEST_F(EdgeWindows, FrameIsGlobalYUpAndBatchedUntilTheOutermostEnd)
     EXPECT_EQ(UpdateBatch::depth(), 0);
     // Bottom edge at y 10 from the screen's bottom is Qt's y = height - 10 - 30.
     EXPECT_EQ(window.geometry(), QRect(100, static_cast<int>(screen.height()) - 40, 200, 30));
-    EXPECT_GT(recorder->flushCount(), 0);
 }
 
 TEST_F(EdgeWindows, AlphaZeroTakesAllInputAwayAndAlphaBackRestoresTheShape)
