@@ -139,6 +139,7 @@ TEST_F(NoteWindowsTest, TabTakesInputOnlyWherePaintedAndNoneWhenHidden)
     auto model = modelOnEdge(KTAnchorBottom);
     HeaderWindow tab({0, 0, 300, 30}, model.get(), nullptr);
     tab.orderFront();
+    QCoreApplication::sendPostedEvents(); // the input follows the picture on the next turn
     const QRegion input = tab.effectiveInputRegion();
     EXPECT_TRUE(input.contains(QPoint(150, 15))) << "the middle of the picture";
     EXPECT_FALSE(input.contains(QPoint(20, 15))) << "beside the narrow picture";

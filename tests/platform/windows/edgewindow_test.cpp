@@ -8,6 +8,7 @@
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowlevel.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QWindow>
 
@@ -106,7 +107,9 @@ TEST_F(EdgeWindows, StackingKeepsLevelsAndChildrenBesideTheirParents)
     EXPECT_EQ(indexOf(order, tab) + 1, indexOf(order, snapshot));
     EXPECT_LT(indexOf(order, snapshot), indexOf(order, top));
     EXPECT_TRUE(platform::windowLevel(tab.windowHandle()) == menuPlus4);
-    // The raised group is sent above every other window, children with their parent.
+    // The raised group is sent above every other window, children with their parent, once the
+    // event loop turns.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(recorder->lastStackingAboveAll());
     EXPECT_TRUE(recorder->lastStacking().contains(content.windowHandle()));
     EXPECT_FALSE(recorder->lastStacking().contains(low.windowHandle()));
