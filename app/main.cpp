@@ -5,11 +5,11 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "core/ktapplication.h"
-#include "core/ovmanager.h"
+#include "core/base/ovmanager.h"
 #include "framework/corvalocalizable.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
-#include "platform/unixsignals.h"
+#include "platform/data/bundle.h"
+#include "core/base/corelog.h"
+#include "platform/base/unixsignals.h"
 #include "preferences/preferencecontroller.h"
 
 #include <QAction>

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/preferencecontroller.h"
 
-#include "core/ovmanager.h"
-#include "core/tags/xattr.h"
-#include "edgewindows/brinkersextension.h"
+#include "core/base/ovmanager.h"
+#include "core/base/xattr.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "framework/cgcoloradditions.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/log.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "preferences/base/preferenceslog.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
 #include "preferences/fontlookup.h"
 #include "preferences/loginitem.h"
-#include "preferences/userdefaultskeys.h"
+#include "preferences/base/settings.h"
+#include "preferences/base/userdefaultskeys.h"
 
 #include "ui_preferencecontroller.h"
 #include "ui_preferencenoticepanel.h"
@@ -89,11 +90,9 @@ void PreferenceController::updateUserDefaults()
                                  << (plist ? QStringLiteral("other top level") : error);
         return;
     }
-    for (auto it = seed->cbegin(); it != seed->cend(); ++it) {
-        if (!m_defaults.contains(it.key()))
-            m_defaults.setObject(it.value(), it.key());
-    }
-    m_defaults.synchronize();
+    // One write for the whole seed: a first start copies dozens of keys.
+    if (!Settings(m_defaults).seedMissing(*seed))
+        m_defaults.synchronize();
 }
 
 // ---- window and panes ---------------------------------------------------------------------------

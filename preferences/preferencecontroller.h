@@ -4,8 +4,8 @@
 // The one preferences object: the preferences window (five panes behind a toolbar), and the
 // settings that need a rule rather than a bare user-defaults read.
 
-#include "edgewindows/ktanchor.h"
-#include "platform/color.h"
+#include "edgewindows/base/ktanchor.h"
+#include "platform/base/color.h"
 #include "preferences/openpanel.h"
 
 #include <QFont>

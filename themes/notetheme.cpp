@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/notetheme.h"
 
-#include "folderpopup/truncate.h"
-#include "platform/bundle.h"
-#include "platform/graphicscontext.h"
+#include "folderpopup/base/truncate.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/graphicscontext.h"
 #include "themes/tabdrawing.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QFontMetricsF>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/theme.h"
 
-#include "platform/graphicscontext.h"
-#include "platform/userdefaults.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/data/userdefaults.h"
 #include "themes/svgcolor.h"
 #include "themes/tabdrawing.h"
 #include "themes/themelibrary.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QPainter>
 
@@ -240,7 +240,7 @@ platform::Size Theme::sizeForAnchor(KTAnchor anchor)
     const QImage image = createScaledImageForAnchor(anchor, 0);
     if (image.isNull())
         return {};
-    const double m = ThemeScreen::maximumScaleFactor();
+    const double m = BrinkersExtension::maximumScaleFactor();
     return {image.width() / m, image.height() / m};
 }
 
@@ -249,7 +249,7 @@ void Theme::drawForAnchor(KTAnchor anchor, const platform::Rect &rect, platform:
     const QImage image = createScaledImageForAnchor(anchor, rect.width());
     if (image.isNull())
         return;
-    const double m = ThemeScreen::maximumScaleFactor();
+    const double m = BrinkersExtension::maximumScaleFactor();
     context.scaleCTM(1.0 / m, 1.0 / m);
     TabDrawing::drawImageUpright(
         context, platform::Rect((rect.width() - image.width() / m) * 0.5, 0, image.width(), image.height()), image);
@@ -342,7 +342,7 @@ QImage Theme::renderDrawnTab(KTAnchor anchor, double width)
         else
             size.height = width;
     }
-    return TabDrawing::renderBitmap(size.width, size.height, ThemeScreen::maximumScaleFactor(),
+    return TabDrawing::renderBitmap(size.width, size.height, BrinkersExtension::maximumScaleFactor(),
                                     [&](platform::GraphicsContext &context, const platform::Rect &rect) {
                                         drawForAnchor(anchor, rect, context);
                                     });

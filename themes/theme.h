@@ -8,9 +8,9 @@
 // Tab bitmaps are QImages measured in pixels (device pixel ratio 1), made at the largest screen
 // scale; sizes in points are their pixel sizes divided by that scale.
 
-#include "edgewindows/ktanchor.h"
-#include "platform/color.h"
-#include "platform/geometry.h"
+#include "edgewindows/base/ktanchor.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
 
 #include <QImage>
 #include <QList>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/thememanager.h"
 
-#include "core/applicationfolders.h"
-#include "platform/bundle.h"
-#include "platform/image.h"
-#include "platform/log.h"
-#include "platform/userdefaults.h"
+#include "core/base/applicationfolders.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/image.h"
+#include "themes/themeslog.h"
+#include "platform/data/userdefaults.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
 
 #include <QDir>
@@ -293,7 +293,7 @@ std::optional<KTThemeCharacter> ThemeManager::characterWithID(const QString &ide
 QImage ThemeManager::imageForThemeID(const QString &identifier, KTAnchor anchor, double *descender)
 {
     // Everything the picture depends on besides the collections, which clear the cache on change.
-    const PictureKey key{identifier, anchor, ThemeScreen::maximumScaleFactor(),
+    const PictureKey key{identifier, anchor, BrinkersExtension::maximumScaleFactor(),
                          substituteSVGColor(kNoteYellow, themeSVGBackgroundColor())};
     if (const auto hit = m_pictures.constFind(key); hit != m_pictures.constEnd()) {
         if (descender && hit->descender)

@@ -5,7 +5,7 @@
 // (type 0), or a slim strip with the name and tag dots (type 1). Light when the folder popup's
 // colour theme is 1, dark otherwise.
 
-#include "platform/path.h"
+#include "platform/base/path.h"
 #include "themes/theme.h"
 
 #include <QFont>

@@ -2,9 +2,9 @@
 #include "core/access/ktaliassolvertablemodel.h"
 
 #include "core/access/ktaliassolverwindowcontroller.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/image.h"
+#include "platform/graphics/image.h"
 
 #include <QApplication>
 #include <QDir>

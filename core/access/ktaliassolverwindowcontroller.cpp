@@ -3,10 +3,10 @@
 
 #include "core/access/filesandfoldersdialog.h"
 #include "core/access/ktaliassolvertablemodel.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
 
 #include "ui_ktaliassolverwindowcontroller.h"

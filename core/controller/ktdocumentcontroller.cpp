@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktdocumentcontroller.h"
 
-#include "core/applicationfolders.h"
+#include "core/base/applicationfolders.h"
 #include "core/controller/controllerlog.h"
-#include "core/ovmanager.h"
+#include "core/base/ovmanager.h"
 #include "framework/ktpath.h"
 #include "platform/files/bookmark.h"
-#include "platform/notificationcenter.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/storage/cloudcontainer.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 
 #include "core/documents/ktwindowcontroller.h"
 #include "core/model/datamodel.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 #include "platform/documents/document.h"
 #include "platform/text/documentattributes.h"
 

@@ -5,8 +5,8 @@
 #include "framework/uiimage.h"
 
 #include "drawing_support.h"
-#include "platform/bundle.h"
-#include "platform/graphicscontext.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/graphicscontext.h"
 #include "tests/support/test_env.h"
 
 #include <QFontDatabase>

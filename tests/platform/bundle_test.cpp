@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 
 #include "tests/platform/logcapture.h"
 #include "tests/support/test_env.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/graphicscontext.h"
-#include "platform/image.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/graphics/image.h"
 
 #include "tests/support/test_env.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/bundle.h"
-#include "platform/notificationcenter.h"
-#include "platform/propertylist.h"
-#include "platform/standardpaths.h"
-#include "platform/userdefaults.h"
+#include "platform/data/bundle.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/data/propertylist.h"
+#include "platform/base/standardpaths.h"
+#include "platform/data/userdefaults.h"
 
 #include "tests/platform/logcapture.h"
 #include "tests/support/test_env.h"

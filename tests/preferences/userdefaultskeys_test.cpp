@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/userdefaultskeys.h"
+#include "preferences/base/userdefaultskeys.h"
 
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 
 #include <QSet>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The collections the application ships, as the build deflated them into the main bundle.
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "tests/support/test_env.h"
 #include "tests/themes/themefixtures.h"
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QFileInfo>
 
@@ -23,14 +23,14 @@ protected:
         themetest::resetThemeDefaults();
         CharacterThemeEntry::resetFirstLoadedCharacterIdentifier();
         ThemePictures::clearSVGCache();
-        ThemeScreen::setMaximumScaleFactorOverride(1.0);
+        BrinkersExtension::setMaximumScaleFactorOverride(1.0);
         m_manager = std::make_unique<ThemeManager>(QString(), skptest::homePath() + QStringLiteral("/none"));
         Theme::setLibrary(m_manager.get());
     }
     void TearDown() override
     {
         Theme::setLibrary(nullptr);
-        ThemeScreen::setMaximumScaleFactorOverride(std::nullopt);
+        BrinkersExtension::setMaximumScaleFactorOverride(std::nullopt);
     }
     std::unique_ptr<ThemeManager> m_manager;
 };
@@ -64,7 +64,7 @@ TEST_F(BuiltInTest, EveryCharacterDrawsOnEveryEdgeAtEverySize)
         for (const KTThemeCharacter &character : collection->characters()) {
             const QString id = character.value(QStringLiteral("ID")).toString();
             for (double screen : {1.0, 2.0}) {
-                ThemeScreen::setMaximumScaleFactorOverride(screen);
+                BrinkersExtension::setMaximumScaleFactorOverride(screen);
                 for (int headerSize : {30, 100}) {
                     NoteTheme theme;
                     theme.setScale(themeScaleForHeaderSize(headerSize));

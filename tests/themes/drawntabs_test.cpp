@@ -154,7 +154,7 @@ TEST_F(DrawnTabTest, NoteTabWidthsAnchorsAndLookalikes)
     EXPECT_TRUE(theme->createScaledImageForAnchor(KTAnchorSample, 0).isNull());
     EXPECT_EQ(theme->createScaledImageForAnchor(KTAnchorLeft, 200).size(), QSize(int(natural.width), 200));
     EXPECT_EQ(theme->createScaledImageForAnchor(KTAnchorLeft, 0).size(), QSize(int(natural.width), int(natural.height)));
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     EXPECT_EQ(theme->createScaledImageForAnchor(KTAnchorBottom, 50).size(), QSize(100, int(natural.width) * 2));
 
     for (const QString &id : {QStringLiteral("TAB3"), QStringLiteral("TABLE"), QStringLiteral("tab1")}) {

@@ -101,9 +101,9 @@ TEST_F(PictureCacheTest, EachColourAndScaleGetsItsOwnPicture)
     }
 
     EXPECT_EQ(notePicture().size(), QSize(20, 10));
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     EXPECT_EQ(notePicture().size(), QSize(40, 20)) << "a picture kept for another scale";
-    ThemeScreen::setMaximumScaleFactorOverride(1.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(1.0);
     EXPECT_EQ(notePicture().size(), QSize(20, 10));
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "tests/themes/themetestbase.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
@@ -102,7 +102,7 @@ TEST_F(ThemeTest, RightEdgeMirrorsTheLeftPictureWhateverItsPointSize)
     // The left picture also as @2x: read on a 2x screen, 20 x 50 pixels for 10 x 25 points.
     themetest::writeZlibPNG(m_bundle, QStringLiteral("ml@2x"), themetest::markerImage(20, 50));
     for (double screenScale : {1.0, 2.0}) {
-        ThemeScreen::setMaximumScaleFactorOverride(screenScale);
+        BrinkersExtension::setMaximumScaleFactorOverride(screenScale);
         manager();
         auto theme = themeFor(QStringLiteral("mirror"));
         ASSERT_EQ(theme->imageForAnchor(KTAnchorLeft).deviceIndependentSize().width(), 20 / screenScale);
@@ -139,7 +139,7 @@ TEST_F(ThemeTest, SizesFollowScaleAndScreenScale)
     themetest::writeZlibPNG(m_bundle, QStringLiteral("big"), themetest::markerImage(200, 80));
     themetest::writeDescription(m_bundle, QStringLiteral("T"),
                                 {character(QStringLiteral("big"), {{"imageBottom", "big"}, {"descender", 8}})});
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     manager();
     auto theme = themeFor(QStringLiteral("big"));
     theme->setScale(0.5);

@@ -2,7 +2,7 @@
 #include "tests/core/controller/controllerfixture.h"
 
 #include "platform/files/bookmark.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "tests/platform/logcapture.h"
 
 #include <QSignalSpy>
