@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/data/bundle.h"
 
-#include "platform/graphics/image.h"
 #include "platform/base/log.h"
 #include "platform/data/propertylist.h"
 
@@ -121,9 +120,8 @@ void Bundle::setMainBundlePath(const QString &path)
     MainBundleState &state = mainState();
     QMutexLocker lock(&state.mutex);
     state.overridePath = path;
+    // The next main() makes a new bundle; named images notice it and drop the old bundle's.
     state.bundle = nullptr;
-    lock.unlock();
-    Image::clearNamedCache(); // named images came from the old bundle
 }
 
 QString Bundle::mainBundlePath()

@@ -74,6 +74,8 @@ double screenScale()
 struct NamedCache {
     QMutex mutex;
     QHash<QString, Image> images;
+    /// The main bundle the images came from; another main bundle starts an empty cache.
+    const Bundle *bundle = nullptr;
 };
 
 NamedCache &namedCache()
@@ -195,13 +197,17 @@ Image Image::named(const QString &name)
     if (name.isEmpty())
         return {};
     NamedCache &cache = namedCache();
+    const Bundle &bundle = Bundle::main();
     {
         QMutexLocker lock(&cache.mutex);
+        if (cache.bundle != &bundle) {
+            cache.images.clear();
+            cache.bundle = &bundle;
+        }
         const auto it = cache.images.constFind(name);
         if (it != cache.images.cend())
             return *it;
     }
-    const Bundle &bundle = Bundle::main();
     static const QStringList types = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("tiff"),
                                       QStringLiteral("tif"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
     Image image;
@@ -236,7 +242,8 @@ Image Image::named(const QString &name)
         }
     }
     QMutexLocker lock(&cache.mutex);
-    cache.images.insert(name, image);
+    if (cache.bundle == &bundle)
+        cache.images.insert(name, image);
     return image;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/base/standardpaths.h"
 #include "platform/data/userdefaults.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "platform/base/standardpaths.h"
 #include "platform/base/workspace.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "platform/files/bookmark.h"
 #include "platform/data/userdefaults.h"
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 
 #include <QSignalSpy>
 

@@ -9,7 +9,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
-#include "tests/platform/files/xattrtestdir.h"
+#include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
