@@ -50,12 +50,23 @@ using platform::WindowLevelKey;
 
 } // namespace
 
+namespace {
+QPointer<PreferenceController> g_registered;
+QPointer<PreferenceController> g_made;
+} // namespace
+
 PreferenceController *PreferenceController::sharedPreferenceController()
 {
-    // Never released: settings are asked for until the process ends.
-    static PreferenceController *shared =
-        new PreferenceController(platform::UserDefaults::standard(), platform::Bundle::main());
-    return shared;
+    if (g_registered)
+        return g_registered;
+    if (!g_made)
+        g_made = new PreferenceController(platform::UserDefaults::standard(), platform::Bundle::main(), qApp);
+    return g_made;
+}
+
+void PreferenceController::setSharedPreferenceController(PreferenceController *controller)
+{
+    g_registered = controller;
 }
 
 PreferenceController::PreferenceController(platform::UserDefaults &defaults, const platform::Bundle &bundle,
@@ -63,6 +74,7 @@ PreferenceController::PreferenceController(platform::UserDefaults &defaults, con
     : QObject(parent),
       m_defaults(defaults),
       m_bundle(bundle),
+      m_settings(std::make_unique<Settings>(defaults)),
       m_dockIsHidden(&BrinkersExtension::dockIsHidden),
       m_launcherPath(LoginItem::defaultLauncherPath())
 {
@@ -91,7 +103,7 @@ void PreferenceController::updateUserDefaults()
         return;
     }
     // One write for the whole seed: a first start copies dozens of keys.
-    if (!Settings(m_defaults).seedMissing(*seed))
+    if (!m_settings->seedMissing(*seed))
         m_defaults.synchronize();
 }
 
@@ -282,27 +294,25 @@ qint64 PreferenceController::windowLevelForAnchor(KTAnchor anchor) const
     const int normal = CGWindowLevelForKey(WindowLevelKey::Normal);
     const int aboveMenuBar = CGWindowLevelForKey(WindowLevelKey::MainMenu) + 4;
     const int belowDock = CGWindowLevelForKey(WindowLevelKey::Dock) - 2;
-    if (m_defaults.integerForKey(QStringLiteral("KTFloatOnTop")) == 0)
+    if (!m_settings->floatOnTop())
         return normal;
     if (anchor == KTAnchorTop)
         return aboveMenuBar;
     if (m_dockIsHidden && m_dockIsHidden())
         return belowDock;
-    if (m_defaults.boolForKey(QStringLiteral("KTEdgeBelowMenuBar")))
+    if (m_settings->edgeBelowMenuBar())
         return belowDock;
     return aboveMenuBar;
 }
 
 double PreferenceController::transparency() const
 {
-    return UserDefaultsKeys::floatValue(m_defaults, QStringLiteral("KTNotesTransparency"));
+    return m_settings->transparency(false);
 }
 
 double PreferenceController::transparency(bool collapsed) const
 {
-    if (!collapsed)
-        return transparency();
-    return UserDefaultsKeys::floatValue(m_defaults, QStringLiteral("KTNotesTransparencyCollapsed"));
+    return m_settings->transparency(collapsed);
 }
 
 std::optional<QFont> PreferenceController::defaultFont() const

@@ -27,14 +27,14 @@ const QTransform kRotateCounterClockwise(0, 1, -1, 0, 0, 0);
 
 } // namespace
 
-NoteTheme::NoteTheme()
+NoteTheme::NoteTheme(double scale) : Theme(scale)
 {
     setTitle(platform::Bundle::main().localizedString(QStringLiteral("Untitled"), QString()));
 }
 
 std::unique_ptr<Theme> NoteTheme::copy() const
 {
-    auto theme = std::make_unique<NoteTheme>();
+    auto theme = std::make_unique<NoteTheme>(scale());
     copyCharacterInto(*theme);
     return theme;
 }

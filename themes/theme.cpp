@@ -6,7 +6,6 @@
 #include "themes/svgcolor.h"
 #include "themes/tabdrawing.h"
 #include "themes/themelibrary.h"
-#include "themes/thememanager.h"
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
 
@@ -16,8 +15,22 @@
 
 namespace {
 
-const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
 ThemeLibrary *g_library = nullptr;
+ThemeLibrary *g_sharedLibrary = nullptr;
+
+class EmptyThemeLibrary final : public ThemeLibrary
+{
+public:
+    std::optional<KTThemeCharacter> characterWithID(const QString &) override { return std::nullopt; }
+    CharacterThemeEntry *characterThemeThatContainsCharacterWithID(const QString &) override { return nullptr; }
+    QImage imageForThemeID(const QString &, KTAnchor, double *descender) override
+    {
+        if (descender)
+            *descender = 0;
+        return {};
+    }
+    void clearSVGCache() override {}
+};
 
 bool isEdge(KTAnchor anchor)
 {
@@ -84,22 +97,13 @@ QImage KTCreateScaledShadowImage(const QImage &image, const QTransform &transfor
     return result;
 }
 
-Theme::Theme()
-{
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    qint64 v = defaults.integerForKey(kHeaderWindowSizeKey);
-    if (v < 0 || v > 100) {
-        defaults.setInteger(100, kHeaderWindowSizeKey);
-        v = 100;
-    }
-    m_scale = themeScaleForHeaderSize(v);
-}
+Theme::Theme(double scale) : m_scale(scale) {}
 
 Theme::~Theme() = default;
 
 std::unique_ptr<Theme> Theme::copy() const
 {
-    auto theme = std::make_unique<Theme>();
+    auto theme = std::make_unique<Theme>(m_scale);
     copyCharacterInto(*theme);
     return theme;
 }
@@ -323,7 +327,16 @@ ThemeLibrary &Theme::library()
 {
     if (g_library)
         return *g_library;
-    return ThemeManager::sharedManager();
+    if (g_sharedLibrary)
+        return *g_sharedLibrary;
+    // Before the application made its theme library: every character is unknown.
+    static EmptyThemeLibrary empty;
+    return empty;
+}
+
+void Theme::setSharedLibrary(ThemeLibrary *library)
+{
+    g_sharedLibrary = library;
 }
 
 void Theme::setLibrary(ThemeLibrary *library)

@@ -11,6 +11,7 @@
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
+#include "preferences/base/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ constexpr qsizetype kMaxCachedPictures = 256;
 constexpr KTPackedColor kNoteYellow = KTPackColor(0xFE, 0xF3, 0x8B);
 
 std::unique_ptr<ThemeManager> g_shared;
+ThemeManager *g_registered = nullptr;
 bool g_creating = false;
 
 QString characterID(const KTThemeCharacter &c)
@@ -68,19 +70,32 @@ ThemeManager::~ThemeManager() = default;
 
 ThemeManager &ThemeManager::sharedManager()
 {
+    if (g_registered)
+        return *g_registered;
     if (!g_shared) {
         // Themes made while the library builds itself must not build it a second time.
         Q_ASSERT(!g_creating);
         g_creating = true;
         g_shared = std::make_unique<ThemeManager>();
+        Theme::setSharedLibrary(g_shared.get());
         g_shared->registerPrototypes();
         g_creating = false;
     }
     return *g_shared;
 }
 
+void ThemeManager::setSharedManager(ThemeManager *manager)
+{
+    g_registered = manager;
+    Theme::setSharedLibrary(manager ? manager : g_shared.get());
+    if (manager)
+        manager->registerPrototypes();
+}
+
 void ThemeManager::resetSharedManager()
 {
+    if (!g_registered)
+        Theme::setSharedLibrary(nullptr);
     g_shared.reset();
 }
 
@@ -92,12 +107,10 @@ QString ThemeManager::defaultCustomThemesFolder()
 void ThemeManager::registerPrototypes()
 {
     const QString blanks(11, QLatin1Char(' '));
-    auto normal = std::make_unique<TitleTheme>();
-    normal->setScale(1.0);
+    auto normal = std::make_unique<TitleTheme>(1.0);
     normal->setTitle(blanks);
     setTheme(std::move(normal), QStringLiteral("ktskp"));
-    auto mini = std::make_unique<TitleTheme>();
-    mini->setScale(1.0);
+    auto mini = std::make_unique<TitleTheme>(1.0);
     mini->setTitle(blanks);
     mini->setTitleThemeType(1);
     setTheme(std::move(mini), QStringLiteral("miniktskp"));
@@ -113,7 +126,7 @@ Theme *ThemeManager::themeForKey(const QString &rawKey)
         if (k == key)
             return theme.get();
     }
-    auto theme = std::make_unique<NoteTheme>();
+    auto theme = std::make_unique<NoteTheme>(themeScaleForHeaderSize(Settings::shared().headerWindowSize()));
     // "Theme" names the kind of theme, not a character.
     if (key != kThemeKey)
         theme->setIdentifier(key);

@@ -89,14 +89,14 @@ QImage miniTitleHeader()
 
 } // namespace
 
-TitleTheme::TitleTheme()
+TitleTheme::TitleTheme(double scale) : Theme(scale)
 {
     setTitle(platform::Bundle::main().localizedString(QStringLiteral("Untitled"), QString()));
 }
 
 std::unique_ptr<Theme> TitleTheme::copy() const
 {
-    auto theme = std::make_unique<TitleTheme>();
+    auto theme = std::make_unique<TitleTheme>(scale());
     theme->setScale(scale());
     theme->setTitle(title());
     theme->setUserInfo(userInfo());

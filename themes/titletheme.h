@@ -14,7 +14,7 @@ class TitleTheme : public Theme
 {
 public:
     /// The title starts as the localized "Untitled", the type as 0.
-    TitleTheme();
+    explicit TitleTheme(double scale);
 
     [[nodiscard]] Kind kind() const override { return Kind::TitleTheme; }
     [[nodiscard]] std::unique_ptr<Theme> copy() const override;

@@ -29,8 +29,7 @@ void BM_LoadAllCharactersAllEdges(benchmark::State &state)
     const QStringList ids = allCharacters();
     for (auto _ : state) {
         for (const QString &id : ids) {
-            NoteTheme theme;
-            theme.setScale(1.0);
+            NoteTheme theme(1.0);
             theme.setIdentifier(id);
             for (KTAnchor a = 0; a < 4; ++a)
                 benchmark::DoNotOptimize(theme.headerImageForAnchor(a));

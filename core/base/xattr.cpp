@@ -114,6 +114,11 @@ Xattr *Xattr::sharedXattr()
     return s_shared;
 }
 
+void Xattr::setSharedXattr(Xattr *xattr)
+{
+    s_shared = xattr;
+}
+
 Xattr::Xattr(platform::UserDefaults *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
     m_pollTimer.setInterval(kPollInterval);

@@ -42,6 +42,8 @@ public:
     /// The one service, made on first call. Its first tag-list check runs after it is registered,
     /// so observers of the change notification may ask for it again.
     [[nodiscard]] static Xattr *sharedXattr();
+    /// Registers `xattr` (not owned, started by its owner; nullptr unregisters) as the shared service.
+    static void setSharedXattr(Xattr *xattr);
 
     /// A service over `defaults` (the standard defaults when null); call start() to subscribe.
     explicit Xattr(platform::UserDefaults *defaults = nullptr, QObject *parent = nullptr);

@@ -9,6 +9,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,6 @@ using platform::Document;
 namespace {
 
 const QString kDocumentsFolderKey = QStringLiteral("KTDocumentControllerDocumentsFolderPath");
-const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
 const QString kUsesICloudKey = QStringLiteral("KTDefaultUsesICloud");
 
 QString versionStoreDefaultPath()
@@ -129,14 +129,7 @@ void KTDocumentController::settleDocumentsFolder()
 
 void KTDocumentController::applyHeaderWindowSize()
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    qint64 size = defaults.integerForKey(kHeaderWindowSizeKey);
-    // Taken as unsigned: every negative value is past 100 too.
-    if (quint64(size) >= 101) {
-        size = 100;
-        defaults.setInteger(size, kHeaderWindowSizeKey);
-    }
-    setHeaderSize(double(size));
+    setHeaderSize(double(Settings::shared().settleHeaderWindowSize()));
 }
 
 QStringList KTDocumentController::supportedExtensions()

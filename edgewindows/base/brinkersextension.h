@@ -6,7 +6,7 @@
 
 #include "platform/base/geometry.h"
 #include "platform/screens/screen.h"
-#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QLatin1StringView>
 
@@ -38,9 +38,8 @@ namespace BrinkersExtension {
 /// the visible frame with a hidden dock's strip given back.
 [[nodiscard]] inline platform::Rect edgyFrameFor(const platform::Rect &frame, const platform::Rect &visibleFrame)
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (defaults.integerForKey(QStringLiteral("KTFloatOnTop")) != 0
-        && !defaults.boolForKey(QStringLiteral("KTEdgeBelowMenuBar")))
+    const Settings &settings = Settings::shared();
+    if (settings.floatOnTop() && !settings.edgeBelowMenuBar())
         return frame;
     return reclaimHiddenDockStrip(visibleFrame, frame);
 }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -66,31 +67,45 @@ QString UserDefaults::standardPath()
     return StandardPaths::configHome() + u'/' + id + QStringLiteral(".plist");
 }
 
+namespace {
+
+struct StandardDefaults {
+    QMutex mutex;
+    UserDefaults *registered = nullptr;
+    std::unique_ptr<UserDefaults> own;
+};
+
+StandardDefaults &standardDefaults()
+{
+    static StandardDefaults state;
+    return state;
+}
+
+} // namespace
+
 UserDefaults &UserDefaults::standard()
 {
-    static QMutex mutex;
-    // Never destroyed: callers keep references, and defaults may be read during shutdown.
-    static std::vector<UserDefaults *> &instances = *new std::vector<UserDefaults *>;
-    // The path follows from the main bundle and two environment variables; callers ask for the
-    // defaults at every read, so it is worked out again only when one of those changed.
-    struct Inputs {
-        const Bundle *bundle = nullptr;
-        QByteArray configHome;
-        QByteArray home;
-        bool operator==(const Inputs &) const = default;
-    };
-    static Inputs last;
-    Inputs now{&Bundle::main(), qgetenv("XDG_CONFIG_HOME"), qgetenv("HOME")};
-    QMutexLocker lock(&mutex);
-    if (!instances.empty() && now == last)
-        return *instances.back();
-    lock.unlock();
-    const QString path = standardPath();
-    lock.relock();
-    last = std::move(now);
-    if (instances.empty() || instances.back()->path() != path)
-        instances.push_back(new UserDefaults(path));
-    return *instances.back();
+    StandardDefaults &state = standardDefaults();
+    QMutexLocker lock(&state.mutex);
+    if (state.registered)
+        return *state.registered;
+    // Nothing registered (a tool, a test without the application): the process's own, at the path
+    // of its first use.
+    if (!state.own) {
+        lock.unlock();
+        auto own = std::make_unique<UserDefaults>(standardPath());
+        lock.relock();
+        if (!state.own)
+            state.own = std::move(own);
+    }
+    return *state.own;
+}
+
+void UserDefaults::setStandard(UserDefaults *defaults)
+{
+    StandardDefaults &state = standardDefaults();
+    QMutexLocker lock(&state.mutex);
+    state.registered = defaults;
 }
 
 UserDefaults::Stamp UserDefaults::currentStamp() const

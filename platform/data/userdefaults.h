@@ -37,10 +37,12 @@ public:
     explicit UserDefaults(const QString &path, QObject *parent = nullptr);
     ~UserDefaults() override;
 
-    /// The process's defaults, at $XDG_CONFIG_HOME/<identifier>.plist. When that path changes (a
-    /// test's fresh HOME, another main bundle) the next call answers defaults at the new path; objects
-    /// handed out before stay valid.
+    /// The process's defaults: those the application registered with setStandard(), else defaults
+    /// at standardPath() as it was on first use, kept until the process ends.
     [[nodiscard]] static UserDefaults &standard();
+    /// Registers `defaults` (not owned; nullptr unregisters) as the standard ones. The application
+    /// registers its own; tests register fresh ones for every test.
+    static void setStandard(UserDefaults *defaults);
     /// The file of the standard defaults.
     [[nodiscard]] static QString standardPath();
 

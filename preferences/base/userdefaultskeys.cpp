@@ -15,7 +15,6 @@ namespace {
 
 using T = StoredType;
 using R = RangeRule;
-constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 // clang-format off
 constexpr KeySpec kCatalogue[] = {
@@ -35,7 +34,8 @@ constexpr KeySpec kCatalogue[] = {
     {"KTFoldAnimationSpeed", T::Float, 0.0, R::Clamp, 0.0, 0.5},
     {"KTEdgeClickWindow-%ld", T::Integer},
     // Notes
-    {"HeaderWindowSize", T::Integer, 0.0, R::Clamp, -kNoLimit, 100.0},
+    // Every value past 100 and every negative one is taken as 100 (an unsigned reading).
+    {"HeaderWindowSize", T::Integer, 0.0, R::Maximum, 0.0, 100.0},
     {"KTNotesTransparency", T::Float, 1.0, R::Clamp, 0.0, 1.0},
     {"KTNotesTransparencyCollapsed", T::Float, 1.0, R::Clamp, 0.0, 1.0},
     {"KTDefaultFontName", T::String},
@@ -157,6 +157,8 @@ double effectiveNumber(const KeySpec &entry, double stored)
         return std::clamp(stored, entry.minimum, entry.maximum);
     case RangeRule::Fallback:
         return stored < entry.minimum || stored > entry.maximum ? entry.fallback : stored;
+    case RangeRule::Maximum:
+        return stored < entry.minimum || stored > entry.maximum ? entry.maximum : stored;
     }
     return stored;
 }

@@ -22,6 +22,7 @@ enum class RangeRule {
     None,     ///< any value is used as stored
     Clamp,    ///< the nearest bound is used
     Fallback, ///< the fallback is used
+    Maximum,  ///< the maximum is used
 };
 
 struct KeySpec {

@@ -4,6 +4,7 @@
 // C-above-left (-1280, 900, 1280, 1024) at scale 1.5.
 
 #include "edgewindows/base/brinkersextension.h"
+#include "platform/data/userdefaults.h"
 #include "tests/fakes/screens_config.h"
 
 #include <QCursor>

@@ -37,6 +37,8 @@ TEST_F(CatalogueTest, IntegerRangesClampOrFallBack)
         {"HeaderWindowSize", 150, 100},
         {"HeaderWindowSize", 100, 100},
         {"HeaderWindowSize", 40, 40},
+        {"HeaderWindowSize", 0, 0},
+        {"HeaderWindowSize", -5, 100},
         {"HeaderWindowSize", QVariant(), 0},
         {"SKPIconSize", 20, 60},
         {"SKPIconSize", 300, 256},

@@ -66,7 +66,7 @@ TEST_F(BuiltInTest, EveryCharacterDrawsOnEveryEdgeAtEverySize)
             for (double screen : {1.0, 2.0}) {
                 BrinkersExtension::setMaximumScaleFactorOverride(screen);
                 for (int headerSize : {30, 100}) {
-                    NoteTheme theme;
+                    NoteTheme theme(1.0);
                     theme.setScale(themeScaleForHeaderSize(headerSize));
                     theme.setTitle(QStringLiteral("Note"));
                     theme.setUserInfo({{QStringLiteral("documentBackgroundColor"),
@@ -87,7 +87,7 @@ TEST_F(BuiltInTest, EveryCharacterDrawsOnEveryEdgeAtEverySize)
 
 TEST_F(BuiltInTest, CharactersTakeTheNoteColour)
 {
-    NoteTheme theme;
+    NoteTheme theme(1.0);
     theme.setScale(1.0);
     theme.setUserInfo({{QStringLiteral("documentBackgroundColor"), QVariant::fromValue(platform::Color::calibratedRGB(0, 0, 1))}});
     theme.setIdentifier(QStringLiteral("NubbletonBlob"));
@@ -102,7 +102,7 @@ TEST_F(BuiltInTest, CharactersTakeTheNoteColour)
 TEST_F(BuiltInTest, AnimatedCharactersHaveFrames)
 {
     for (const char *id : {"NubbletonGhost", "PinsStar"}) {
-        Theme theme;
+        Theme theme(1.0);
         theme.setIdentifier(QString::fromLatin1(id));
         for (KTAnchor a = 0; a < 4; ++a) {
             const auto frames = theme.animatedGIFForAnchor(a);

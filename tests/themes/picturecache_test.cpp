@@ -24,7 +24,7 @@ protected:
     // The bottom picture a note of "c" gets, tinted by `colour` when given.
     QImage notePicture(const std::optional<platform::Color> &colour = std::nullopt)
     {
-        NoteTheme theme;
+        NoteTheme theme(1.0);
         if (colour)
             theme.setUserInfo({{QStringLiteral("documentBackgroundColor"), QVariant::fromValue(*colour)}});
         theme.setIdentifier(QStringLiteral("c"));
@@ -39,8 +39,8 @@ TEST_F(PictureCacheTest, NotesOfOneCharacterShareOnePictureAndItsDescender)
 {
     writeCharacter(m_bundle, QStringLiteral("k"), QStringLiteral("red"), 20);
     manager();
-    NoteTheme first;
-    NoteTheme second;
+    NoteTheme first(1.0);
+    NoteTheme second(1.0);
     first.setIdentifier(QStringLiteral("c"));
     second.setIdentifier(QStringLiteral("c"));
     ASSERT_FALSE(first.imageForAnchor(KTAnchorBottom).isNull());

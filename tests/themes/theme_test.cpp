@@ -26,7 +26,7 @@ protected:
     }
     std::unique_ptr<Theme> themeFor(const QString &id)
     {
-        auto theme = std::make_unique<Theme>();
+        auto theme = std::make_unique<Theme>(1.0);
         theme->setIdentifier(id);
         return theme;
     }
@@ -56,7 +56,9 @@ TEST_F(ThemeTest, ScaleFollowsTheHeaderWindowSize)
             d.setInteger(*c.stored, key);
         else
             d.removeObjectForKey(key);
-        Theme theme;
+        // The settings settle the stored size once; the theme takes the scale it gives.
+        Settings settings(d);
+        const Theme theme(themeScaleForHeaderSize(settings.settleHeaderWindowSize()));
         EXPECT_DOUBLE_EQ(theme.scale(), c.scale) << c.stored.value_or(-1000);
         EXPECT_EQ(d.contains(key), c.after.has_value());
         if (c.after) {
@@ -195,11 +197,11 @@ TEST_F(ThemeTest, NoteColourTintsTheArtOnlyWhileLoading)
     themetest::writeZlibSVG(m_bundle, QStringLiteral("y"), themetest::solidSVG(20, 10, QStringLiteral("#FEF38B")));
     themetest::writeDescription(m_bundle, QStringLiteral("T"), {character(QStringLiteral("y"), {{"imageBottom", "y"}})});
     manager();
-    auto blue = std::make_unique<Theme>();
+    auto blue = std::make_unique<Theme>(1.0);
     blue->setUserInfo({{QStringLiteral("documentBackgroundColor"),
                         QVariant::fromValue(platform::Color::calibratedRGB(0, 0, 1))}});
     blue->setIdentifier(QStringLiteral("y"));
-    auto red = std::make_unique<Theme>();
+    auto red = std::make_unique<Theme>(1.0);
     red->setUserInfo({{QStringLiteral("documentBackgroundColor"),
                        QVariant::fromValue(platform::Color::calibratedRGB(1, 0, 0))}});
     red->setIdentifier(QStringLiteral("y"));
