@@ -151,11 +151,10 @@ QImage renderBitmap(double width, double height, double scale,
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         platform::GraphicsContext context(&painter, ph);
-        platform::GraphicsContext *previous = platform::GraphicsContext::current();
-        platform::GraphicsContext::setCurrent(&context);
+        // Drawing that takes no context (the framework's) draws into this one.
+        const platform::CurrentContextScope current(&context);
         context.scaleCTM(scale, scale);
         draw(context, platform::Rect(0, 0, pw / scale, ph / scale));
-        platform::GraphicsContext::setCurrent(previous);
     }
     return image;
 }

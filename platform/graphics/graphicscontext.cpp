@@ -186,24 +186,29 @@ GraphicsContext *GraphicsContext::current()
     return g_current;
 }
 
-void GraphicsContext::setCurrent(GraphicsContext *context)
+CurrentContextScope::CurrentContextScope(GraphicsContext *context) : m_index(g_saved.size())
 {
+    g_saved.push_back(g_current);
     g_current = context;
 }
 
-void GraphicsContext::saveCurrent()
+CurrentContextScope::~CurrentContextScope()
 {
-    g_saved.push_back(g_current);
+    if (!m_active || m_index >= g_saved.size())
+        return;
+    g_current = g_saved[m_index];
+    g_saved.resize(m_index);
 }
 
-void GraphicsContext::restoreCurrent()
+void CurrentContextScope::dismiss()
 {
-    if (g_saved.empty()) {
-        g_current = nullptr;
+    if (!m_active)
         return;
-    }
-    g_current = g_saved.back();
-    g_saved.pop_back();
+    m_active = false;
+    if (m_index + 1 == g_saved.size())
+        g_saved.pop_back();
+    else if (m_index < g_saved.size())
+        g_saved[m_index] = nullptr;
 }
 
 // --- Graphics state. ---

@@ -33,6 +33,8 @@ class QPaintDevice;
 
 namespace platform {
 
+class CurrentContextScope;
+
 class Image;
 
 /// How source pixels combine with what is drawn; the numbers are the usual blend-mode numbering, so
@@ -120,14 +122,9 @@ public:
     GraphicsContext(const GraphicsContext &) = delete;
     GraphicsContext &operator=(const GraphicsContext &) = delete;
 
-    // The current context. Not owned; a context that is destroyed stops being current (and leaves
-    // the saved stack) by itself. Main thread only.
+    // The current context. Not owned; a context that is destroyed stops being current (and is not
+    // restored by a scope) by itself. Only a CurrentContextScope changes it. Main thread only.
     [[nodiscard]] static GraphicsContext *current();
-    static void setCurrent(GraphicsContext *context);
-    /// Pushes the current context on a process-wide stack (the current one stays current).
-    static void saveCurrent();
-    /// Makes the most recently saved context current again (none when the stack is empty).
-    static void restoreCurrent();
 
     [[nodiscard]] bool isFlipped() const { return m_flipped; }
     /// The height of the space in points.
@@ -296,6 +293,26 @@ public:
 private:
     QImage m_image;
     std::unique_ptr<GraphicsContext> m_context;
+};
+
+/// Makes `context` (or none) the current context while it lives, then makes current again the
+/// context that was current before, unless that one was destroyed meanwhile (then none). Drawing
+/// code that takes no context draws into the current one; new drawing code takes a
+/// GraphicsContext& instead. Scopes end in the reverse order of their start.
+class CurrentContextScope
+{
+public:
+    explicit CurrentContextScope(GraphicsContext *context);
+    ~CurrentContextScope();
+    CurrentContextScope(const CurrentContextScope &) = delete;
+    CurrentContextScope &operator=(const CurrentContextScope &) = delete;
+
+    /// Ends the scope now, leaving the current context as it is and forgetting the one before.
+    void dismiss();
+
+private:
+    std::size_t m_index;
+    bool m_active = true;
 };
 
 } // namespace platform
