@@ -4,17 +4,18 @@
 // Arguments other than Qt's own are ignored on purpose: a start through the URL scheme passes the
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
+#include "app/services.h"
+#include "core/base/corelog.h"
+#include "core/base/ovmanager.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
-#include "core/ovmanager.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "framework/corvalocalizable.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
-#include "platform/singleinstance.h"
-#include "platform/unixsignals.h"
+#include "platform/base/singleinstance.h"
+#include "platform/base/unixsignals.h"
+#include "platform/data/bundle.h"
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 
@@ -47,11 +48,12 @@ int main(int argc, char **argv)
     const QString version = KTApplication::applicationVersion();
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 started").arg(version);
 
-    // Seeds the user defaults from the bundle before anything reads a setting.
-    PreferenceController *preferences = PreferenceController::sharedPreferenceController();
-    KTEdgeWindowPreferences &edgePreferences = KTEdgeWindowPreferences::shared();
-    edgePreferences.transparency = [preferences](bool collapsed) { return preferences->transparency(collapsed); };
-    edgePreferences.windowLevelForAnchor = [preferences](KTAnchor anchor) { return preferences->windowLevelForAnchor(anchor); };
+    // The services, in order; the preferences seed the user defaults from the bundle.
+    const Services services;
+    PreferenceController *preferences = &services.preferences();
+    KTEdgeWindowPreferences::shared().windowLevelForAnchor = [preferences](KTAnchor anchor) {
+        return preferences->windowLevelForAnchor(anchor);
+    };
 
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
@@ -76,12 +78,14 @@ int main(int argc, char **argv)
         controller->showWindows();
         return controller;
     });
-    KTDocumentController documents;
+    KTDocumentController &documents = services.documents();
     if (!documents.init())
         qCWarning(lcCore) << "** Failed to initialize **";
     qCInfo(lcCore).noquote() << QStringLiteral("%1 notes shown").arg(documents.ktDocuments().size());
 
     const int status = app.exec();
+    // The windows go before the services they read.
+    KTDocument::setWindowControllerFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }

@@ -6,7 +6,7 @@
 // moves the windows; the animation itself moves nothing. Values reach the delegate on the main
 // thread. Destroying an animation stops it; a cleared delegate hears nothing more.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/windows/clock.h"
 
 #include <memory>

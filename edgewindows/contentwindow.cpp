@@ -4,7 +4,7 @@
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/headerwindow.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/theme.h"
 
 #include <QPainter>

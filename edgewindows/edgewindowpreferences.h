@@ -2,10 +2,10 @@
 #pragma once
 
 // The settings the note windows read at the moment of use: the user's transparency of notes and
-// tabs, and the window level of a resting tab. The application fills them in from its preferences
-// service; without that, notes are opaque and tabs sit at the normal level.
+// tabs, and the window level of a resting tab. Read from the shared settings unless replaced (the
+// application gives the preferences' level rule, which knows the dock; tests give fixed values).
 
-#include "edgewindows/ktanchor.h"
+#include "edgewindows/base/ktanchor.h"
 
 #include <functional>
 
@@ -18,9 +18,6 @@ struct KTEdgeWindowPreferences
 
     [[nodiscard]] static KTEdgeWindowPreferences &shared();
 
-    [[nodiscard]] double transparencyFor(bool collapsed) const { return transparency ? transparency(collapsed) : 1.0; }
-    [[nodiscard]] qint64 levelFor(KTAnchor anchor) const
-    {
-        return windowLevelForAnchor ? windowLevelForAnchor(anchor) : 0;
-    }
+    [[nodiscard]] double transparencyFor(bool collapsed) const;
+    [[nodiscard]] qint64 levelFor(KTAnchor anchor) const;
 };

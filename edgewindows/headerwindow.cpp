@@ -3,8 +3,8 @@
 
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
-#include "platform/graphicscontext.h"
-#include "platform/userdefaults.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/inputregion.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"

@@ -11,7 +11,7 @@
 
 #include "edgewindows/collapseanimation.h"
 #include "edgewindows/movableview.h"
-#include "platform/path.h"
+#include "platform/base/path.h"
 #include "platform/windows/edgewindow.h"
 #include "themes/theme.h"
 

@@ -6,9 +6,9 @@
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktwindowcontent.h"
-#include "platform/log.h"
+#include "edgewindows/base/edgewindowslog.h"
 #include "platform/screens/screenchanges.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowlevel.h"
@@ -39,12 +39,6 @@ KTEdgeWindowController::AnimationWindowFactory &animationWindowFactory()
 
 constexpr double kLevelDelay = 0.5;
 } // namespace
-
-KTEdgeWindowPreferences &KTEdgeWindowPreferences::shared()
-{
-    static KTEdgeWindowPreferences preferences;
-    return preferences;
-}
 
 int KTEdgeWindowController::raisedLevel()
 {

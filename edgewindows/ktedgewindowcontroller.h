@@ -15,7 +15,7 @@
 #include "edgewindows/contentwindow.h"
 #include "edgewindows/headerwindow.h"
 #include "edgewindows/movableview.h"
-#include "platform/path.h"
+#include "platform/base/path.h"
 #include "platform/screens/screen.h"
 #include "platform/windows/clock.h"
 

@@ -4,8 +4,8 @@
 // What a note's content view may take from its window controller: the outline of tab and content
 // together, to draw its own background to it.
 
-#include "platform/geometry.h"
-#include "platform/path.h"
+#include "platform/base/geometry.h"
+#include "platform/base/path.h"
 
 #include <QTransform>
 

@@ -9,7 +9,7 @@
 // Modifier keys: Control is the Ctrl key, Option the Alt key and Command the Super (Meta) key, so
 // that the Control-click and the Shift-Option-Command-click (delete) can both be made.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/windows/clock.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 // input follows what it shows (none at alpha 0); without a compositing manager it is cut to its
 // opaque shape, since its clear pixels would show black.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/windows/stacking.h"
 
 #include <QRegion>

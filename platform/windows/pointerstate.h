@@ -3,7 +3,7 @@
 
 // The pointer as the whole display sees it, not only as events to our windows tell it.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <Qt>
 

@@ -6,7 +6,7 @@
 
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/windowbackend.h"
 #include "themes/theme.h"
@@ -21,6 +21,10 @@ namespace skptest {
 class EdgeTheme : public Theme
 {
 public:
+    EdgeTheme()
+        : Theme(1.0)
+    {
+    }
     std::array<platform::Size, 4> sizes{{{60, 30}, {50, 26}, {28, 56}, {32, 64}}};
     std::array<double, 4> descenders{6, 5, 3, 4};
 

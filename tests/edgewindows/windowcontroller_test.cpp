@@ -5,7 +5,7 @@
 #include "core/documents/ktdocument.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "notewindows_fixture.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/stacking.h"
 #include "platform/windows/updatebatch.h"
 

@@ -7,7 +7,7 @@
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/movableview.h"
 #include "notewindows_fixture.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 
 #include <QApplication>
 #include <QMouseEvent>
