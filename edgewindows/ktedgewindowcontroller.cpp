@@ -131,34 +131,42 @@ void KTEdgeWindowController::setAnimationWindow(platform::EdgeWindow *window)
     m_animationWindow = window;
 }
 
-QWidget *KTEdgeWindowController::contentView()
+KTContentView *KTEdgeWindowController::contentView()
 {
     if (!m_contentView)
         loadNib();
     return m_contentView.get();
 }
 
-void KTEdgeWindowController::setContentView(std::unique_ptr<QWidget> view)
+void KTEdgeWindowController::setContentView(std::unique_ptr<KTContentView> view)
 {
     m_contentView = std::move(view);
+}
+
+QWidget *KTEdgeWindowController::contentWidget() const
+{
+    return m_contentView ? m_contentView->contentWidget() : nullptr;
 }
 
 void KTEdgeWindowController::unloadNib()
 {
     if (!m_contentView)
         return;
-    // The view may be inside one of its own events: it leaves now and goes on the next turn.
-    QWidget *view = m_contentView.release();
-    view->hide();
-    view->setParent(nullptr);
-    view->deleteLater();
+    if (QWidget *widget = contentWidget()) {
+        widget->hide();
+        widget->setParent(nullptr);
+    }
+    // The view may be inside one of its own events: it goes on the next turn.
+    QMetaObject::invokeMethod(qApp, [view = std::shared_ptr<KTContentView>(m_contentView.release())] {},
+                              Qt::QueuedConnection);
 }
 
 ContentWindow *KTEdgeWindowController::generateContentWindowInScreen(const platform::Screen &screen)
 {
     (void)screen;
     checkContentsValidity();
-    auto *window = new ContentWindow(model(), contentView(), m_headerWindow);
+    KTContentView *content = contentView();
+    auto *window = new ContentWindow(model(), content ? content->contentWidget() : nullptr, m_headerWindow);
     window->setWindowController(this);
     return window;
 }
@@ -228,8 +236,8 @@ void KTEdgeWindowController::dropContentWindow()
     if (m_headerWindow)
         m_headerWindow->removeChildWindow(window);
     // The content view stays with this controller until unloadNib().
-    if (m_contentView && m_contentView->parent() == window)
-        m_contentView->setParent(nullptr);
+    if (QWidget *widget = contentWidget(); widget && widget->parent() == window)
+        widget->setParent(nullptr);
     window->setModel(nullptr);
     window->setWindowController(nullptr);
     window->orderOut();
@@ -319,12 +327,13 @@ Rect KTEdgeWindowController::mainRectInScreen() const
 
 std::optional<platform::Path> KTEdgeWindowController::createMaskPath() const
 {
-    if (!m_contentView || !m_headerWindow)
+    QWidget *widget = contentWidget();
+    if (!widget || !m_headerWindow)
         return std::nullopt;
     const Rect content = m_contentWindow ? m_contentWindow->frame() : Rect{};
     const Rect tab = m_headerWindow->frame();
-    const Rect view = m_contentWindow ? m_contentWindow->windowRectFromQtRect(QRectF(m_contentView->geometry()))
-                                      : Rect{0, 0, double(m_contentView->width()), double(m_contentView->height())};
+    const Rect view = m_contentWindow ? m_contentWindow->windowRectFromQtRect(QRectF(widget->geometry()))
+                                      : Rect{0, 0, double(widget->width()), double(widget->height())};
     Rect inset = KTShadowInsetRect(view);
     inset.origin.x += content.x() - tab.x();
     inset.origin.y += content.y() - tab.y();
@@ -425,6 +434,8 @@ void KTEdgeWindowController::save()
 {
     DataModel *m = model();
     KTDocument *d = document();
+    if (m_contentView)
+        m_contentView->commitEditing();
     if (!m || !d || !m->isDirty())
         return;
     if (saveHandler()) {
@@ -456,8 +467,11 @@ void KTEdgeWindowController::expandWithoutMakingKeyWindow(bool withoutKey)
     m_headerWindow->orderFront();
     updateHeaderWindow();
     updateWindowLevel();
-    if (!withoutKey)
+    if (!withoutKey) {
         m_contentWindow->makeKeyWindow();
+        if (m_contentView)
+            m_contentView->takeFocus();
+    }
 }
 
 void KTEdgeWindowController::collapse()

@@ -11,6 +11,7 @@
 // down from inside an event of one of them.
 
 #include "core/documents/ktwindowcontroller.h"
+#include "edgewindows/base/contentview.h"
 #include "edgewindows/collapseanimation.h"
 #include "edgewindows/contentwindow.h"
 #include "edgewindows/headerwindow.h"
@@ -54,9 +55,9 @@ public:
 
     // Content and windows.
     /// The content view, built on first use by loadNib(); null when the subclass builds none.
-    [[nodiscard]] QWidget *contentView();
-    void setContentView(std::unique_ptr<QWidget> view);
-    [[nodiscard]] QWidget *heldContentView() const { return m_contentView.get(); }
+    [[nodiscard]] KTContentView *contentView();
+    void setContentView(std::unique_ptr<KTContentView> view);
+    [[nodiscard]] KTContentView *heldContentView() const { return m_contentView.get(); }
     virtual void loadNib() {}
     /// Drops the content view (the end of a fold).
     virtual void unloadNib();
@@ -162,7 +163,9 @@ private:
     QPointer<HeaderWindow> m_headerWindow;
     QPointer<ContentWindow> m_contentWindow;
     QPointer<platform::EdgeWindow> m_animationWindow;
-    std::unique_ptr<QWidget> m_contentView;
+    std::unique_ptr<KTContentView> m_contentView;
+    /// The content view's widget while it is held.
+    [[nodiscard]] QWidget *contentWidget() const;
     bool m_isAnimating = false;
     bool m_isDragging = false;
     bool m_isResizing = false;

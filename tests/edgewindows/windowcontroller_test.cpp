@@ -192,3 +192,59 @@ TEST_F(ControllerTest, ControllerDestroyedInsideItsTabsMouseEvent)
     drainDeletes();
     EXPECT_FALSE(tab);
 }
+
+namespace {
+struct FakeContent : KTContentView
+{
+    explicit FakeContent(DataModel *m, int *commits)
+        : m_model(m)
+        , m_commits(commits)
+    {
+    }
+    QWidget *contentWidget() override { return &widget; }
+    DataModel *model() const override { return m_model; }
+    void takeFocus() override {}
+    void commitEditing() override { ++*m_commits; }
+    QWidget widget;
+    DataModel *m_model;
+    int *m_commits;
+};
+
+// A controller whose subclass builds its content view lazily, as the editor does.
+struct ContentController : KTEdgeWindowController
+{
+    using KTEdgeWindowController::KTEdgeWindowController;
+    int loads = 0;
+    int commits = 0;
+    void loadNib() override
+    {
+        ++loads;
+        setContentView(std::make_unique<FakeContent>(model(), &commits));
+    }
+};
+} // namespace
+
+TEST_F(ControllerTest, ContentViewIsBuiltOnUnfoldHostedAndDroppedAfterTheFold)
+{
+    auto doc = document(KTAnchorBottom, false);
+    ContentController c(doc.get());
+    c.showWindows();
+    EXPECT_EQ(c.loads, 0) << "a folded note builds no content";
+    c.expandWithoutMakingKeyWindow(true);
+    ASSERT_NE(c.heldContentView(), nullptr);
+    QWidget *widget = c.heldContentView()->contentWidget();
+    EXPECT_EQ(widget->parentWidget(), c.contentWindow());
+    EXPECT_EQ(widget->size(), c.contentWindow()->size()) << "the view fills its window";
+    EXPECT_TRUE(c.createMaskPath().has_value() == false) << "the plain test theme has no outline";
+    doc->model()->setDirty(true);
+    c.collapse();
+    EXPECT_EQ(c.commits, 1) << "the content's edits reach the model before the save";
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(c.heldContentView(), nullptr);
+    QCoreApplication::sendPostedEvents();
+    c.expand();
+    EXPECT_EQ(c.loads, 2);
+    c.close();
+    QCoreApplication::sendPostedEvents();
+    drainDeletes();
+}
