@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench-startup [--notes N ...] [--idle S] [--program PATH]: starts the real program on documents
-// folders of N generated notes (default 0, 100 and 1,000; each in a fresh temporary HOME) and prints
-// the time from exec to every tab mapped, the resident memory then, and the CPU used over S seconds
-// of idle afterwards (default 10). Needs an X display: run it inside tests/e2e/xsession.sh.
+// bench-startup [--notes N ...] [--idle S] [--settle S] [--program PATH]: starts the real program on
+// documents folders of N generated notes (default 0, 100 and 1,000; each in a fresh temporary HOME)
+// and prints the time from exec to every tab mapped, the resident memory then, the CPU used over the
+// first S seconds after that (default 10), and over S seconds more once the first ones are over.
+// Needs an X display: run it inside tests/e2e/xsession.sh.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,7 +104,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::printf("%8s %14s %14s %16s %14s\n", "notes", "all mapped ms", "resident MB", "idle CPU %", "MB per 1000");
+    std::printf("%8s %14s %14s %12s %12s %14s\n", "notes", "all mapped ms", "resident MB", "CPU % then", "CPU % idle",
+                "MB per 1000");
     double emptyMb = 0;
     for (const int n : sizes) {
         QTemporaryDir home;
@@ -156,10 +158,13 @@ int main(int argc, char **argv)
         const double mb = double(residentKb(pid)) / 1024.0;
         const double cpu0 = cpuSeconds(pid);
         QThread::usleep(static_cast<unsigned long>(idle * 1e6));
-        const double cpu = (cpuSeconds(pid) - cpu0) / idle * 100.0;
+        const double cpu1 = cpuSeconds(pid);
+        const double cpu = (cpu1 - cpu0) / idle * 100.0;
+        QThread::usleep(static_cast<unsigned long>(idle * 1e6));
+        const double idleCpu = (cpuSeconds(pid) - cpu1) / idle * 100.0;
         if (n == 0)
             emptyMb = mb;
-        std::printf("%8d %14lld %14.1f %16.2f %14s\n", n, static_cast<long long>(mappedMs), mb, cpu,
+        std::printf("%8d %14lld %14.1f %12.2f %12.2f %14s\n", n, static_cast<long long>(mappedMs), mb, cpu, idleCpu,
                     n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-");
         std::fflush(stdout);
         skiffpane.terminate();

@@ -43,6 +43,8 @@ public:
         for (int i = 0; i < screenNumber && it.rem; ++i)
             xcb_screen_next(&it);
         m_root = it.data ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+        m_idBase = xcb_get_setup(m_c)->resource_id_base;
+        m_idMask = xcb_get_setup(m_c)->resource_id_mask;
         m_desktopAtom = internAtom(m_c, "_NET_WM_DESKTOP");
         m_currentDesktopAtom = internAtom(m_c, "_NET_CURRENT_DESKTOP");
         m_cmAtom = internAtom(m_c, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
@@ -175,17 +177,21 @@ public:
                 m_desktopKnown = false;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-            if (configure->event == m_root && !m_ours.contains(configure->window) && !m_ours.isEmpty())
+            if (configure->event == m_root && !isOwn(configure->window) && !m_ours.isEmpty())
                 Q_EMIT foreignRestacked();
         } else if (type == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
-            if (map->event == m_root && !m_ours.contains(map->window) && !m_ours.isEmpty())
+            if (map->event == m_root && !isOwn(map->window) && !m_ours.isEmpty())
                 Q_EMIT foreignRestacked();
         }
         return false;
     }
 
 private:
+    // Every window this connection made carries its resource-id base: our own restacking and
+    // mapping never count as another program's.
+    [[nodiscard]] bool isOwn(xcb_window_t window) const { return (window & ~m_idMask) == m_idBase; }
+
     // Read once, then kept up to date from the root window's property changes.
     uint32_t currentDesktop()
     {
@@ -222,6 +228,8 @@ private:
     bool m_compositor = false;
     bool m_desktopKnown = false;
     uint32_t m_desktop = 0;
+    uint32_t m_idBase = 0;
+    uint32_t m_idMask = 0;
     QSet<xcb_window_t> m_ours;
 };
 
