@@ -257,8 +257,7 @@ void ZoomTextView::mousePressEvent(QMouseEvent *event)
         const int exact = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
         if (cursor.hasSelection() && exact >= cursor.selectionStart() && exact < cursor.selectionEnd()
             && !(event->modifiers() & Qt::ShiftModifier)) {
-            m_pressInSelection = true;
-            m_pressPoint = p;
+            beginPossibleDrag(p, false);
             event->accept();
             return;
         }
@@ -296,7 +295,8 @@ void ZoomTextView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_pressInSelection) {
         m_pressInSelection = false;
-        setTextCursor(cursorForPosition(event->position().toPoint()));
+        if (!m_keepSelectionOnRelease)
+            setTextCursor(cursorForPosition(event->position().toPoint()));
         event->accept();
         return;
     }

@@ -124,11 +124,20 @@ protected:
 
     /// Starts a drag carrying `data` (owned by the drag).
     void startDrag(QMimeData *data);
+    /// Treats the press at `point` as the possible start of a drag of the selection; a release
+    /// without a drag places the caret there, or keeps the selection when asked.
+    void beginPossibleDrag(const QPoint &point, bool keepSelectionOnRelease)
+    {
+        m_pressInSelection = true;
+        m_pressPoint = point;
+        m_keepSelectionOnRelease = keepSelectionOnRelease;
+    }
+    /// Gives the document the text container inset again (after its contents were replaced).
+    void applyInset();
     [[nodiscard]] QGraphicsTextItem *textItem() const { return m_item; }
 
 private:
     void layoutScene();
-    void applyInset();
     void zoomMenuSelected(int tag);
 
     QGraphicsScene *m_scene = nullptr;
@@ -143,4 +152,5 @@ private:
     // A press inside the selection that may become a drag of it.
     bool m_pressInSelection = false;
     QPoint m_pressPoint;
+    bool m_keepSelectionOnRelease = false;
 };

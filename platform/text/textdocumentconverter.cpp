@@ -395,6 +395,15 @@ QTextBlockFormat TextDocumentConverter::blockFormat(const ParagraphStyle *style)
     return f;
 }
 
+QTextCharFormat TextDocumentConverter::keptCharFormat(const AttributesPtr &attributes) const
+{
+    if (!attributes || attributes->isEmpty())
+        return charFormat(TextAttributes{});
+    QTextCharFormat f = charFormat(*attributes);
+    f.setProperty(OriginalAttributesProperty, QVariant::fromValue(KeptAttributes{attributes}));
+    return f;
+}
+
 AttachmentPtr TextDocumentConverter::attachment(const QTextFormat &format)
 {
     const AttributesPtr kept = originalAttributes(format);

@@ -74,6 +74,9 @@ public:
 
     /// The char format showing `attributes` (without the kept original).
     [[nodiscard]] QTextCharFormat charFormat(const TextAttributes &attributes) const;
+    /// The char format showing `attributes` that also keeps them, as text converted into a document
+    /// has: converting back gives `attributes` unchanged where the editor left the format alone.
+    [[nodiscard]] QTextCharFormat keptCharFormat(const AttributesPtr &attributes) const;
     /// The block format showing `style`; an empty format for none.
     [[nodiscard]] QTextBlockFormat blockFormat(const ParagraphStyle *style) const;
 
