@@ -45,7 +45,7 @@ GraphicResizableTextView::GraphicResizableTextView(QWidget *parent) : ZoomTextVi
     installCheckboxFontSubstitution();
     PictureCellHandler::install(document());
     connect(this, &ZoomTextView::textChanged, this, [this] {
-        if (m_delegate)
+        if (m_delegate && !m_settingText)
             m_delegate->textDidChange(*this);
     });
 }
@@ -59,8 +59,10 @@ QString GraphicResizableTextView::checkboxOns() { return localized("CheckboxOns"
 
 void GraphicResizableTextView::setNoteText(const AttributedString &text)
 {
+    m_settingText = true;
     NoteTextConverter::setEditorText(*this, text);
     fitPictures();
+    m_settingText = false;
 }
 
 AttributedString GraphicResizableTextView::noteText() const { return NoteTextConverter::storedText(*document()); }
@@ -205,6 +207,8 @@ void GraphicResizableTextView::graphicAttachmentCellUpdated(const CellPtr &)
 
 void GraphicResizableTextView::fitPictures()
 {
+    if (!m_fitsPictures)
+        return;
     const double width = (textWidth() - 2 * textContainerInset().width()) / PictureCellHandler::PixelsPerPoint;
     for (const auto &[position, cell] : NoteTextConverter::cellPositions(*document())) {
         const QSize before = cell->cellSize();

@@ -73,8 +73,10 @@ public:
     [[nodiscard]] QList<CellPtr> graphicAttachmentCellArrayInSelectedRange() const;
     /// A cell's picture changed size or look: lays the text out again.
     void graphicAttachmentCellUpdated(const CellPtr &cell);
-    /// Narrows every picture wider than the text to its width.
+    /// Narrows every picture wider than the text to its width (when the view fits pictures).
     void fitPictures();
+    /// Whether pictures are narrowed to the text width (the default; a preview shows them as stored).
+    void setFitsPictures(bool fits) { m_fitsPictures = fits; }
 
     /// The four checkbox strings of the string table.
     [[nodiscard]] static QString checkboxOff();
@@ -102,4 +104,6 @@ private:
     NoteTextViewDelegate *m_delegate = nullptr;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
     QString m_pressedLink;
+    bool m_fitsPictures = true;
+    bool m_settingText = false;
 };

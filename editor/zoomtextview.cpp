@@ -79,7 +79,15 @@ void ZoomTextView::setDocument(QTextDocument *document)
     m_item->setDocument(document);
     document->setDocumentMargin(0);
     applyInset();
-    connect(document, &QTextDocument::contentsChanged, this, &ZoomTextView::textChanged);
+    // Layout-only changes (spelling marks, pictures refitted) also report a content change; only
+    // edits count as changed text.
+    m_revision = document->revision();
+    connect(document, &QTextDocument::contentsChanged, this, [this, document] {
+        if (document->revision() == m_revision)
+            return;
+        m_revision = document->revision();
+        Q_EMIT textChanged();
+    });
     connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ZoomTextView::layoutScene);
     layoutScene();

@@ -143,6 +143,7 @@ private:
     QGraphicsScene *m_scene = nullptr;
     QGraphicsTextItem *m_item = nullptr;
     QPointer<QTextDocument> m_ownDocument;
+    int m_revision = 0;
     QSizeF m_inset{0, 0};
     QColor m_background = Qt::white;
     double m_zoomFactor = 1.0;
