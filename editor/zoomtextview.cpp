@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/zoomtextview.h"
 
+#include "platform/bundle.h"
 #include "platform/userdefaults.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -363,7 +364,7 @@ void ZoomTextView::addZoomItems(QMenu *menu)
     }
     QAction *separator = menu->addSeparator();
     separator->setData(ZoomMenuMark);
-    QMenu *zoomMenu = menu->addMenu(tr("Zoom"));
+    QMenu *zoomMenu = menu->addMenu(platform::Bundle::main().localizedString(QStringLiteral("Zoom")));
     zoomMenu->menuAction()->setData(ZoomMenuMark);
     for (int tag : ZoomTags) {
         QAction *a = zoomMenu->addAction(QStringLiteral("%1%").arg(tag));
@@ -372,7 +373,7 @@ void ZoomTextView::addZoomItems(QMenu *menu)
         connect(a, &QAction::triggered, this, [this, tag] { zoomMenuSelected(tag); });
     }
     zoomMenu->addSeparator();
-    connect(zoomMenu->addAction(tr("Set as Default")), &QAction::triggered, this,
+    connect(zoomMenu->addAction(platform::Bundle::main().localizedString(QStringLiteral("Set as Default"))), &QAction::triggered, this,
             [this] { zoomMenuSelected(SetAsDefaultTag); });
 }
 
