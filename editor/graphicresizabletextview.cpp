@@ -61,17 +61,12 @@ void GraphicResizableTextView::setNoteText(const AttributedString &text)
 {
     m_settingText = true;
     NoteTextConverter::setEditorText(*this, text);
-    fitPictures();
     m_settingText = false;
 }
 
 AttributedString GraphicResizableTextView::noteText() const { return NoteTextConverter::storedText(*document()); }
 
-void GraphicResizableTextView::documentReplaced()
-{
-    applyInset();
-    PictureCellHandler::install(document());
-}
+void GraphicResizableTextView::documentReplaced() { PictureCellHandler::install(document()); }
 
 QRectF GraphicResizableTextView::rectForCharRange(int index) const
 {
@@ -205,23 +200,32 @@ void GraphicResizableTextView::graphicAttachmentCellUpdated(const CellPtr &)
     viewport()->update();
 }
 
+double GraphicResizableTextView::pictureWidth(double width) const
+{
+    if (!m_fitsPictures)
+        return 0;
+    return width / PictureCellHandler::PixelsPerPoint;
+}
+
+void GraphicResizableTextView::textWidthWillChange(double width)
+{
+    // The whole text is laid out again at the new width: the pictures' new sizes come with it.
+    const double limit = pictureWidth(width);
+    for (const auto &[position, cell] : NoteTextConverter::cellPositions(*document()))
+        cell->fitToWidth(limit);
+}
+
 void GraphicResizableTextView::fitPictures()
 {
     if (!m_fitsPictures)
         return;
-    const double width = (textWidth() - 2 * textContainerInset().width()) / PictureCellHandler::PixelsPerPoint;
+    const double width = pictureWidth();
     for (const auto &[position, cell] : NoteTextConverter::cellPositions(*document())) {
         const QSize before = cell->cellSize();
         cell->fitToWidth(width);
         if (cell->cellSize() != before)
             document()->markContentsDirty(position, 1);
     }
-}
-
-void GraphicResizableTextView::resizeEvent(QResizeEvent *event)
-{
-    ZoomTextView::resizeEvent(event);
-    fitPictures();
 }
 
 QMenu *GraphicResizableTextView::menuForEvent(const QPoint &viewportPoint)

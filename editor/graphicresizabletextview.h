@@ -75,6 +75,9 @@ public:
     void graphicAttachmentCellUpdated(const CellPtr &cell);
     /// Narrows every picture wider than the text to its width (when the view fits pictures).
     void fitPictures();
+    /// The width pictures are narrowed to, in points (0: no limit), for a text width in document units.
+    [[nodiscard]] double pictureWidth(double textWidth) const;
+    [[nodiscard]] double pictureWidth() const { return pictureWidth(this->textWidth()); }
     /// Whether pictures are narrowed to the text width (the default; a preview shows them as stored).
     void setFitsPictures(bool fits) { m_fitsPictures = fits; }
 
@@ -93,7 +96,7 @@ public:
     void setModifierSource(std::function<Qt::KeyboardModifiers()> source) { m_modifiers = std::move(source); }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void textWidthWillChange(double width) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -55,6 +55,19 @@ QString plainFileName(const QString &name)
 
 KTGraphicAttachmentCell::KTGraphicAttachmentCell(QImage image) : m_image(std::move(image)) {}
 
+KTGraphicAttachmentCell::KTGraphicAttachmentCell(QByteArray encoded, QSize size)
+    : m_encoded(std::move(encoded)), m_encodedSize(size)
+{}
+
+const QImage &KTGraphicAttachmentCell::image() const
+{
+    if (m_image.isNull() && !m_encoded.isEmpty()) {
+        m_image = QImage::fromData(m_encoded);
+        m_encoded.clear();
+    }
+    return m_image;
+}
+
 CellPtr KTGraphicAttachmentCell::graphicAttachmentCellWithImage(const QImage &image, const QString &originalFilePath)
 {
     auto cell = CellPtr::create(image);
@@ -105,7 +118,10 @@ platform::AttachmentPtr KTGraphicAttachmentCell::attachmentForStorage() const
 
 void KTGraphicAttachmentCell::setTextView(GraphicResizableTextView *view) { m_textView = view; }
 
-QSizeF KTGraphicAttachmentCell::originalSize() const { return QSizeF(m_image.size()); }
+QSizeF KTGraphicAttachmentCell::originalSize() const
+{
+    return QSizeF(!m_image.isNull() || m_encoded.isEmpty() ? m_image.size() : m_encodedSize);
+}
 
 QSize KTGraphicAttachmentCell::cellSize() const
 {
@@ -133,7 +149,8 @@ void KTGraphicAttachmentCell::fitToWidth(double width)
 
 void KTGraphicAttachmentCell::draw(QPainter &painter, const QRectF &frame, bool selected) const
 {
-    if (m_image.isNull())
+    const QImage &picture = image();
+    if (picture.isNull())
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -143,7 +160,7 @@ void KTGraphicAttachmentCell::draw(QPainter &painter, const QRectF &frame, bool 
     painter.translate(frame.center());
     painter.rotate(m_angle);
     painter.scale(scale, scale);
-    painter.drawImage(QPointF(-m_image.width() / 2.0, -m_image.height() / 2.0), m_image);
+    painter.drawImage(QPointF(-picture.width() / 2.0, -picture.height() / 2.0), picture);
     painter.restore();
     if (selected) {
         QColor tint = QApplication::palette().color(QPalette::Highlight);
@@ -152,9 +169,9 @@ void KTGraphicAttachmentCell::draw(QPainter &painter, const QRectF &frame, bool 
     }
 }
 
-QByteArray KTGraphicAttachmentCell::tiffData() const { return encoded(m_image, "tiff", 1); }
+QByteArray KTGraphicAttachmentCell::tiffData() const { return encoded(image(), "tiff", 1); }
 
-QByteArray KTGraphicAttachmentCell::pngData() const { return encoded(m_image, "png", -1); }
+QByteArray KTGraphicAttachmentCell::pngData() const { return encoded(image(), "png", -1); }
 
 std::optional<QString> KTGraphicAttachmentCell::writeToFileAt(const QString &folder) const
 {
@@ -173,6 +190,8 @@ std::optional<QString> KTGraphicAttachmentCell::writeToFileAt(const QString &fol
 CellPtr KTGraphicAttachmentCell::clone() const
 {
     auto copy = CellPtr::create(m_image);
+    copy->m_encoded = m_encoded;
+    copy->m_encodedSize = m_encodedSize;
     copy->m_zoomScale = m_zoomScale;
     copy->m_angle = m_angle;
     copy->m_originalData = m_originalData;

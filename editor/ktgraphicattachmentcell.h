@@ -37,13 +37,15 @@ public:
     static constexpr float MaximumZoom = 100.0f;
 
     explicit KTGraphicAttachmentCell(QImage image = {});
+    /// A cell for an encoded picture of `size` pixels, decoded when it is first drawn or asked for.
+    KTGraphicAttachmentCell(QByteArray encoded, QSize size);
 
     /// A cell showing `image`; with a path naming an existing regular file, it keeps that file's
     /// bytes and name as its original.
     [[nodiscard]] static QSharedPointer<KTGraphicAttachmentCell>
     graphicAttachmentCellWithImage(const QImage &image, const QString &originalFilePath = {});
 
-    [[nodiscard]] const QImage &image() const { return m_image; }
+    [[nodiscard]] const QImage &image() const;
     [[nodiscard]] float zoomScale() const { return m_zoomScale; }
     /// Sets the zoom, held within the limits; a value that is not finite or not above 0 gives 1.
     void setZoomScale(float zoom);
@@ -98,7 +100,9 @@ public:
     [[nodiscard]] static QSharedPointer<KTGraphicAttachmentCell> cellOf(const QTextFormat &format);
 
 private:
-    QImage m_image;
+    mutable QImage m_image;
+    mutable QByteArray m_encoded;
+    QSize m_encodedSize;
     float m_zoomScale = 1;
     float m_angle = 0;
     QByteArray m_originalData;

@@ -139,13 +139,21 @@ NoteTextDefaults &NoteTextDefaults::shared()
 void NoteTextConverter::setEditorText(GraphicResizableTextView &view, const AttributedString &text)
 {
     QTextDocument &document = *view.document();
-    TextDocumentConverter().setDocumentText(document, text);
-    view.documentReplaced();
+    // Nothing is laid out while the text goes in and its pictures become cells; the view then lays
+    // a long text out in steps, starting with what shows.
+    view.beginReplacingText();
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    TextDocumentConverter::Options options;
+    options.decodePictures = false;
+    TextDocumentConverter(options).setDocumentText(document, text);
     convertPictures(document, 0, document.characterCount(), &view);
+    for (const auto &[position, cell] : cellPositions(document))
+        cell->fitToWidth(view.pictureWidth());
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
+    view.endReplacingText();
+    view.documentReplaced();
 }
 
 void NoteTextConverter::convertPictures(QTextDocument &document, int from, int to, GraphicResizableTextView *view)
@@ -157,7 +165,6 @@ void NoteTextConverter::convertPictures(QTextDocument &document, int from, int t
     });
     if (pictures.isEmpty())
         return;
-    PictureCellHandler::install(&document);
     QTextCursor cursor(&document);
     for (const auto &[position, format] : pictures) {
         const AttachmentPtr attachment = TextDocumentConverter::attachment(format);
@@ -167,10 +174,20 @@ void NoteTextConverter::convertPictures(QTextDocument &document, int from, int t
         } else if (format.isImageFormat()) {
             const QVariant resource
                 = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-            const QImage image = resource.value<QImage>();
-            if (image.isNull())
-                continue;
-            cell = CellPtr::create(image);
+            if (resource.typeId() == QMetaType::QByteArray) {
+                // Decoded when first drawn.
+                QByteArray bytes = resource.toByteArray();
+                QBuffer buffer(&bytes);
+                const QSize size = QImageReader(&buffer).size();
+                if (!size.isValid())
+                    continue;
+                cell = CellPtr::create(bytes, size);
+            } else {
+                const QImage image = resource.value<QImage>();
+                if (image.isNull())
+                    continue;
+                cell = CellPtr::create(image);
+            }
             cell->setStoredAttachment(attachment);
         } else {
             continue;
@@ -183,6 +200,7 @@ void NoteTextConverter::convertPictures(QTextDocument &document, int from, int t
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         cursor.setCharFormat(f);
     }
+    PictureCellHandler::install(&document);
 }
 
 QList<CellPtr> NoteTextConverter::cellsInRange(const QTextDocument &document, int from, int to)

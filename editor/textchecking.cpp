@@ -131,6 +131,10 @@ NoteTextHighlighter::NoteTextHighlighter(ZoomTextView *view, SpellChecker *check
 {
     view->viewport()->installEventFilter(this);
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteTextHighlighter::contentsChange);
+    connect(view, &ZoomTextView::documentChanged, this, [this](QTextDocument *document) {
+        connect(document, &QTextDocument::contentsChange, this, &NoteTextHighlighter::contentsChange);
+        ++m_generation;
+    });
 }
 
 NoteTextHighlighter::~NoteTextHighlighter() = default;

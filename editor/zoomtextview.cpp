@@ -56,9 +56,7 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     m_reloadTimer->setInterval(ReloadDelayMs);
     connect(m_reloadTimer, &QTimer::timeout, this, &ZoomTextView::reload);
 
-    auto *own = new QTextDocument(this);
-    m_ownDocument = own;
-    setDocument(own);
+    setDocument(new QTextDocument(this));
     setBackgroundColor(m_background);
 
     // Views made in code start like views from an interface file: at the default factor.
@@ -74,12 +72,16 @@ QTextDocument *ZoomTextView::document() const { return m_item->document(); }
 void ZoomTextView::setDocument(QTextDocument *document)
 {
     if (!document)
-        document = m_ownDocument ? m_ownDocument.data() : new QTextDocument(this);
-    if (QTextDocument *old = m_item->document())
-        disconnect(old, nullptr, this, nullptr), disconnect(old->documentLayout(), nullptr, this, nullptr);
+        document = new QTextDocument(this);
+    QTextDocument *old = m_item->document();
+    if (document == old)
+        return;
+    if (old) {
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old->documentLayout(), nullptr, this, nullptr);
+    }
     m_item->setDocument(document);
     document->setDocumentMargin(0);
-    applyInset();
     // Layout-only changes (spelling marks, pictures refitted) also report a content change; only
     // edits count as changed text.
     m_revision = document->revision();
@@ -89,9 +91,43 @@ void ZoomTextView::setDocument(QTextDocument *document)
         m_revision = document->revision();
         Q_EMIT textChanged();
     });
+    // The layout works through a long text in steps: the scene follows the size it reports.
     connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &ZoomTextView::layoutScene);
+            [this](const QSizeF &size) {
+                m_documentSize = size;
+                layoutScene();
+            });
+    if (old && old == m_ownDocument)
+        old->deleteLater();
+    if (document->parent() == this)
+        m_ownDocument = document;
     layoutScene();
+    Q_EMIT documentChanged(document);
+}
+
+void ZoomTextView::beginReplacingText()
+{
+    // A document without a page size is not laid out.
+    document()->setPageSize(QSizeF(0, 0));
+}
+
+void ZoomTextView::endReplacingText()
+{
+    document()->setDocumentMargin(0);
+    const double width = wrapWidth();
+    textWidthWillChange(width);
+    m_item->setTextWidth(width);
+    layoutScene();
+    // A long text shows after laying out its first lines; the rest is laid out in one go just
+    // after that first frame (stepwise layout to the end of a long text costs far more).
+    m_pendingFullLayout = document()->characterCount() > LongTextLength;
+    viewport()->update();
+}
+
+void ZoomTextView::finishLayout()
+{
+    m_pendingFullLayout = false;
+    document()->markContentsDirty(0, document()->characterCount());
 }
 
 QTextCursor ZoomTextView::textCursor() const { return m_item->textCursor(); }
@@ -138,19 +174,18 @@ void ZoomTextView::setTextContainerInset(const QSizeF &inset)
 
 void ZoomTextView::applyInset()
 {
-    QTextFrame *root = document()->rootFrame();
-    QTextFrameFormat f = root->frameFormat();
-    if (f.leftMargin() == m_inset.width() && f.rightMargin() == m_inset.width() && f.topMargin() == m_inset.height()
-        && f.bottomMargin() == m_inset.height())
-        return;
-    f.setLeftMargin(m_inset.width());
-    f.setRightMargin(m_inset.width());
-    f.setTopMargin(m_inset.height());
-    f.setBottomMargin(m_inset.height());
-    root->setFrameFormat(f);
+    // The inset is the text item's place in the scene, not a margin of the document: a document
+    // with frame margins is laid out in full at once, one without in steps.
+    m_item->setPos(m_inset.width(), m_inset.height());
+    layoutScene();
 }
 
 double ZoomTextView::textWidth() const { return m_item->textWidth(); }
+
+double ZoomTextView::wrapWidth() const
+{
+    return std::max(1.0, viewport()->width() / m_shownZoom - 2 * m_inset.width());
+}
 
 void ZoomTextView::setBackgroundColor(const QColor &color)
 {
@@ -200,11 +235,13 @@ void ZoomTextView::reload() { setZoom(m_zoomFactor); }
 void ZoomTextView::layoutScene()
 {
     const double s = m_shownZoom;
-    const double width = std::max(1.0, viewport()->width() / s);
-    if (m_item->textWidth() != width)
+    const double width = wrapWidth();
+    if (m_item->textWidth() != width) {
+        textWidthWillChange(width);
         m_item->setTextWidth(width);
-    const double height = std::max(document()->size().height(), viewport()->height() / s);
-    m_scene->setSceneRect(0, 0, width, height);
+    }
+    const double height = std::max(m_documentSize.height() + 2 * m_inset.height(), viewport()->height() / s);
+    m_scene->setSceneRect(0, 0, width + 2 * m_inset.width(), height);
 }
 
 void ZoomTextView::resizeEvent(QResizeEvent *event)
@@ -227,6 +264,10 @@ void ZoomTextView::wheelEvent(QWheelEvent *event)
 
 bool ZoomTextView::viewportEvent(QEvent *event)
 {
+    if (event->type() == QEvent::Paint && m_pendingFullLayout) {
+        m_pendingFullLayout = false;
+        QTimer::singleShot(0, this, [this] { finishLayout(); });
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

@@ -37,8 +37,17 @@ public:
     ~ZoomTextView() override;
 
     [[nodiscard]] QTextDocument *document() const;
-    /// Replaces the document (the view does not own it; an owned one is made when none is given).
+    /// Replaces the document; a document whose parent is the view is the view's (deleted when it is
+    /// replaced). Without one, an empty document of the view's own.
     void setDocument(QTextDocument *document);
+    /// Around a wholesale replacement of the text: nothing is laid out in between, and afterwards
+    /// the layout starts afresh, in steps for a long text (what shows first).
+    void beginReplacingText();
+    void endReplacingText();
+    /// Texts longer than this show before they are laid out in full.
+    static constexpr int LongTextLength = 64 * 1024;
+    /// Lays out the rest of a long text now (it is otherwise done just after the first frame).
+    void finishLayout();
     [[nodiscard]] QTextCursor textCursor() const;
     void setTextCursor(const QTextCursor &cursor);
     /// The cursor at a viewport point (nearest position).
@@ -55,7 +64,7 @@ public:
     /// and below.
     void setTextContainerInset(const QSizeF &inset);
     [[nodiscard]] QSizeF textContainerInset() const { return m_inset; }
-    /// The width the text wraps to, in document units.
+    /// The width the text wraps to, in document units (inside the inset).
     [[nodiscard]] double textWidth() const;
 
     void setBackgroundColor(const QColor &color);
@@ -106,6 +115,7 @@ public:
 
 Q_SIGNALS:
     void textChanged();
+    void documentChanged(QTextDocument *document);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -134,16 +144,21 @@ protected:
     }
     /// Gives the document the text container inset again (after its contents were replaced).
     void applyInset();
+    /// The text is about to be laid out again at `width` (document units); nothing is laid out yet.
+    virtual void textWidthWillChange(double width) { (void)width; }
     [[nodiscard]] QGraphicsTextItem *textItem() const { return m_item; }
 
 private:
     void layoutScene();
+    [[nodiscard]] double wrapWidth() const;
     void zoomMenuSelected(int tag);
 
     QGraphicsScene *m_scene = nullptr;
     QGraphicsTextItem *m_item = nullptr;
     QPointer<QTextDocument> m_ownDocument;
     int m_revision = 0;
+    QSizeF m_documentSize;
+    bool m_pendingFullLayout = false;
     QSizeF m_inset{0, 0};
     QColor m_background = Qt::white;
     double m_zoomFactor = 1.0;

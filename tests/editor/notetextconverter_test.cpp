@@ -370,7 +370,7 @@ TEST(NoteTextConverter, PicturesFitTheTextWidthAndNeverGrowBack)
     v.view.setNoteText(pictureAttachment(pngBytes({1000, 100}, Qt::red)));
     const auto cells = NoteTextConverter::cellPositions(*v.view.document());
     ASSERT_EQ(cells.size(), 1);
-    const double width = (v.view.textWidth() - 6) / PictureCellHandler::PixelsPerPoint;
+    const double width = v.view.textWidth() / PictureCellHandler::PixelsPerPoint;
     EXPECT_NEAR(cells[0].second->zoomScale(), width / 1000, 1e-4);
     v.view.resize(800, 400);
     EXPECT_NEAR(cells[0].second->zoomScale(), width / 1000, 1e-4);
