@@ -5,7 +5,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QUrl>
@@ -188,4 +190,42 @@ TEST(Links, SafeSchemesOpenAtOnceOthersOnlyAfterTheQuestion)
     QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.centreOf(2));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.org/")));
+}
+
+TEST(Pictures, AClickSelectsAPictureAndDraggingItCarriesThePictureAndItsFile)
+{
+    View v;
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    TextAttributes a;
+    a.attachment = std::make_shared<const PictureAttachment>(CellPtr::create(image));
+    AttributedString text(QStringLiteral("ab"));
+    text.append(AttributedString(QString(QChar::ObjectReplacementCharacter), a));
+    text.append(AttributedString(QStringLiteral("cd")));
+    v.view.pasteText(text);
+    std::unique_ptr<QMimeData> dragged;
+    v.view.setDragStarter([&](QMimeData *data) { dragged.reset(data); });
+
+    const QPoint centre = v.centreOf(2);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(v.view.textCursor().selectionStart(), 2);
+    EXPECT_EQ(v.view.textCursor().selectionEnd(), 3);
+    EXPECT_FALSE(dragged);
+
+    QTest::mousePress(v.view.viewport(), Qt::LeftButton, {}, centre);
+    QMouseEvent move(QEvent::MouseMove, centre + QPoint(20, 0), v.view.viewport()->mapToGlobal(centre + QPoint(20, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.view.viewport(), &move);
+    QTest::mouseRelease(v.view.viewport(), Qt::LeftButton, {}, centre + QPoint(20, 0));
+    ASSERT_TRUE(dragged);
+    EXPECT_TRUE(dragged->hasFormat(QStringLiteral("image/png")));
+    ASSERT_EQ(dragged->urls().size(), 1);
+    EXPECT_TRUE(QFile::exists(dragged->urls().first().toLocalFile()));
+
+    // A destination in this process asks the drag's own data for the promised file.
+    QTemporaryDir folder;
+    const QStringList names = NoteTextConverter::namesOfPromisedFilesDroppedAtDestination(folder.path(), dragged.get());
+    EXPECT_EQ(names, QStringList{QStringLiteral("Picture.tiff")});
+    QMimeData foreign;
+    EXPECT_TRUE(NoteTextConverter::namesOfPromisedFilesDroppedAtDestination(folder.path(), &foreign).isEmpty());
 }

@@ -86,6 +86,18 @@ TEST(ZoomTextView, ZoomGuardsAndLimits)
         s.view.setZoom(c.asked);
         EXPECT_DOUBLE_EQ(s.view.shownZoom(), c.shown) << c.asked;
     }
+    // A hand-edited default starts new views within the limits.
+    const struct {
+        double stored;
+        double zoom;
+    } defaults[] = {{150.0, 2.0}, {0, 1.0}, {-3, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}, {0.75, 0.75}};
+    for (const auto &d : defaults) {
+        platform::UserDefaults::standard().setDouble(d.stored, ZoomTextView::DefaultZoomKey);
+        ZoomTextView fresh;
+        EXPECT_DOUBLE_EQ(fresh.zoom(), d.zoom) << d.stored;
+        EXPECT_DOUBLE_EQ(fresh.shownZoom(), d.zoom) << d.stored;
+    }
+    platform::UserDefaults::standard().removeObjectForKey(ZoomTextView::DefaultZoomKey);
 }
 
 TEST(ZoomTextView, PinchAndCtrlWheelStayWithinLimits)
