@@ -104,15 +104,6 @@ AttributedString withPicturesAsSpaces(AttributedString text)
     return text;
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 std::optional<QByteArray> cappedBytes(const QCborValue &value, bool required)
 {
     if (value.isUndefined() && !required)
@@ -267,7 +258,7 @@ QByteArray NoteTextConverter::archive(const AttributedString &text)
         if (const auto *picture = dynamic_cast<const PictureAttachment *>(&attachment)) {
             const KTGraphicAttachmentCell &cell = *picture->cell();
             entry[QStringLiteral("kind")] = QStringLiteral("picture");
-            entry[QStringLiteral("image")] = pngOf(cell.image());
+            entry[QStringLiteral("image")] = cell.pngData();
             entry[QStringLiteral("zoomScale")] = double(cell.zoomScale());
             entry[QStringLiteral("angle")] = double(cell.angle());
             if (!cell.originalData().isEmpty())
@@ -480,12 +471,13 @@ NoteTextConverter::ReadResult NoteTextConverter::readText(const QMimeData *data,
                 if (!names.isEmpty())
                     originalPath = privateFolder() + u'/' + names.first();
             }
-            QByteArray bytes = imageType.isEmpty() ? QByteArray() : data->data(imageType);
-            if (bytes.isEmpty() && data->hasImage())
-                bytes = pngOf(qvariant_cast<QImage>(data->imageData()));
-            if (auto text = attributedStringFromImageData(bytes, originalPath))
-                return *text;
-            return {};
+            const QByteArray bytes = imageType.isEmpty() ? QByteArray() : data->data(imageType);
+            QImage image = bytes.size() <= MaxItemBytes ? QImage::fromData(bytes) : QImage();
+            if (image.isNull() && data->hasImage())
+                image = qvariant_cast<QImage>(data->imageData());
+            if (image.isNull())
+                return {};
+            return attributedStringFromImage(image, originalPath);
         }
     }
 
@@ -584,6 +576,11 @@ std::optional<AttributedString> NoteTextConverter::attributedStringFromImageData
     const QImage image = QImage::fromData(data);
     if (image.isNull())
         return std::nullopt;
+    return attributedStringFromImage(image, originalPath);
+}
+
+AttributedString NoteTextConverter::attributedStringFromImage(const QImage &image, const QString &originalPath)
+{
     TextAttributes a;
     a.attachment
         = std::make_shared<const PictureAttachment>(KTGraphicAttachmentCell::graphicAttachmentCellWithImage(image, originalPath));

@@ -106,6 +106,8 @@ public:
     /// A one-character text holding a new cell for the image in `data`; nothing for no image.
     [[nodiscard]] static std::optional<platform::AttributedString>
     attributedStringFromImageData(const QByteArray &data, const QString &originalPath = {});
+    [[nodiscard]] static platform::AttributedString attributedStringFromImage(const QImage &image,
+                                                                             const QString &originalPath = {});
 
     /// The attributes of plain text pasted into a note.
     [[nodiscard]] static platform::TextAttributes plainTextAttributes();

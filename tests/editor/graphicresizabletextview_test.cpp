@@ -2,6 +2,7 @@
 #include "editor/graphicresizabletextview.h"
 #include "editor/linkopener.h"
 #include "editor/notetextconverter.h"
+#include "tests/editor/editor_test_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,9 +39,7 @@ struct View {
     {
         view.setDelegate(&delegate);
         view.setTextContainerInset({3, 6});
-        view.resize(400, 300);
-        view.show();
-        (void)QTest::qWaitForWindowExposed(&view);
+        editortest::showFocused(view);
     }
     void select(int from, int to)
     {

@@ -9,6 +9,7 @@
 #include "core/documents/ktdocument.h"
 #include "platform/text/rtfd.h"
 #include "platform/userdefaults.h"
+#include "tests/editor/editor_test_support.h"
 #include "tests/support/test_env.h"
 #include "themes/thememanager.h"
 
@@ -26,17 +27,6 @@ using platform::AttributedString;
 using platform::TextAttributes;
 
 namespace {
-
-QByteArray png(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class EditorTest : public ::testing::Test
 {
@@ -89,7 +79,7 @@ TEST_F(EditorTest, UnfoldReadsTheFileEditsMarkDirtyAndAPictureMakesThePackage)
     end.movePosition(QTextCursor::End);
     view->setTextCursor(end);
     auto *data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), png({30, 20}));
+    data->setData(QStringLiteral("image/png"), editortest::pngBytes({30, 20}));
     view->insertFromMimeData(data);
     delete data;
     EXPECT_TRUE(document->model()->isDirty());
@@ -269,7 +259,7 @@ TEST(Preview, PicturesShowAsCellsAtTheirStoredSize)
 {
     TextAttributes a;
     a.attachment = std::make_shared<const platform::TextAttachment>(
-        platform::FileWrapper::regularFile(png({2000, 100}), QStringLiteral("p.png")));
+        platform::FileWrapper::regularFile(editortest::pngBytes({2000, 100}), QStringLiteral("p.png")));
     AttributedString text(QStringLiteral("x"));
     text.append(AttributedString(QString(QChar::ObjectReplacementCharacter), a));
     KTTextViewPreviewController preview(text);

@@ -2,6 +2,7 @@
 #include "editor/graphicresizabletextview.h"
 #include "editor/notetextconverter.h"
 #include "platform/text/rtfd.h"
+#include "tests/editor/editor_test_support.h"
 
 #include <QBuffer>
 #include <QCborMap>
@@ -22,18 +23,9 @@
 using platform::AttributedString;
 using platform::TextAttributes;
 
-namespace {
+using editortest::pngBytes;
 
-QByteArray pngBytes(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+namespace {
 
 AttributedString pictureAttachment(const QByteArray &bytes, const QString &name = QStringLiteral("file.png"))
 {
@@ -57,12 +49,7 @@ CellPtr cellOfText(const AttributedString &text, qsizetype index = 0)
 
 struct View {
     GraphicResizableTextView view;
-    View()
-    {
-        view.resize(500, 400);
-        view.show();
-        (void)QTest::qWaitForWindowExposed(&view);
-    }
+    View() { editortest::showFocused(view, {500, 400}); }
 };
 
 } // namespace

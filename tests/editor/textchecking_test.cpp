@@ -2,6 +2,7 @@
 #include "editor/ktnotetextview.h"
 
 #include "platform/userdefaults.h"
+#include "tests/editor/editor_test_support.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -13,14 +14,7 @@ namespace {
 
 struct View {
     KTNoteTextView view;
-    View()
-    {
-        view.resize(400, 300);
-        view.show();
-        view.activateWindow();
-        view.setFocus();
-        (void)QTest::qWaitForWindowExposed(&view);
-    }
+    View() { editortest::showFocused(view); }
     QString text() const { return view.document()->toPlainText(); }
 };
 

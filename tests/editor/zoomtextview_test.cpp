@@ -2,6 +2,7 @@
 #include "editor/zoomtextview.h"
 
 #include "platform/userdefaults.h"
+#include "tests/editor/editor_test_support.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMenu>
@@ -21,14 +22,7 @@ namespace {
 
 struct ShownView {
     ZoomTextView view;
-    ShownView()
-    {
-        view.resize(400, 300);
-        view.show();
-        view.activateWindow();
-        view.setFocus();
-        (void)QTest::qWaitForWindowExposed(&view);
-    }
+    ShownView() { editortest::showFocused(view); }
 };
 
 int lineCount(QTextDocument *document)
