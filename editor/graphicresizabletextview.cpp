@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -44,6 +45,10 @@ GraphicResizableTextView::GraphicResizableTextView(QWidget *parent) : ZoomTextVi
 {
     installCheckboxFontSubstitution();
     PictureCellHandler::install(document());
+    // Ctrl+Shift+I inserts a checkbox, as the application's key monitor offers it.
+    auto *checkbox = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), this);
+    checkbox->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(checkbox, &QShortcut::activated, this, &GraphicResizableTextView::insertCheckbox);
     connect(this, &ZoomTextView::textChanged, this, [this] {
         if (m_delegate && !m_settingText)
             m_delegate->textDidChange(*this);

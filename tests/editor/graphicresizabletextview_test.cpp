@@ -79,6 +79,10 @@ TEST(Checkbox, InsertGoesBeforeTheSelectionKeepsItAndUndoesAlone)
 
     v.view.undo();
     EXPECT_EQ(v.text(), QStringLiteral("buy milk"));
+
+    // The keyboard way in.
+    QTest::keyClick(v.view.viewport(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(v.text().count(off), 1);
 }
 
 TEST(Checkbox, AnEmptyNoteTakesTheDefaultSizeAndARefusalChangesNothing)

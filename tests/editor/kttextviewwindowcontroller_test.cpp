@@ -96,6 +96,15 @@ TEST_F(EditorTest, UnfoldReadsTheFileEditsMarkDirtyAndAPictureMakesThePackage)
     EXPECT_EQ(stored->text.attachments().size(), 1);
     ASSERT_TRUE(c->generateContentView());
     EXPECT_EQ(NoteTextConverter::cellPositions(*c->textView()->document()).size(), 1);
+
+    // Without its picture the note is plain RTF again.
+    QTextCursor all(c->textView()->document());
+    all.movePosition(QTextCursor::End);
+    all.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    all.removeSelectedText();
+    c->save();
+    EXPECT_EQ(document->fileURL().toLocalFile(), path(QStringLiteral("Note.rtf")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isFile());
 }
 
 TEST_F(EditorTest, AnEmptyNoteTypesInTheDefaultFontAndColour)
