@@ -72,6 +72,7 @@ KTTextViewWindowController::KTTextViewWindowController(KTDocument *document) : K
 KTTextViewWindowController::~KTTextViewWindowController()
 {
     m_textView = nullptr;
+    delete m_contentView.data();
 }
 
 const QStringList &KTTextViewWindowController::textCheckingKeys()
@@ -105,17 +106,17 @@ QWidget *KTTextViewWindowController::contentView()
 {
     if (!m_contentView)
         loadNib();
-    return m_contentView.get();
+    return m_contentView.data();
 }
 
 void KTTextViewWindowController::loadNib()
 {
     if (m_contentView)
         return;
-    m_contentView = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_contentView.get());
+    m_contentView = new QWidget;
+    auto *layout = new QVBoxLayout(m_contentView.data());
     layout->setContentsMargins(ShadowInset, ShadowInset, ShadowInset, ShadowInset);
-    auto *view = new KTNoteTextView(m_contentView.get());
+    auto *view = new KTNoteTextView(m_contentView.data());
     layout->addWidget(view);
     m_textView = view;
     view->setTextContainerInset(TextContainerInset);
@@ -144,7 +145,7 @@ void KTTextViewWindowController::unloadNib()
     if (KTDocument *doc = document(); doc && doc->model() && m_textView)
         doc->model()->setVertical(false); // text here is always laid out horizontally
     m_textView = nullptr;
-    m_contentView.reset();
+    delete m_contentView.data();
 }
 
 QWidget *KTTextViewWindowController::generateContentView()

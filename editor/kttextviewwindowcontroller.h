@@ -99,7 +99,9 @@ public:
 private:
     void markDirty();
 
-    std::unique_ptr<QWidget> m_contentView;
+    // Owned by the controller; the content window may hold it as a child meanwhile (and delete it
+    // with itself), so it is watched rather than held.
+    QPointer<QWidget> m_contentView;
     QPointer<KTNoteTextView> m_textView;
     QPointer<QWidget> m_contentWindow;
 };

@@ -365,8 +365,12 @@ std::optional<AttributedString> NoteTextConverter::unarchive(const QByteArray &d
     AttributedString text = std::move(read->text);
     for (const auto &[index, attachment] : text.attachments()) {
         const QString name = attachment->fileWrapper().preferredFilename();
-        const qsizetype n = name.mid(AttachmentNamePrefix.size()).toLongLong();
-        const AttachmentPtr replacement = attachments.at(size_t(n));
+        bool ok = false;
+        const qsizetype n = name.startsWith(AttachmentNamePrefix)
+            ? name.mid(AttachmentNamePrefix.size()).toLongLong(&ok)
+            : -1;
+        const AttachmentPtr replacement
+            = ok && n >= 0 && n < qsizetype(attachments.size()) ? attachments.at(size_t(n)) : AttachmentPtr();
         text.modifyAttributes({index, 1}, [&](TextAttributes &a) { a.attachment = replacement; });
     }
     return text;
@@ -530,7 +534,7 @@ NoteTextConverter::ReadResult NoteTextConverter::readText(const QMimeData *data,
         return {};
     }
 
-    if (data->hasHtml()) {
+    if (data->hasHtml() && data->data(QStringLiteral("text/html")).size() <= MaxItemBytes) {
         InertDocument document;
         document.setHtml(data->html());
         return TextDocumentConverter().attributedString(document);

@@ -277,3 +277,20 @@ TEST(Preview, PicturesShowAsCellsAtTheirStoredSize)
     EXPECT_FLOAT_EQ(cells[0].second->zoomScale(), 1);
     EXPECT_TRUE(preview.textView()->isReadOnly());
 }
+
+TEST_F(EditorTest, AContentWindowThatDeletesTheEditorLeavesNoTextView)
+{
+    skptest::writeFile(path(QStringLiteral("W.rtf")), "{\\rtf1\\ansi x}");
+    auto document = open(QStringLiteral("W.rtf"));
+    KTTextViewWindowController *c = controller(*document);
+    auto window = std::make_unique<QWidget>();
+    QWidget *content = c->generateContentView();
+    ASSERT_TRUE(content);
+    content->setParent(window.get());
+    c->setContentWindow(window.get());
+    EXPECT_TRUE(c->isTextViewInWindow());
+    window.reset();
+    EXPECT_FALSE(c->hasTextView());
+    EXPECT_FALSE(c->isTextViewInWindow());
+    EXPECT_TRUE(c->generateContentView());
+}
