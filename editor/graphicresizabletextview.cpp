@@ -3,7 +3,7 @@
 
 #include "editor/linkopener.h"
 #include "editor/notetextconverter.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/text/textdocumentconverter.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -3,7 +3,7 @@
 
 #include "editor/graphicresizabletextview.h"
 #include "framework/ktpath.h"
-#include "platform/atomicfile.h"
+#include "platform/data/atomicfile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ktnotetextview.h"
 
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -10,7 +11,7 @@
 KTNoteTextView::KTNoteTextView(QWidget *parent)
     : GraphicResizableTextView(parent), m_highlighter(new NoteTextHighlighter(this, SpellChecker::shared()))
 {
-    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const platform::UserDefaults &defaults = Settings::shared().defaults();
     if (defaults.contains(SpellCheckingKey))
         m_settings.continuousSpellChecking = defaults.boolForKey(SpellCheckingKey);
     m_highlighter->setEnabled(m_settings.continuousSpellChecking);
@@ -26,7 +27,7 @@ void KTNoteTextView::setTextChecking(const TextCheckingSettings &settings)
 
 void KTNoteTextView::setContinuousSpellCheckingEnabled(bool enabled)
 {
-    platform::UserDefaults::standard().setBool(enabled, SpellCheckingKey);
+    Settings::shared().defaults().setBool(enabled, SpellCheckingKey);
     m_settings.continuousSpellChecking = enabled;
     m_highlighter->setEnabled(enabled);
 }

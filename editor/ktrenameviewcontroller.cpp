@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ktrenameviewcontroller.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

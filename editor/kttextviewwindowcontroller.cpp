@@ -7,9 +7,10 @@
 #include "editor/kttextviewpreviewcontroller.h"
 #include "editor/notetextconverter.h"
 #include "framework/cgcoloradditions.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/text/textdocumentconverter.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 
@@ -45,7 +46,7 @@ std::optional<QString> colorEntry(const QString &key)
     if (keyValueStoreLookup())
         value = keyValueStoreLookup()(key);
     if (value.typeId() != QMetaType::QString)
-        value = platform::UserDefaults::standard().objectForKey(key);
+        value = Settings::shared().defaults().objectForKey(key);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
@@ -121,7 +122,7 @@ void KTTextViewWindowController::loadNib()
     m_textView = view;
     view->setTextContainerInset(TextContainerInset);
 
-    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const platform::UserDefaults &defaults = Settings::shared().defaults();
     TextCheckingSettings settings = view->textChecking();
     const auto fields = settingFields(settings);
     for (int i = 0; i < textCheckingKeys().size(); ++i)
@@ -186,6 +187,24 @@ void KTTextViewWindowController::setContentWindow(QWidget *window)
         unloadNib();
 }
 
+DataModel *KTTextViewWindowController::model() const
+{
+    KTDocument *doc = document();
+    return doc ? doc->model() : nullptr;
+}
+
+void KTTextViewWindowController::takeFocus()
+{
+    if (m_textView)
+        m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+void KTTextViewWindowController::commitEditing()
+{
+    if (DataModel *m = model(); m && m_textView && m->isDirty())
+        m->setAttributedString(m_textView->noteText());
+}
+
 bool KTTextViewWindowController::isTextViewInWindow() const { return m_textView && m_contentWindow; }
 
 platform::AttributedString KTTextViewWindowController::textViewText() const
@@ -204,7 +223,7 @@ void KTTextViewWindowController::save()
     if (m_textView) {
         TextCheckingSettings settings = m_textView->textChecking();
         const auto fields = settingFields(settings);
-        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        platform::UserDefaults &defaults = Settings::shared().defaults();
         for (int i = 0; i < textCheckingKeys().size(); ++i)
             defaults.setBool(*fields[size_t(i)], textCheckingKeys().at(i));
     }
@@ -294,7 +313,7 @@ void KTTextViewWindowController::applyLabelToSelectedRows(const ColorLabelMenuIt
     setBackgroundColor(color);
     markDirty();
     save();
-    platform::UserDefaults::standard().setInteger(chosenIndex, QStringLiteral("KTDefaultBackgroundColor"));
+    Settings::shared().defaults().setInteger(chosenIndex, QStringLiteral("KTDefaultBackgroundColor"));
 }
 
 QString KTTextViewWindowController::themeIdentifier() const

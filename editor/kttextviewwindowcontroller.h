@@ -6,10 +6,11 @@
 // on every edit, owns the note colour and its seven entries, applies a chosen character theme, and
 // answers the colour picker and the hover preview.
 //
-// The content window of the edge windows hosts contentView(); the controller makes no window of
-// its own.
+// The content window of the edge windows hosts it through KTContentView (contentWidget()); the
+// controller makes no window of its own.
 
 #include "core/documents/ktwindowcontroller.h"
+#include "edgewindows/base/contentview.h"
 #include "editor/graphicresizabletextview.h"
 
 #include <QColor>
@@ -26,7 +27,9 @@ class KTNoteTextView;
 class KTTextViewPreviewController;
 class QWidget;
 
-class KTTextViewWindowController : public KTTextViewWindowControllerBase, public NoteTextViewDelegate
+class KTTextViewWindowController : public KTTextViewWindowControllerBase,
+                                   public KTContentView,
+                                   public NoteTextViewDelegate
 {
 public:
     /// Text container inset of the note text: 3 points left and right, 6 above and below.
@@ -54,6 +57,12 @@ public:
 
     /// Writes the nine text-checking settings while the editor is loaded, then saves a dirty note.
     void save();
+
+    // KTContentView
+    [[nodiscard]] QWidget *contentWidget() override { return contentView(); }
+    [[nodiscard]] DataModel *model() const override;
+    void takeFocus() override;
+    void commitEditing() override;
 
     // KTTextViewWindowControllerBase
     [[nodiscard]] bool hasTextView() const override { return m_textView != nullptr; }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/zoomtextview.h"
 
-#include "platform/bundle.h"
-#include "platform/userdefaults.h"
+#include "platform/data/bundle.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -60,7 +61,7 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     setBackgroundColor(m_background);
 
     // Views made in code start like views from an interface file: at the default factor.
-    const double stored = platform::UserDefaults::standard().doubleForKey(DefaultZoomKey);
+    const double stored = Settings::shared().defaults().doubleForKey(DefaultZoomKey);
     m_zoomFactor = stored == 0 ? 1.0 : clampedZoom(stored, 1.0);
     setZoom(m_zoomFactor);
 }
@@ -424,7 +425,7 @@ void ZoomTextView::zoomMenuSelected(int tag)
         m_zoomFactor = double(float(tag)) / 100.0;
         setZoom(m_zoomFactor);
     } else if (tag == SetAsDefaultTag) {
-        platform::UserDefaults::standard().setDouble(double(float(m_zoomFactor)), DefaultZoomKey);
+        Settings::shared().defaults().setDouble(double(float(m_zoomFactor)), DefaultZoomKey);
     }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ktnotetextview.h"
 
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "tests/editor/editor_test_support.h"
 
 #include <QTest>
