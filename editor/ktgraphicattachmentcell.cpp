@@ -118,6 +118,11 @@ platform::AttachmentPtr KTGraphicAttachmentCell::attachmentForStorage() const
 
 void KTGraphicAttachmentCell::setTextView(GraphicResizableTextView *view) { m_textView = view; }
 
+GraphicResizableTextView *KTGraphicAttachmentCell::textView() const
+{
+    return static_cast<GraphicResizableTextView *>(m_textView.data());
+}
+
 QSizeF KTGraphicAttachmentCell::originalSize() const
 {
     return QSizeF(!m_image.isNull() || m_encoded.isEmpty() ? m_image.size() : m_encodedSize);

@@ -65,7 +65,7 @@ public:
     /// The attachment the note file stores: the one it was read from, or a TIFF "file.tiff".
     [[nodiscard]] platform::AttachmentPtr attachmentForStorage() const;
 
-    [[nodiscard]] GraphicResizableTextView *textView() const { return m_textView; }
+    [[nodiscard]] GraphicResizableTextView *textView() const;
     void setTextView(GraphicResizableTextView *view);
 
     /// The image's size in points.
@@ -109,7 +109,8 @@ private:
     QString m_originalFilename;
     platform::AttachmentPtr m_stored;
     mutable platform::AttachmentPtr m_tiffAttachment;
-    QPointer<GraphicResizableTextView> m_textView;
+    // The view is only declared here: held as its QObject, cast where it is known.
+    QPointer<QObject> m_textView;
 };
 
 using CellPtr = QSharedPointer<KTGraphicAttachmentCell>;
