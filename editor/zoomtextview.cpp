@@ -493,20 +493,25 @@ void ZoomTextView::insertFromMimeData(const QMimeData *source)
     setTextCursor(c);
 }
 
-void ZoomTextView::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!isReadOnly() && canInsertFromMimeData(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
+void ZoomTextView::dragEnterEvent(QDragEnterEvent *event) { acceptDrag(event); }
 
-void ZoomTextView::dragMoveEvent(QDragMoveEvent *event)
+void ZoomTextView::dragMoveEvent(QDragMoveEvent *event) { acceptDrag(event); }
+
+void ZoomTextView::acceptDrag(QDragMoveEvent *event)
 {
-    if (!isReadOnly() && canInsertFromMimeData(event->mimeData()))
-        event->acceptProposedAction();
-    else
+    if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
         event->ignore();
+        return;
+    }
+    // What comes from elsewhere is copied: a "move" would have the source delete its original.
+    if (event->source() != this && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else if (event->source() == this) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
 }
 
 void ZoomTextView::dragLeaveEvent(QDragLeaveEvent *event) { event->accept(); }
@@ -533,7 +538,8 @@ void ZoomTextView::dropEvent(QDropEvent *event)
     if (move)
         moved.removeSelectedText();
     block.endEditBlock();
-    event->setDropAction(move ? Qt::CopyAction : event->dropAction());
+    // A move inside the note is done here; the drag's source removes nothing.
+    event->setDropAction(Qt::CopyAction);
     event->accept();
     m_item->setFocus();
 }

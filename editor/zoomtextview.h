@@ -151,6 +151,7 @@ protected:
 private:
     void layoutScene();
     [[nodiscard]] double wrapWidth() const;
+    void acceptDrag(QDragMoveEvent *event);
     void zoomMenuSelected(int tag);
 
     QGraphicsScene *m_scene = nullptr;

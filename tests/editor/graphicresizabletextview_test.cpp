@@ -232,3 +232,25 @@ TEST(Pictures, AClickSelectsAPictureAndDraggingItCarriesThePictureAndItsFile)
     QMimeData foreign;
     EXPECT_TRUE(NoteTextConverter::namesOfPromisedFilesDroppedAtDestination(folder.path(), &foreign).isEmpty());
 }
+
+TEST(Drops, WhatComesFromElsewhereIsCopiedNeverMoved)
+{
+    View v;
+    QMimeData data;
+    data.setText(QStringLiteral("dropped"));
+    const QPoint at = v.view.viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(v.view.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(v.view.viewport(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(v.text(), QStringLiteral("dropped"));
+    // A source that allows only moving is refused.
+    QDragEnterEvent moveOnly(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.view.viewport(), &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted());
+}
