@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -226,6 +227,18 @@ TEST(NoteTextConverter, HostileArchivesAreUnreadableOrSanitised)
     };
     for (const QByteArray &data : unreadable)
         EXPECT_FALSE(NoteTextConverter::unarchive(data)) << data.toHex().left(40).toStdString();
+
+    // Every truncation and every flipped byte of a real archive reads as nothing or as some text.
+    QLoggingCategory::setFilterRules(QStringLiteral("skiffpane.*.warning=false\nqt.gui.imageio.warning=false\ndefault.warning=false"));
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        (void)NoteTextConverter::unarchive(good.left(n));
+        for (char flip : {'\x01', '\x80', '\xff'}) {
+            QByteArray damaged = good;
+            damaged[n] = char(damaged[n] ^ flip);
+            (void)NoteTextConverter::unarchive(damaged);
+        }
+    }
+    QLoggingCategory::setFilterRules(QString());
 
     const auto sanitised = NoteTextConverter::unarchive(edited([](QCborMap &, QCborMap &e) {
         e[QStringLiteral("zoomScale")] = std::numeric_limits<double>::quiet_NaN();
