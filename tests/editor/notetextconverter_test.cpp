@@ -229,7 +229,7 @@ TEST(NoteTextConverter, HostileArchivesAreUnreadableOrSanitised)
         EXPECT_FALSE(NoteTextConverter::unarchive(data)) << data.toHex().left(40).toStdString();
 
     // Every truncation and every flipped byte of a real archive reads as nothing or as some text.
-    QLoggingCategory::setFilterRules(QStringLiteral("skiffpane.*.warning=false\nqt.gui.imageio.warning=false\ndefault.warning=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("skiffpane.*.warning=false\nqt.gui.imageio.warning=false"));
     for (qsizetype n = 0; n < good.size(); ++n) {
         (void)NoteTextConverter::unarchive(good.left(n));
         for (char flip : {'\x01', '\x80', '\xff'}) {
