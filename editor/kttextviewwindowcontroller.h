@@ -11,6 +11,7 @@
 
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
+#include "editor/colorlabelmenuitemview.h"
 #include "editor/graphicresizabletextview.h"
 
 #include <QColor>
@@ -22,14 +23,14 @@
 #include <memory>
 #include <optional>
 
-class ColorLabelMenuItemView;
 class KTNoteTextView;
 class KTTextViewPreviewController;
 class QWidget;
 
 class KTTextViewWindowController : public KTTextViewWindowControllerBase,
                                    public KTContentView,
-                                   public NoteTextViewDelegate
+                                   public NoteTextViewDelegate,
+                                   public ColorLabelMenuItemViewDelegate
 {
 public:
     /// Text container inset of the note text: 3 points left and right, 6 above and below.
@@ -80,7 +81,7 @@ public:
     static void setKeyValueStoreLookup(std::function<QVariant(const QString &key)> lookup);
 
     // Colour picker delegate and action.
-    [[nodiscard]] std::optional<QList<int>> currentlySelectedLabels(const ColorLabelMenuItemView &view) const;
+    [[nodiscard]] std::optional<QList<int>> currentlySelectedLabels(const ColorLabelMenuItemView &view) const override;
     void applyLabelToSelectedRows(const ColorLabelMenuItemView &view, int chosenIndex);
 
     // Themes.

@@ -196,6 +196,10 @@ TEST_F(EditorTest, PickerChoosesTheHitCircleMarksTheCurrentColourAndNoneClears)
     // Read back from the file (8-bit components), the colour is still marked.
     auto again = open(QStringLiteral("C.rtf"));
     EXPECT_EQ(controller(*again)->currentlySelectedLabels(view), QList<int>{1});
+    ColorLabelMenuItemView fresh;
+    fresh.setColors(view.colors());
+    fresh.setDelegate(controller(*again));
+    EXPECT_EQ(fresh.selectedLabels(), QList<int>{1});
 
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(2, 2)); // outside every circle
     EXPECT_EQ(chosen.size(), 1);
