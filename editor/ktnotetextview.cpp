@@ -9,7 +9,7 @@
 #include <QTextCursor>
 
 KTNoteTextView::KTNoteTextView(QWidget *parent)
-    : GraphicResizableTextView(parent), m_highlighter(new NoteTextHighlighter(this, SpellChecker::shared()))
+    : GraphicResizableTextView(parent), m_highlighter(new NoteTextHighlighter(this))
 {
     const platform::UserDefaults &defaults = Settings::shared().defaults();
     if (defaults.contains(SpellCheckingKey))

@@ -19,6 +19,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 Q_LOGGING_CATEGORY(lcTextChecking, "skiffpane.editor.textchecking")
 
@@ -60,9 +62,44 @@ std::unique_ptr<SpellChecker> SpellChecker::open(const QString &affPath, const Q
     return checker;
 }
 
-SpellChecker *SpellChecker::shared()
+namespace {
+
+std::unique_ptr<SpellChecker> loadSharedChecker();
+
+QFuture<SpellChecker *> &sharedLoad()
 {
-    static const std::unique_ptr<SpellChecker> checker = [] {
+    static QFuture<SpellChecker *> future = QtConcurrent::run([] {
+        static const std::unique_ptr<SpellChecker> checker = loadSharedChecker();
+        return checker.get();
+    });
+    return future;
+}
+
+} // namespace
+
+SpellChecker *SpellChecker::shared() { return sharedLoad().result(); }
+
+void SpellChecker::whenReady(QObject *context, std::function<void(SpellChecker *)> ready)
+{
+    QFuture<SpellChecker *> &future = sharedLoad();
+    if (future.isFinished()) {
+        ready(future.result());
+        return;
+    }
+    auto *watcher = new QFutureWatcher<SpellChecker *>(context);
+    QObject::connect(watcher, &QFutureWatcher<SpellChecker *>::finished, context,
+                     [watcher, ready = std::move(ready)] {
+                         ready(watcher->result());
+                         watcher->deleteLater();
+                     });
+    watcher->setFuture(future);
+}
+
+namespace {
+
+std::unique_ptr<SpellChecker> loadSharedChecker()
+{
+    {
         QStringList wanted;
         for (QString language : QLocale::system().uiLanguages()) {
             language.replace(u'-', u'_');
@@ -70,7 +107,7 @@ SpellChecker *SpellChecker::shared()
         }
         wanted << QStringLiteral("en_US") << QStringLiteral("en");
         for (const QString &language : std::as_const(wanted)) {
-            for (const QString &folder : dictionaryFolders()) {
+            for (const QString &folder : SpellChecker::dictionaryFolders()) {
                 QDir dir(folder);
                 QStringList names{language + QStringLiteral(".dic")};
                 if (!language.contains(u'_'))
@@ -78,7 +115,7 @@ SpellChecker *SpellChecker::shared()
                 for (const QString &name : names) {
                     const QString dic = dir.filePath(name);
                     const QString aff = dic.chopped(4) + QStringLiteral(".aff");
-                    if (auto c = open(aff, dic)) {
+                    if (auto c = SpellChecker::open(aff, dic)) {
                         qCDebug(lcTextChecking) << "spelling dictionary" << dic;
                         return c;
                     }
@@ -87,9 +124,10 @@ SpellChecker *SpellChecker::shared()
         }
         qCWarning(lcTextChecking) << "** no spelling dictionary installed; spell checking is off";
         return std::unique_ptr<SpellChecker>();
-    }();
-    return checker.get();
+    }
 }
+
+} // namespace
 
 SpellChecker::~SpellChecker() = default;
 
@@ -129,6 +167,12 @@ QStringList SpellChecker::suggestions(const QString &word) const
 NoteTextHighlighter::NoteTextHighlighter(ZoomTextView *view, SpellChecker *checker)
     : QObject(view), m_view(view), m_checker(checker)
 {
+    if (!m_checker) {
+        SpellChecker::whenReady(this, [this](SpellChecker *ready) {
+            m_checker = ready;
+            clearAll();
+        });
+    }
     view->viewport()->installEventFilter(this);
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteTextHighlighter::contentsChange);
     connect(view, &ZoomTextView::documentChanged, this, [this](QTextDocument *document) {

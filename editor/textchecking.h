@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,11 @@ class SpellChecker
 {
 public:
     /// The checker for the user's language (the first of the UI languages with a dictionary
-    /// installed), else English; null when no dictionary is installed.
+    /// installed), else English; null when no dictionary is installed. Waits for the dictionary.
     [[nodiscard]] static SpellChecker *shared();
+    /// Calls `ready` on the main thread with shared() once the dictionary is read (at once when it
+    /// is); the first call reads it on a worker thread, so that no editor waits for it.
+    static void whenReady(QObject *context, std::function<void(SpellChecker *)> ready);
     /// A checker for the dictionary at `affPath`/`dicPath`; null when they cannot be read.
     [[nodiscard]] static std::unique_ptr<SpellChecker> open(const QString &affPath, const QString &dicPath);
     /// The folders searched for dictionaries.
@@ -68,7 +72,8 @@ class NoteTextHighlighter : public QObject
 {
     Q_OBJECT
 public:
-    NoteTextHighlighter(ZoomTextView *view, SpellChecker *checker);
+    /// Without a checker, it takes the shared one once its dictionary is read.
+    NoteTextHighlighter(ZoomTextView *view, SpellChecker *checker = nullptr);
     ~NoteTextHighlighter() override;
 
     void setEnabled(bool enabled);

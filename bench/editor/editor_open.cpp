@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // editor-open: writes a note of about 1 MB of styled text with 20 pictures (800 x 600) as an RTFD
 // package, and one of 10 KB of the same text without pictures; then for each prints the time from
-// reading the file to the first painted frame of the note editor (read, convert, lay out, paint),
+// reading the file to the first painted frame of the note editor (read, convert, lay out, paint;
+// the first note a process opens also meets the fonts for the first time),
 // and the latency from a key press at the end of the note to its repaint (median and worst of 100).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -144,7 +145,7 @@ int main(int argc, char **argv)
         std::printf("cannot write the notes\n");
         return 1;
     }
-    measure("warm-up (not a figure)", small);
+    measure("10 KB note, first opened", small);
     measure("10 KB note", small);
     measure("1 MB note, 20 pictures", big);
     return 0;
