@@ -2,6 +2,7 @@
 #include "platform/image.h"
 
 #include "platform/bundle.h"
+#include "platform/files/safeopen.h"
 #include "platform/log.h"
 
 #include <QBuffer>
@@ -173,18 +174,17 @@ Image Image::fromData(const QByteArray &data, const QByteArray &formatHint)
 
 Image Image::fromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPlatform).noquote() << "cannot read the image" << path << "-" << file.errorString();
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(path, kMaxImageFileBytes, &readError);
+    if (!data) {
+        if (readError.kind == FileReadError::TooLarge)
+            qCWarning(lcPlatform).noquote() << "image file too large:" << path;
+        else
+            qCWarning(lcPlatform).noquote() << "cannot read the image:" << readError.message;
         return {};
     }
-    if (file.size() > kMaxImageFileBytes) {
-        qCWarning(lcPlatform).noquote() << "image file too large:" << path;
-        return {};
-    }
-    const QByteArray data = file.readAll();
     QString suffix = QFileInfo(path).suffix().toLower();
-    Image image = fromData(data, suffix.toLatin1());
+    Image image = fromData(*data, suffix.toLatin1());
     if (image.isNull())
         qCWarning(lcPlatform).noquote() << "image file not read:" << path;
     return image;

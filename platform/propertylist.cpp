@@ -2,6 +2,7 @@
 #include "platform/propertylist.h"
 
 #include "platform/atomicfile.h"
+#include "platform/files/safeopen.h"
 
 #include <algorithm>
 #include <QFile>
@@ -505,26 +506,15 @@ std::optional<QVariant> readPropertyList(const QByteArray &data, QString *error,
 std::optional<QVariant> readPropertyListFile(const QString &path, QString *error, const PlistReadOptions &options,
                                              PlistFormat *format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(path, options.maxBytes, &readError);
+    if (!data) {
+        setError(error, readError.kind == FileReadError::TooLarge
+                            ? QStringLiteral("%1 is more than the limit of %2 bytes").arg(path).arg(options.maxBytes)
+                            : readError.message);
         return std::nullopt;
     }
-    if (file.size() > options.maxBytes) {
-        setError(error, QStringLiteral("%1 is %2 bytes, more than the limit of %3 bytes")
-                            .arg(path)
-                            .arg(file.size())
-                            .arg(options.maxBytes));
-        return std::nullopt;
-    }
-    // Read one byte past the size so a file that grew past the cap meanwhile is still refused;
-    // asking for the whole cap would allocate it on every read.
-    const QByteArray data = file.read(std::min<qint64>(file.size(), options.maxBytes) + 1);
-    if (data.size() > options.maxBytes) {
-        setError(error, QStringLiteral("%1 grew past the limit of %2 bytes while it was read").arg(path).arg(options.maxBytes));
-        return std::nullopt;
-    }
-    return readPropertyList(data, error, options, format);
+    return readPropertyList(*data, error, options, format);
 }
 
 std::optional<QByteArray> writePropertyList(const QVariant &value, PlistFormat format, QString *error)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // rtf-bench [MB ...]: reads and writes generated notes of the given sizes (default 1 and 10 MB) of
 // styled runs, a thousand paragraphs and unicode text; prints MB/s, peak memory over the text size,
-// and how long `unrtf --text` and `pandoc -f rtf -t plain` take on the same files.
+// and how long `unrtf --text` and `pandoc -f rtf -t plain` take on the same files; then the time
+// to lay out a package of 1,000 and 10,000 pictures that all want the same file name.
 
+#include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
 #include "platform/text/rtfwriter.h"
 #include "platform/text/textdocumentconverter.h"
@@ -263,6 +265,23 @@ void benchmark(double megabytes, const QString &folder)
 
 } // namespace
 
+// A package's pictures all named "Picture.png" (pasted screenshots are): each needs a unique name.
+void packageNames(int pictures)
+{
+    AttributedString::Builder builder;
+    const QByteArray png = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < pictures; ++i) {
+        auto attributes = std::make_shared<TextAttributes>();
+        attributes->attachment = std::make_shared<TextAttachment>(FileWrapper::regularFile(png, QStringLiteral("Picture.png")));
+        builder.append(QChar(AttachmentCharacter), attributes);
+    }
+    const AttributedString text = builder.take();
+    qsizetype children = 0;
+    const double t = timeBest(3, [&] { children = rtfdFileWrapper(text).fileWrappers().size(); });
+    std::printf("package of %d pictures named alike: %.3f s to name and lay out (%lld files)\n", pictures, t,
+                qlonglong(children));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -285,5 +304,7 @@ int main(int argc, char **argv)
                 qPrintable(folder.path()));
     for (double mb : sizes)
         benchmark(mb, folder.path());
+    for (const int pictures : {1000, 10000})
+        packageNames(pictures);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/tags/usertagsattribute.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/filelabels.h"
+#include "platform/files/safeopen.h"
 #include "platform/notificationcenter.h"
 #include "platform/propertylist.h"
 #include "platform/userdefaults.h"
@@ -203,14 +204,9 @@ std::optional<QVariant> Xattr::readGrantedPropertyList(const QString &key) const
     if (!path)
         return std::nullopt;
     platform::Bookmark::startAccessing(*path);
-    QFile file(*path);
-    QByteArray data;
-    bool tooLarge = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        tooLarge = file.size() > kMaxGrantedFileSize;
-        if (!tooLarge)
-            data = file.readAll();
-    }
+    platform::FileReadError readError;
+    const QByteArray data = platform::readRegularFile(*path, kMaxGrantedFileSize, &readError).value_or(QByteArray());
+    const bool tooLarge = readError.kind == platform::FileReadError::TooLarge;
     platform::Bookmark::stopAccessing(*path);
     if (tooLarge || data.isEmpty()) {
         qCWarning(lcTags) << "Cannot use the granted file" << *path << (tooLarge ? "(too large)" : "");
