@@ -83,8 +83,9 @@ TEST(SafeOpen, OnlyRegularFilesAreRead)
         ASSERT_TRUE(done) << c.name << " blocked";
         EXPECT_EQ(*done, c.kind == FileReadError::None) << c.name;
         EXPECT_EQ(error.kind, c.kind) << c.name;
-        if (c.kind != FileReadError::None)
+        if (c.kind != FileReadError::None) {
             EXPECT_TRUE(error.message.contains(path)) << c.name << ": " << error.message.toStdString();
+        }
     }
 
     FileReadError error;
