@@ -5,9 +5,11 @@
 #include "platform/files/safeopen.h"
 #include "platform/text/textlog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -333,6 +335,39 @@ bool FileWrapper::write(const QString &path, QString *error) const
         return false;
     stage.setAutoRemove(false);
     return true;
+}
+
+int FileWrapper::removeStaleStaging(const QString &folder, const std::function<bool(const QString &)> &isOurs,
+                                    std::chrono::seconds age)
+{
+    // The pattern write() stages under: QTemporaryDir and QTemporaryFile fill six letters or digits.
+    static const QRegularExpression staging(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}(-old)?\\.tmp$"));
+    const QDir dir(folder);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = staging.match(name);
+        if (!match.hasMatch() || !isOurs(match.captured(1)))
+            continue;
+        const QString path = dir.filePath(name);
+        const QString note = dir.filePath(match.captured(1));
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || now - st.st_mtim.tv_sec <= age.count())
+            continue;
+        if (!QFileInfo::exists(note)) {
+            qCWarning(lcText).noquote() << "keeping the staging item" << path << "of a write that was cut short:"
+                                        << note << "is missing";
+            continue;
+        }
+        const bool gone = S_ISDIR(st.st_mode) ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (gone) {
+            qCInfo(lcText).noquote() << "removed" << path << "left by a write that was cut short";
+            ++removed;
+        } else {
+            qCWarning(lcText).noquote() << "cannot remove" << path << "left by a write that was cut short";
+        }
+    }
+    return removed;
 }
 
 FileWrapper::Kind FileWrapper::kind() const { return m_d->kind; }

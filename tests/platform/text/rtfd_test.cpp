@@ -179,16 +179,18 @@ TEST(Rtfd, TextFileLeadingOutOfThePackageIsRefused)
         QString error;
         const auto fromDisk = readRichTextFile(package, &error);
         EXPECT_EQ(bool(fromDisk), c.readable) << c.linkName << " -> " << c.target;
-        if (fromDisk)
+        if (fromDisk) {
             EXPECT_EQ(fromDisk->text.string(), QStringLiteral("inside"));
-        else
+        } else {
             EXPECT_TRUE(error.contains(QStringLiteral("out of the package"))) << error.toStdString();
+        }
         const auto wrapper = FileWrapper::read(package);
         ASSERT_TRUE(wrapper);
         const auto fromWrapper = readRtfd(*wrapper);
         EXPECT_EQ(bool(fromWrapper), c.readable) << c.linkName << " -> " << c.target;
-        if (fromWrapper)
+        if (fromWrapper) {
             EXPECT_FALSE(fromWrapper->text.string().contains(QStringLiteral("secret")));
+        }
     }
 }
 
