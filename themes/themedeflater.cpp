@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedeflater.h"
 
+#include "platform/atomicfile.h"
 #include "platform/files/safeopen.h"
 #include "platform/log.h"
 #include "themes/themedata.h"
@@ -11,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace ThemeDeflater {
 
@@ -22,9 +22,9 @@ constexpr qsizetype kMaxCopiedFileBytes = 256 * 1024 * 1024;
 
 bool writeFileAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcThemes) << "Failed to write" << path << ":" << file.errorString();
+    QString error;
+    if (!platform::writeFileAtomically(path, data, &error)) {
+        qCWarning(lcThemes).noquote() << "Failed to write:" << error;
         return false;
     }
     return true;
