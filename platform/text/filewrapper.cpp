@@ -125,9 +125,8 @@ std::optional<FileWrapper> readItem(const QString &path, const QFileInfo &info, 
 }
 
 // The new item takes over the old one's mode and user xattrs (tags, labels), so that replacing a
-// note keeps what other programs stored on it.
-// Only a real file or folder hands on its mode: a link's is always 0777, which would make the new
-// item world-writable.
+// note keeps what other programs stored on it. Only a real file or folder hands them on: a link's
+// mode is always 0777, which would make the new item world-writable.
 void copyMetadata(const QByteArray &from, const QByteArray &to)
 {
     struct stat st;
@@ -155,8 +154,9 @@ void copyMetadata(const QByteArray &from, const QByteArray &to)
     }
 }
 
-// The mode bits a new item loses, as the kernel applies them: the staging files are made private
-// and get the ordinary mode only when they are complete.
+// The process's umask, read without setting it (umask(2) reads it only by changing it, which races
+// with other threads creating files). Staging items are made private; a complete one gets the mode
+// any new item would have.
 mode_t processUmask()
 {
     QFile status(QStringLiteral("/proc/self/status"));
