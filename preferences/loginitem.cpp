@@ -2,8 +2,8 @@
 #include "preferences/loginitem.h"
 
 #include "launcher/launcheredition.h"
-#include "platform/atomicfile.h"
-#include "platform/log.h"
+#include "platform/data/atomicfile.h"
+#include "preferences/base/preferenceslog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedata.h"
 
-#include "core/nsdataextension.h"
-#include "platform/files/safeopen.h"
-#include "platform/log.h"
-#include "platform/propertylist.h"
+#include "core/base/nsdataextension.h"
+#include "platform/base/fileio.h"
+#include "themes/themeslog.h"
+#include "platform/data/propertylist.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedeflater.h"
 
-#include "platform/atomicfile.h"
-#include "platform/files/safeopen.h"
-#include "platform/log.h"
+#include "platform/base/fileio.h"
+#include "platform/data/atomicfile.h"
+#include "themes/themeslog.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text/filewrapper.h"
 
-#include "platform/atomicfile.h"
-#include "platform/files/safeopen.h"
+#include "platform/base/fileio.h"
 #include "platform/text/textlog.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text/rtfd.h"
 
-#include "platform/files/safeopen.h"
+#include "platform/base/fileio.h"
 #include "platform/text/textlog.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // Reads an RTF file or RTFD package and prints what the reader made of it as one JSON object; with
 // --write, writes it back to OUT instead (an RTFD package when OUT ends in ".rtfd", else RTF).
 
-#include "platform/atomicfile.h"
+#include "platform/data/atomicfile.h"
 #include "platform/files/filenames.h"
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"

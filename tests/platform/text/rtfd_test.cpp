@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/atomicfile.h"
+#include "platform/data/atomicfile.h"
 
 #include <gtest/gtest.h>
 
