@@ -106,8 +106,11 @@ void KTEdgeWindowController::showWindows()
         m_headerWindow->addChildWindow(content, Stacking::Placement::Below);
         content->updateLayout();
         updateAnimatingWindow(false);
-        if (m_animationWindow)
+        if (m_animationWindow) {
+            // Kept invisible above the tab, holding the picture for the next fold.
             m_animationWindow->setAlphaValue(0);
+            m_headerWindow->addChildWindow(m_animationWindow, Stacking::Placement::Above);
+        }
     }
     m_headerWindow->setLevel(raisedLevel());
     updateLayout();
