@@ -4,6 +4,7 @@
 #include "platform/bundle.h"
 #include "platform/image.h"
 #include "platform/log.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "platform/userdefaults.h"
 #include "themes/svgcolor.h"
 #include "themes/themedata.h"
@@ -135,6 +136,7 @@ void CharacterThemeEntry::setOn(bool on)
     if (on == m_on)
         return;
     m_on = on;
+    platform::UbiquitousKeyValueStore::defaultStore().synchronize();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     QStringList disabled = defaults.stringArrayForKey(kDisabledCollectionsKey);
     if (on)
