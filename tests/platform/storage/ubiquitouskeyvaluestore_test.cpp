@@ -76,6 +76,14 @@ TEST_F(KeyValueStoreTest, TwoWritersKeepBothKeysAndTheNewestValue)
     announced.sort();
     EXPECT_EQ(announced, QStringList({QStringLiteral("KTDefaultThemeIdentifier"), QStringLiteral("shared")}));
 
+    // A sync service that keeps the other machine's file without a conflict copy loses no key: the
+    // machine that wrote it puts it back.
+    ASSERT_TRUE(platform::writePropertyListFile(
+        storeFile(), QVariantMap{{QStringLiteral("Entries"), QVariantMap{{QStringLiteral("x"), entry(1, 1)}}}}, platform::PlistFormat::Xml));
+    QTRY_VERIFY_WITH_TIMEOUT(skptest::readFile(storeFile()).contains("BGColorSet2"), 5000);
+    EXPECT_TRUE(skptest::readFile(storeFile()).contains("KTDefaultThemeIdentifier"));
+    QTRY_COMPARE_WITH_TIMEOUT(b->objectForKey(QStringLiteral("x")).toLongLong(), 1, 5000);
+
     // A removal is a newer value too, and each machine's local copy keeps everything.
     a->removeObjectForKey(QStringLiteral("shared"));
     QTRY_VERIFY_WITH_TIMEOUT(b->objectForKey(QStringLiteral("shared")).isNull(), 5000);
