@@ -3,6 +3,7 @@
 
 #include "core/applicationfolders.h"
 #include "core/controller/controllerlog.h"
+#include "core/ktapplication.h"
 #include "core/ovmanager.h"
 #include "framework/ktpath.h"
 #include "platform/bundle.h"
@@ -11,7 +12,6 @@
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/fileoperations.h"
 #include "platform/userdefaults.h"
-#include "platform/workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -595,7 +595,7 @@ void KTDocumentController::offerIOSVersion()
     const KTAlert notice{localized(QStringLiteral("iOS Version")), localized(QStringLiteral("You can download iOS version")),
                          {localized(QStringLiteral("iOS Version")), localized(QStringLiteral("Close"))}};
     if (alert(notice) == 0)
-        platform::Workspace::openURL(QUrl(localized(QStringLiteral("SKP_IOS_PATH"))));
+        KTApplicationActions::showiOSVersion();
 }
 
 QString KTDocumentController::rescueUnsavedNote(KTDocument &document, const QString &folder)

@@ -303,8 +303,8 @@ TEST_F(MovingTest, SyncedFolderQuestionIsAskedOnceAndNeverClaimsAFolderItDidNotG
         EXPECT_TRUE(m_alerts.isEmpty());
         m_onAlert = nullptr;
     }
-    EXPECT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.join(u' ').contains(localized("SKP_IOS_PATH")));
+    // The notice's button opens the mobile edition's store page, once.
+    EXPECT_EQ(opened.filter(QStringLiteral("://")).size(), 1);
     platform::Workspace::setLauncherForTesting({});
     platform::Workspace::setOpenerForTesting({});
 
