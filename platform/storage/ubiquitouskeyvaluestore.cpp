@@ -127,7 +127,8 @@ QStringList conflictCopies(const QString &folder, const QString &storeName)
 {
     const QString stem = storeName.chopped(QStringLiteral(".plist").size());
     QStringList copies;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+    // The synced folder may hold thousands of entries: only names that start like the store's.
+    for (const QString &name : QDir(folder).entryList({stem + u'*'}, QDir::Files | QDir::NoDotAndDotDot)) {
         if (name != storeName && name.startsWith(stem) && name.endsWith(QLatin1String(".plist"), Qt::CaseInsensitive)
             && name.contains(QLatin1String("conflict"), Qt::CaseInsensitive))
             copies << folder + u'/' + name;
