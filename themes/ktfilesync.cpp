@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/ktfilesync.h"
 
-#include "platform/log.h"
-#include "platform/notificationcenter.h"
-#include "platform/propertylist.h"
+#include "platform/base/log.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/data/propertylist.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/filecoordinator.h"
 #include "platform/storage/fileoperations.h"
 #include "platform/storage/folderwatcher.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
+#include "themes/themeslog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,8 +50,6 @@ KTFileSync::KTFileSync(const QString &localFolder, KTFileSyncOptions options, QO
 {
     if (!m_options.container)
         m_options.container = &platform::CloudContainer::defaultContainer();
-    if (!m_options.store)
-        m_options.store = &platform::UbiquitousKeyValueStore::defaultStore();
     updateDocumentStorageContainerURLWithCompletionHandler([this] { startUp(); });
 }
 
@@ -88,7 +87,8 @@ void KTFileSync::startUp()
     if (m_startedUp)
         return;
     m_startedUp = true;
-    platform::UbiquitousKeyValueStore &store = *m_options.store;
+    // The process's store is asked for at the moment of use: the registered one may change.
+    platform::UbiquitousKeyValueStore &store = m_options.store ? *m_options.store : platform::UbiquitousKeyValueStore::defaultStore();
     store.synchronize();
     // The colour sets set on another machine become this machine's too.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktdocumentcontroller.h"
 
-#include "core/applicationfolders.h"
+#include "core/base/applicationfolders.h"
 #include "core/controller/controllerlog.h"
 #include "core/ktapplication.h"
-#include "core/ovmanager.h"
+#include "core/base/ovmanager.h"
 #include "framework/ktpath.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/notificationcenter.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/fileoperations.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,6 @@ using platform::Document;
 namespace {
 
 const QString kDocumentsFolderKey = QStringLiteral("KTDocumentControllerDocumentsFolderPath");
-const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
 const QString kUsesICloudKey = QStringLiteral("KTDefaultUsesICloud");
 
 QString versionStoreDefaultPath()
@@ -148,14 +148,7 @@ void KTDocumentController::settleDocumentsFolder()
 
 void KTDocumentController::applyHeaderWindowSize()
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    qint64 size = defaults.integerForKey(kHeaderWindowSizeKey);
-    // Taken as unsigned: every negative value is past 100 too.
-    if (quint64(size) >= 101) {
-        size = 100;
-        defaults.setInteger(size, kHeaderWindowSizeKey);
-    }
-    setHeaderSize(double(size));
+    setHeaderSize(double(Settings::shared().settleHeaderWindowSize()));
 }
 
 QStringList KTDocumentController::supportedExtensions()

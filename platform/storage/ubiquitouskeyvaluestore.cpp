@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 
-#include "platform/log.h"
-#include "platform/notificationcenter.h"
-#include "platform/propertylist.h"
-#include "platform/standardpaths.h"
+#include "platform/base/log.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/data/propertylist.h"
+#include "platform/base/standardpaths.h"
 #include "platform/storage/cloudcontainer.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <vector>
 
 namespace platform {
 
@@ -169,16 +168,44 @@ UbiquitousKeyValueStore::UbiquitousKeyValueStore(CloudContainer &container, cons
 
 UbiquitousKeyValueStore::~UbiquitousKeyValueStore() = default;
 
+namespace {
+
+struct DefaultStore {
+    QMutex mutex;
+    UbiquitousKeyValueStore *registered = nullptr;
+    UbiquitousKeyValueStore *own = nullptr; // never destroyed: callers keep references
+};
+
+DefaultStore &defaultStoreState()
+{
+    static DefaultStore state;
+    return state;
+}
+
+} // namespace
+
 UbiquitousKeyValueStore &UbiquitousKeyValueStore::defaultStore()
 {
-    static QMutex mutex;
-    // Never destroyed: callers keep references, as with the user defaults.
-    static std::vector<UbiquitousKeyValueStore *> &stores = *new std::vector<UbiquitousKeyValueStore *>;
-    const QString path = StandardPaths::configHome() + u'/' + identifier() + kSuffix;
-    QMutexLocker lock(&mutex);
-    if (stores.empty() || stores.back()->localPath() != path)
-        stores.push_back(new UbiquitousKeyValueStore(CloudContainer::defaultContainer(), path));
-    return *stores.back();
+    DefaultStore &state = defaultStoreState();
+    QMutexLocker lock(&state.mutex);
+    if (state.registered)
+        return *state.registered;
+    // Nothing registered (a tool, a test without the application): the process's own.
+    if (!state.own)
+        state.own = new UbiquitousKeyValueStore(CloudContainer::defaultContainer(), defaultLocalPath());
+    return *state.own;
+}
+
+void UbiquitousKeyValueStore::setDefaultStore(UbiquitousKeyValueStore *store)
+{
+    DefaultStore &state = defaultStoreState();
+    QMutexLocker lock(&state.mutex);
+    state.registered = store;
+}
+
+QString UbiquitousKeyValueStore::defaultLocalPath()
+{
+    return StandardPaths::configHome() + u'/' + identifier() + kSuffix;
 }
 
 QString UbiquitousKeyValueStore::storeFileName()
@@ -313,7 +340,8 @@ bool UbiquitousKeyValueStore::reconcile()
         if (m_entries != readStoreFile(m_localPath).entries)
             writeStoreFile(m_localPath, m_entries);
         if (!path.isEmpty()) {
-            if (shared.state == ReadState::Read && shared.entries == m_entries && merge.isEmpty()) {
+            const bool nothingToPush = shared.state == ReadState::Missing && m_entries.isEmpty();
+            if (nothingToPush || (shared.state == ReadState::Read && shared.entries == m_entries && merge.isEmpty())) {
                 synced = true;
             } else if (writeStoreFile(path, m_entries)) {
                 synced = true;

@@ -46,9 +46,14 @@ public:
     UbiquitousKeyValueStore(CloudContainer &container, const QString &localPath, QObject *parent = nullptr);
     ~UbiquitousKeyValueStore() override;
 
-    /// The process's store (the default container; its local copy in $XDG_CONFIG_HOME). When the
-    /// configuration folder changes (a test's fresh HOME), the next call answers a new store.
+    /// The process's store: the one the application registered with setDefaultStore(), else one on
+    /// the default container with its local copy at defaultLocalPath(), made on first use and kept.
     [[nodiscard]] static UbiquitousKeyValueStore &defaultStore();
+    /// Registers `store` (not owned; nullptr unregisters) as the process's. The application
+    /// registers its own; tests register fresh ones for every test.
+    static void setDefaultStore(UbiquitousKeyValueStore *store);
+    /// "$XDG_CONFIG_HOME/<bundle identifier>.keyvalues.plist".
+    [[nodiscard]] static QString defaultLocalPath();
     /// The name of the store's file in the synced folder.
     [[nodiscard]] static QString storeFileName();
 

@@ -12,7 +12,7 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/thememanager.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/fileoperations.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 #include "tests/themes/themefixtures.h"
 #include "themes/thememanager.h"

@@ -2,10 +2,10 @@
 // Moving the documents folder, with and without its notes, and the synced-folder question.
 #include "controllerfixture.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/userdefaults.h"
-#include "platform/workspace.h"
+#include "platform/data/userdefaults.h"
+#include "platform/base/workspace.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 
-#include "platform/propertylist.h"
+#include "platform/data/propertylist.h"
 #include "platform/storage/cloudcontainer.h"
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
