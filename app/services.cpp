@@ -5,6 +5,8 @@
 #include "core/base/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "editor/notetextconverter.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
@@ -46,10 +48,14 @@ Services::Services()
         },
         .forcePlainText = [defaults] { return defaults->boolForKey(QStringLiteral("forcePlainText")); },
     };
+    // The note colours set on another machine come through the synced store first.
+    platform::UbiquitousKeyValueStore *store = m_syncedStore.get();
+    KTTextViewWindowController::setKeyValueStoreLookup([store](const QString &key) { return store->objectForKey(key); });
 }
 
 Services::~Services()
 {
+    KTTextViewWindowController::setKeyValueStoreLookup({});
     NoteTextDefaults::shared() = {};
     PreferenceController::setSharedPreferenceController(nullptr);
     m_preferences.reset();

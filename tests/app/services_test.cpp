@@ -3,6 +3,8 @@
 
 #include "core/base/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "editor/notetextconverter.h"
 #include "platform/data/userdefaults.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
@@ -29,6 +31,10 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
         // The preferences seeded the defaults from the bundle, and the theme library has its prototypes.
         EXPECT_TRUE(services.defaults().contains(QStringLiteral("HeaderWindowSize")));
         EXPECT_FALSE(services.themes().keyForTheme(TitleTheme(1.0)).isEmpty());
+        // The note editor reads the colour sets from the synced store first.
+        services.defaults().setString(QStringLiteral("#00ff00"), QStringLiteral("BGColorSet2"));
+        services.syncedStore().setString(QStringLiteral("#ff0000"), QStringLiteral("BGColorSet2"));
+        EXPECT_EQ(KTTextViewWindowController::backgroundColors().value(3), QColor(255, 0, 0));
         // The note editor takes plain text's font from the preferences.
         ASSERT_TRUE(NoteTextDefaults::shared().defaultFont);
         EXPECT_EQ(NoteTextDefaults::shared().defaultFont(), services.preferences().defaultFont());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One machine sharing a synced folder, for the end-to-end test of the synced folder: the program's
-// document controller, theme library, theme sync and synced key-value store, run in a process of
-// its own with its own HOME, driven through lines on stdin and reporting what it sees on stdout.
+// document controller, theme library, theme sync, synced key-value store and the note editor's
+// colour sets, run in a process of its own with its own HOME, driven through lines on stdin and
+// reporting what it sees on stdout.
 //
 // Usage: skp-sync-peer SYNCED_FOLDER
 // Commands: "edit NAME TEXT" (types TEXT into the open note NAME and saves it), "colour N #rrggbb"
@@ -10,6 +11,8 @@
 // "colour N = #rrggbb" (the colour set as the note editor reads it) after every outside change.
 
 #include "core/controller/ktdocumentcontroller.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "platform/data/userdefaults.h"
@@ -36,11 +39,10 @@ QString colourSetKey(int index)
     return QStringLiteral("BGColorSet%1").arg(index);
 }
 
-// The store first, then the user defaults: the order every reader of a colour set follows.
+// The colour set as the note editor offers it (white comes first).
 QString colourSet(int index)
 {
-    const QString synced = platform::UbiquitousKeyValueStore::defaultStore().stringForKey(colourSetKey(index));
-    return synced.isNull() ? platform::UserDefaults::standard().stringForKey(colourSetKey(index)) : synced;
+    return KTTextViewWindowController::backgroundColors().value(index + 1).name();
 }
 
 KTDocument *noteNamed(KTDocumentController &controller, const QString &name)
@@ -72,6 +74,8 @@ int main(int argc, char **argv)
     platform::UbiquitousKeyValueStore &store = platform::UbiquitousKeyValueStore::defaultStore();
     store.setLatency(0.2);
     (void)ThemeManager::sharedManager();
+    // As the application does: the editor reads the colour sets from the synced store first.
+    KTTextViewWindowController::setKeyValueStoreLookup([&store](const QString &key) { return store.objectForKey(key); });
 
     KTDocumentControllerOptions options;
     options.eventStreamLatency = 0.5;
