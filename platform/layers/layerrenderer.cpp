@@ -1,0 +1,504 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/layers/layerrenderer.h"
+
+#include "platform/graphicscontext.h"
+#include "platform/layers/layer.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Coefficients below this count as zero when classifying a projection.
+constexpr double kSeparableEpsilon = 1e-6;
+// Planes whose homogeneous coordinate falls to this are at or behind the eye and are not drawn.
+constexpr double kMinW = 1e-4;
+
+enum class Projection { Affine, RowSeparable, ColumnSeparable, General };
+
+Projection classify(const QTransform &t)
+{
+    if (t.isAffine())
+        return Projection::Affine;
+    const double scale = std::abs(t.m11()) + std::abs(t.m22()) + 1.0;
+    // y' (and w) independent of x: each device row shows one picture row.
+    if (std::abs(t.m12()) < kSeparableEpsilon * scale && std::abs(t.m13()) < kSeparableEpsilon)
+        return Projection::RowSeparable;
+    if (std::abs(t.m21()) < kSeparableEpsilon * scale && std::abs(t.m23()) < kSeparableEpsilon)
+        return Projection::ColumnSeparable;
+    return Projection::General;
+}
+
+bool inFrontOfEye(const QTransform &t, const QRectF &r)
+{
+    for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        if (t.m13() * p.x() + t.m23() * p.y() + t.m33() <= kMinW)
+            return false;
+    return true;
+}
+
+QMatrix4x4 flattening()
+{
+    QMatrix4x4 m;
+    m(2, 2) = 0;
+    return m;
+}
+
+// Where the layer's contents go inside its bounds, in its own coordinates.
+QRectF contentsTarget(const Layer &layer, QSizeF pixels)
+{
+    const Rect b = layer.bounds();
+    const QSizeF natural = pixels / layer.contentsScale();
+    const bool flipped = layer.isFlippedSpace();
+    QRectF r(b.x(), b.y(), natural.width(), natural.height());
+    // "Top" is the visual top: maxY in y-up space, minY in flipped space.
+    const double top = flipped ? b.minY() : b.maxY() - natural.height();
+    const double bottom = flipped ? b.maxY() - natural.height() : b.minY();
+    const double midX = b.midX() - natural.width() / 2;
+    const double midY = b.midY() - natural.height() / 2;
+    switch (layer.contentsGravity()) {
+    case ContentsGravity::Resize:
+        return {b.x(), b.y(), b.width(), b.height()};
+    case ContentsGravity::Center:
+        r.moveTo(midX, midY);
+        break;
+    case ContentsGravity::Top:
+        r.moveTo(midX, top);
+        break;
+    case ContentsGravity::Bottom:
+        r.moveTo(midX, bottom);
+        break;
+    case ContentsGravity::Left:
+        r.moveTo(b.minX(), midY);
+        break;
+    case ContentsGravity::Right:
+        r.moveTo(b.maxX() - natural.width(), midY);
+        break;
+    }
+    return r;
+}
+
+// Source pixels to the layer's coordinates, the picture upright.
+QTransform pictureToLayer(const QRectF &source, const QRectF &target, bool flippedSpace)
+{
+    const double sx = target.width() / source.width();
+    const double sy = target.height() / source.height();
+    if (flippedSpace)
+        return QTransform(sx, 0, 0, sy, target.x() - source.x() * sx, target.y() - source.y() * sy);
+    return QTransform(sx, 0, 0, -sy, target.x() - source.x() * sx, target.bottom() + source.y() * sy);
+}
+
+QImage transposedImage(const QImage &source)
+{
+    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+                           ? source
+                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.height(), src.width(), QImage::Format_ARGB32_Premultiplied);
+    constexpr int kBlock = 32;
+    const int w = src.width();
+    const int h = src.height();
+    const qsizetype srcStride = src.bytesPerLine() / 4;
+    const qsizetype outStride = out.bytesPerLine() / 4;
+    const auto *s = reinterpret_cast<const quint32 *>(src.constBits());
+    auto *d = reinterpret_cast<quint32 *>(out.bits());
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock)
+            for (int y = by; y < std::min(by + kBlock, h); ++y)
+                for (int x = bx; x < std::min(bx + kBlock, w); ++x)
+                    d[x * outStride + y] = s[y * srcStride + x];
+    return out;
+}
+
+// Transposed copies of pictures, kept while the picture lives (keyed by its data).
+class TransposeCache
+{
+public:
+    const QImage &get(const QImage &image)
+    {
+        const qint64 key = image.cacheKey();
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            if (m_images.size() > 64)
+                m_images.clear();
+            it = m_images.insert(key, {image, transposedImage(image)});
+        }
+        return it->transposed;
+    }
+
+private:
+    struct Entry {
+        QImage original; // holds the key's data alive so that the key is not reused meanwhile
+        QImage transposed;
+    };
+    QHash<qint64, Entry> m_images;
+};
+
+TransposeCache &transposeCache()
+{
+    static TransposeCache cache;
+    return cache;
+}
+
+// A painter and how its pixel grid relates to its logical coordinates.
+struct Target {
+    QPainter *painter = nullptr;
+    QTransform pixelsToLogical;
+    QRect pixelArea;
+};
+
+class Renderer
+{
+public:
+    Renderer(double time, bool transposed) : m_time(time), m_transposed(transposed) {}
+
+    void renderTree(const Layer &layer, const QMatrix4x4 &superToPixels, const Target &target, float opacity);
+    // Whether any drawing plane below `layer` turns about a vertical axis only.
+    static bool wantsTransposed(const Layer &layer, const QMatrix4x4 &superToPixels, double time);
+    // The pixels the drawing planes of `layer` and its sublayers cover.
+    QRectF pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels) const;
+
+private:
+    void renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
+    void renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                     const Target &target, float opacity);
+    void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
+    void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
+                     float opacity);
+    QRectF ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const;
+
+    double m_time;
+    bool m_transposed;
+};
+
+QMatrix4x4 childMatrix(const Layer &layer, const QMatrix4x4 &toPixels)
+{
+    return layer.preservesDepth() ? toPixels * layer.sublayerMatrix() : toPixels * flattening() * layer.sublayerMatrix();
+}
+
+bool drawsSomething(const Layer &layer)
+{
+    return !layer.preservesDepth() && (!layer.contents().isNull() || layer.backgroundColor() || layer.drawsContent());
+}
+
+const QMatrix4x4 &swapXY()
+{
+    static const QMatrix4x4 m(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return m;
+}
+
+QRectF Renderer::ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const
+{
+    const QTransform t = toPixels.toTransform();
+    const Rect b = layer.bounds();
+    const QRectF r(b.x(), b.y(), b.width(), b.height());
+    if (!inFrontOfEye(t, r.normalized()))
+        return {};
+    return t.map(QPolygonF(r)).boundingRect();
+}
+
+QRectF Renderer::pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels) const
+{
+    if (layer.isHidden())
+        return {};
+    const QMatrix4x4 m = superToPixels * layer.matrixToSuperlayer(m_time);
+    QRectF r = drawsSomething(layer) ? ownPixelRect(layer, m) : QRectF();
+    const QMatrix4x4 c = childMatrix(layer, m);
+    for (const auto &sub : layer.sublayers())
+        r = r.united(pixelBounds(*sub, c));
+    return r;
+}
+
+bool Renderer::wantsTransposed(const Layer &layer, const QMatrix4x4 &superToPixels, double time)
+{
+    if (layer.isHidden())
+        return false;
+    const QMatrix4x4 m = superToPixels * layer.matrixToSuperlayer(time);
+    if (drawsSomething(layer) && !layer.contents().isNull()
+        && classify(m.toTransform()) == Projection::ColumnSeparable)
+        return true;
+    const QMatrix4x4 c = childMatrix(layer, m);
+    return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+                       [&](const auto &sub) { return wantsTransposed(*sub, c, time); });
+}
+
+void Renderer::renderTree(const Layer &layer, const QMatrix4x4 &superToPixels, const Target &target, float opacity)
+{
+    if (layer.isHidden())
+        return;
+    const float alpha = opacity * layer.opacity();
+    if (alpha <= 0)
+        return;
+    const QMatrix4x4 m = superToPixels * layer.matrixToSuperlayer(m_time);
+    const bool group = layer.mask() || layer.shadowOpacity() > 0
+                       || (layer.opacity() < 1 && !layer.sublayers().empty() && drawsSomething(layer));
+    if (group)
+        renderGroup(layer, m, superToPixels, target, alpha);
+    else
+        renderContent(layer, m, target, alpha);
+}
+
+void Renderer::renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity)
+{
+    if (drawsSomething(layer))
+        drawOwn(layer, toPixels, target, opacity);
+    const QMatrix4x4 c = childMatrix(layer, toPixels);
+    for (const auto &sub : layer.sublayers())
+        renderTree(*sub, c, target, opacity);
+}
+
+// Blurs an alpha channel in place with three box passes (close to a Gaussian of that radius).
+void boxBlurAlpha(QImage &alpha, int radius)
+{
+    if (radius <= 0)
+        return;
+    const int w = alpha.width();
+    const int h = alpha.height();
+    std::vector<int> line(std::max(w, h));
+    auto pass = [&](uchar *base, int count, qsizetype step) {
+        int sum = 0;
+        const int window = 2 * radius + 1;
+        for (int i = 0; i < count; ++i)
+            line[i] = base[i * step];
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[std::clamp(i, 0, count - 1)];
+        for (int i = 0; i < count; ++i) {
+            base[i * step] = uchar(sum / window);
+            sum += line[std::min(i + radius + 1, count - 1)] - line[std::max(i - radius, 0)];
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < h; ++y)
+            pass(alpha.scanLine(y), w, 1);
+        for (int x = 0; x < w; ++x)
+            pass(alpha.bits() + x, h, alpha.bytesPerLine());
+    }
+}
+
+void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                           const Target &target, float opacity)
+{
+    // The layer's pixels, drawn apart so that mask, shadow and group opacity act on them as one.
+    const QRectF drawn = pixelBounds(layer, superToPixels);
+    const QRect area = drawn.toAlignedRect().intersected(target.pixelArea);
+    if (area.isEmpty())
+        return;
+    QImage group(area.size(), QImage::Format_ARGB32_Premultiplied);
+    group.fill(Qt::transparent);
+    QMatrix4x4 shift;
+    shift.translate(float(-area.x()), float(-area.y()));
+    {
+        QPainter p(&group);
+        const Target inner{&p, QTransform(), QRect(QPoint(0, 0), area.size())};
+        renderContent(layer, shift * toPixels, inner, 1.0f);
+        if (const Layer *mask = layer.mask()) {
+            QImage maskImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            maskImage.fill(Qt::transparent);
+            {
+                QPainter mp(&maskImage);
+                const Target maskTarget{&mp, QTransform(), inner.pixelArea};
+                // The mask lives in the layer's own coordinates.
+                Renderer(m_time, m_transposed).renderTree(*mask, shift * toPixels, maskTarget, 1.0f);
+            }
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.resetTransform();
+            p.drawImage(0, 0, maskImage);
+        }
+    }
+    QPainter &out = *target.painter;
+    out.save();
+    out.setWorldTransform(target.pixelsToLogical);
+    out.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (layer.shadowOpacity() > 0) {
+        // The offset is in the superlayer's space; map it as a direction.
+        const QTransform super = superToPixels.toTransform();
+        const Point anchor = layer.position();
+        const QPointF o = super.map(QPointF(anchor.x + layer.shadowOffset().width, anchor.y + layer.shadowOffset().height))
+                          - super.map(QPointF(anchor.x, anchor.y));
+        const double pixelsPerPoint = std::sqrt(std::abs(super.determinant()));
+        const double blur = layer.shadowRadius() * pixelsPerPoint;
+        // Blur a reduced silhouette: the shadow is soft, so a few pixels per sample suffice.
+        const int factor = std::max(1, int(blur / 3));
+        const int margin = int(std::ceil(blur)) + factor;
+        const QSize small((area.width() + 2 * margin) / factor + 1, (area.height() + 2 * margin) / factor + 1);
+        QImage silhouette(small, QImage::Format_Alpha8);
+        silhouette.fill(0);
+        {
+            QPainter sp(&silhouette);
+            sp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            sp.scale(1.0 / factor, 1.0 / factor);
+            sp.drawImage(margin, margin, group);
+        }
+        boxBlurAlpha(silhouette, std::max(1, int(std::lround(blur / factor / 2))));
+        const QColor c = layer.shadowColor().toQColor();
+        QImage shade(small, QImage::Format_ARGB32_Premultiplied);
+        shade.fill(c);
+        {
+            QPainter cp(&shade);
+            cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            cp.drawImage(0, 0, silhouette);
+        }
+        out.setOpacity(opacity * layer.shadowOpacity() * c.alphaF());
+        out.drawImage(QRectF(area.x() - margin + o.x(), area.y() - margin + o.y(), small.width() * factor,
+                             small.height() * factor),
+                      shade);
+    }
+    out.setOpacity(opacity);
+    out.drawImage(area.topLeft(), group);
+    out.restore();
+}
+
+void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity)
+{
+    const QTransform t = toPixels.toTransform();
+    const Rect b = layer.bounds();
+    const QRectF bounds = QRectF(b.x(), b.y(), b.width(), b.height()).normalized();
+    if (bounds.isEmpty() || !inFrontOfEye(t, bounds))
+        return;
+    QPainter &p = *target.painter;
+    if (const auto background = layer.backgroundColor()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setOpacity(opacity);
+        p.setWorldTransform(t * target.pixelsToLogical);
+        p.fillRect(bounds, background->toQColor());
+        p.restore();
+    }
+    const QImage &contents = layer.contents();
+    if (!contents.isNull()) {
+        const QRectF unit = layer.contentsRect();
+        const QRectF source(unit.x() * contents.width(), unit.y() * contents.height(), unit.width() * contents.width(),
+                            unit.height() * contents.height());
+        const QRectF clipped = source.intersected(QRectF(contents.rect()));
+        const QRectF targetRect = contentsTarget(layer, clipped.size());
+        if (!clipped.isEmpty() && !targetRect.isEmpty()) {
+            const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
+            if (m_transposed) {
+                // The device is drawn with x and y swapped: swap the picture's axes to match.
+                const QTransform swap(0, 1, 1, 0, 0, 0);
+                drawPicture(transposeCache().get(contents), swap.mapRect(clipped), swap * toLayer * t, target, opacity);
+            } else {
+                drawPicture(contents, clipped, toLayer * t, target, opacity);
+            }
+        }
+    }
+    if (layer.drawsContent()) {
+        p.save();
+        p.setOpacity(opacity);
+        const double h = b.minY() + b.maxY();
+        const bool flipped = layer.isFlippedSpace();
+        // The context flips y-up drawing itself; hand it the y-down view of the layer.
+        const QTransform local = flipped ? QTransform() : QTransform(1, 0, 0, -1, 0, h);
+        p.setWorldTransform(local * t * target.pixelsToLogical);
+        GraphicsContext context(&p, h, flipped);
+        layer.drawInContext(context);
+        p.restore();
+    }
+}
+
+void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, const Target &target, float opacity)
+{
+    QPainter &p = *target.painter;
+    p.save();
+    p.setOpacity(opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const Projection kind = classify(m);
+    const double u0 = source.left();
+    const double u1 = source.right();
+    const double v0 = source.top();
+    const double v1 = source.bottom();
+    auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
+    auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
+    const bool mirrored = kind == Projection::RowSeparable && (x(u1, v0) < x(u0, v0) || x(u1, v1) < x(u0, v1));
+    if (kind == Projection::RowSeparable && !mirrored) {
+        p.setWorldTransform(target.pixelsToLogical);
+        const double ya = yOf(v0);
+        const double yb = yOf(v1);
+        const int first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), target.pixelArea.top());
+        const int last = std::min(int(std::floor(std::max(ya, yb) - 0.5)), target.pixelArea.bottom());
+        for (int row = first; row <= last; ++row) {
+            const double y = row + 0.5;
+            // The picture row whose image covers this device row's centre.
+            const double v = (m.dy() - y * m.m33()) / (y * m.m23() - m.m22());
+            if (!(v >= v0 && v < v1))
+                continue;
+            const double left = x(u0, v);
+            const double right = x(u1, v);
+            const double sourceRow = std::clamp(std::floor(v), v0, std::max(v0, std::ceil(v1) - 1));
+            p.drawImage(QRectF(left, row, right - left, 1), image, QRectF(u0, sourceRow, u1 - u0, 1));
+        }
+    } else {
+        p.setWorldTransform(m * target.pixelsToLogical);
+        if (kind == Projection::Affine && m.type() <= QTransform::TxTranslate && m.dx() == std::round(m.dx())
+            && m.dy() == std::round(m.dy()))
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(source, image, source);
+    }
+    p.restore();
+}
+
+void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLogical, double time)
+{
+    painter.save();
+    painter.resetTransform();
+    const QTransform logicalToPixels = painter.deviceTransform();
+    const QTransform pixelsToLogical = logicalToPixels.inverted();
+    const QPaintDevice *device = painter.device();
+    const double dpr = device ? device->devicePixelRatioF() : 1.0;
+    const QRect pixelArea = device ? QRect(0, 0, int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr)))
+                                   : QRect(0, 0, 1 << 15, 1 << 15);
+    const QMatrix4x4 base(userToLogical * logicalToPixels);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (Renderer::wantsTransposed(root, base, time)) {
+        // Draw with x and y swapped into a scratch image, then swap back.
+        Renderer renderer(time, true);
+        const QMatrix4x4 swapped = swapXY() * base;
+        const QRect area = renderer.pixelBounds(root, base).toAlignedRect().intersected(pixelArea);
+        if (!area.isEmpty()) {
+            const QRect swappedArea(area.y(), area.x(), area.height(), area.width());
+            QImage scratch(swappedArea.size(), QImage::Format_ARGB32_Premultiplied);
+            scratch.fill(Qt::transparent);
+            {
+                QPainter sp(&scratch);
+                QMatrix4x4 shift;
+                shift.translate(float(-swappedArea.x()), float(-swappedArea.y()));
+                renderer.renderTree(root, shift * swapped, {&sp, QTransform(), QRect(QPoint(0, 0), swappedArea.size())},
+                                    1.0f);
+            }
+            painter.setWorldTransform(pixelsToLogical);
+            painter.drawImage(area.topLeft(), transposedImage(scratch));
+        }
+    } else {
+        Renderer(time, false).renderTree(root, base, {&painter, pixelsToLogical, pixelArea}, 1.0f);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void renderLayer(const Layer &root, GraphicsContext &context, std::optional<double> time)
+{
+    if (QPainter *p = context.painter(); p && p->isActive())
+        renderInto(root, *p, context.userToDevice(), time.value_or(Layer::currentTime()));
+}
+
+void renderLayer(const Layer &root, QPainter &painter, double height, std::optional<double> time)
+{
+    if (painter.isActive())
+        renderInto(root, painter, QTransform(1, 0, 0, -1, 0, height), time.value_or(Layer::currentTime()));
+}
+
+QImage renderLayerToImage(const Layer &root, Size size, double scale, std::optional<double> time)
+{
+    QImage image = createBitmap(size, scale);
+    QPainter painter(&image);
+    renderLayer(root, painter, size.height, time);
+    return image;
+}
+
+} // namespace platform
