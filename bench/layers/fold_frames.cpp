@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR]: renders the whole unfold of a
+// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow]: renders the whole unfold of a
 // note (500 x 700 points by default) frame by frame, as a 60 Hz display shows it, into the frame
 // of its snapshot window at scale 1 and 2, for each edge. Every frame is complete: the window's
 // pixels cleared, the fold's panels warped and shaded, the tab, and the drop shadow. Prints the
@@ -47,7 +47,7 @@ struct Result {
     int frames = 0;
 };
 
-Result unfold(KTAnchor anchor, Size note, double scale, double duration, int runs, const QString &dump)
+Result unfold(KTAnchor anchor, Size note, double scale, double duration, int runs, const QString &dump, bool shadow)
 {
     // The snapshot window: the note plus room for the tab and the shadow on every side.
     constexpr double kMargin = 70;
@@ -64,7 +64,7 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
     layer->setNumberOfFolds(std::max(2u, unsigned(along / 150)));
     layer->setShadowColor(platform::Color::deviceRGB(0, 0, 0, 1));
     layer->setShadowRadius(4);
-    layer->setShadowOpacity(0.4f);
+    layer->setShadowOpacity(shadow ? 0.4f : 0.0f);
     layer->setShadowOffset({0, 5});
     layer->updateImage(picture, scale);
     layer->setGeometryFlipped(true);
@@ -96,6 +96,7 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
                 platform::renderLayer(root, painter, window.height, 0.0);
             }
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (qEnvironmentVariableIsSet("FOLD_TRACE")) std::printf("%d %d %.2f\n", run, f, times.back());
             if (run == 0 && !dump.isEmpty())
                 frame.save(QStringLiteral("%1/fold-%2-x%3-%4.png").arg(dump).arg(anchor).arg(scale).arg(f, 2, 10, QLatin1Char('0')));
         }
@@ -120,7 +121,9 @@ int main(int argc, char **argv)
     Size note{500, 700};
     double duration = 0.3;
     QString dump;
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // --no-shadow leaves the drop shadow out, to show what it costs.
+    const bool shadow = !args.removeAll(QStringLiteral("--no-shadow"));
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
@@ -135,13 +138,13 @@ int main(int argc, char **argv)
             QDir().mkpath(dump);
         }
     }
-    std::printf("unfold of a %gx%g note in %g s at 60 Hz, %d runs; frame = clear + panels + shading + tab + shadow\n",
-                note.width, note.height, duration, runs);
+    std::printf("unfold of a %gx%g note in %g s at 60 Hz, %d runs; frame = clear + panels + shading + tab%s\n",
+                note.width, note.height, duration, runs, shadow ? " + shadow" : "");
     std::printf("%-7s %5s %12s %12s %18s\n", "edge", "scale", "median ms", "worst ms", "dropped per unfold");
     const char *names[] = {"bottom", "top", "left", "right"};
     for (double scale : {1.0, 2.0})
         for (KTAnchor anchor = 0; anchor < 4; ++anchor) {
-            const Result r = unfold(anchor, note, scale, duration, runs, dump);
+            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow);
             std::printf("%-7s %5g %12.2f %12.2f %11d of %d\n", names[anchor], scale, r.median, r.worst, r.dropped,
                         r.frames / runs);
         }

@@ -252,32 +252,79 @@ void Renderer::renderContent(const Layer &layer, const QMatrix4x4 &toPixels, con
         renderTree(*sub, c, target, opacity);
 }
 
-// Blurs an alpha channel in place with three box passes (close to a Gaussian of that radius).
-void boxBlurAlpha(QImage &alpha, int radius)
+// Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Both
+// directions walk rows, so the vertical pass keeps running column sums instead of striding.
+void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
 {
-    if (radius <= 0)
+    if (radius <= 0 || w <= 0 || h <= 0)
         return;
-    const int w = alpha.width();
-    const int h = alpha.height();
-    std::vector<int> line(std::max(w, h));
-    auto pass = [&](uchar *base, int count, qsizetype step) {
-        int sum = 0;
-        const int window = 2 * radius + 1;
-        for (int i = 0; i < count; ++i)
-            line[i] = base[i * step];
-        for (int i = -radius; i <= radius; ++i)
-            sum += line[std::clamp(i, 0, count - 1)];
-        for (int i = 0; i < count; ++i) {
-            base[i * step] = uchar(sum / window);
-            sum += line[std::min(i + radius + 1, count - 1)] - line[std::max(i - radius, 0)];
+    const int window = 2 * radius + 1;
+    std::vector<int> line(w);
+    std::vector<int> column(size_t(w) * h);
+    for (int round = 0; round < 2; ++round) {
+        for (int y = 0; y < h; ++y) {
+            int *row = alpha.data() + size_t(y) * w;
+            std::copy(row, row + w, line.begin());
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += line[std::clamp(i, 0, w - 1)];
+            for (int x = 0; x < w; ++x) {
+                row[x] = sum / window;
+                sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
+            }
         }
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (int y = 0; y < h; ++y)
-            pass(alpha.scanLine(y), w, 1);
-        for (int x = 0; x < w; ++x)
-            pass(alpha.bits() + x, h, alpha.bytesPerLine());
+        std::copy(alpha.begin(), alpha.end(), column.begin());
+        std::vector<int> sums(w, 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const int *src = column.data() + size_t(std::clamp(i, 0, h - 1)) * w;
+            for (int x = 0; x < w; ++x)
+                sums[x] += src[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            int *row = alpha.data() + size_t(y) * w;
+            const int *add = column.data() + size_t(std::min(y + radius + 1, h - 1)) * w;
+            const int *sub = column.data() + size_t(std::max(y - radius, 0)) * w;
+            for (int x = 0; x < w; ++x) {
+                row[x] = sums[x] / window;
+                sums[x] += add[x] - sub[x];
+            }
+        }
     }
+}
+
+// The soft shadow of `group`'s pixels in `color`, `factor` times smaller than the group, with a
+// margin of `margin` group pixels on every side.
+QImage shadowPicture(const QImage &group, int factor, int margin, double blurPixels, const QColor &color)
+{
+    const int w = (group.width() + 2 * margin) / factor + 1;
+    const int h = (group.height() + 2 * margin) / factor + 1;
+    std::vector<int> alpha(size_t(w) * h, 0);
+    // Point samples of the alpha channel: the blur that follows hides the sparse sampling.
+    for (int y = 0; y < h; ++y) {
+        const int gy = y * factor - margin + factor / 2;
+        if (gy < 0 || gy >= group.height())
+            continue;
+        const auto *src = reinterpret_cast<const quint32 *>(group.constScanLine(gy));
+        int *row = alpha.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int gx = x * factor - margin + factor / 2;
+            if (gx >= 0 && gx < group.width())
+                row[x] = int(src[gx] >> 24);
+        }
+    }
+    boxBlurAlpha(alpha, w, h, std::max(1, int(std::lround(blurPixels / factor / 2))));
+    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb c = color.rgb();
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
+        const int *a = alpha.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int v = a[x];
+            row[x] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
+                     | quint32(qBlue(c) * v / 255);
+        }
+    }
+    return shade;
 }
 
 void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
@@ -322,27 +369,14 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
                           - super.map(QPointF(anchor.x, anchor.y));
         const double pixelsPerPoint = std::sqrt(std::abs(super.determinant()));
         const double blur = layer.shadowRadius() * pixelsPerPoint;
-        // Blur a reduced silhouette: the shadow is soft, so a few pixels per sample suffice.
-        const int factor = std::max(1, int(blur / 3));
-        const int margin = int(std::ceil(blur)) + factor;
-        const QSize small((area.width() + 2 * margin) / factor + 1, (area.height() + 2 * margin) / factor + 1);
-        QImage silhouette(small, QImage::Format_Alpha8);
-        silhouette.fill(0);
-        {
-            QPainter sp(&silhouette);
-            sp.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            sp.scale(1.0 / factor, 1.0 / factor);
-            sp.drawImage(margin, margin, group);
-        }
-        boxBlurAlpha(silhouette, std::max(1, int(std::lround(blur / factor / 2))));
+        // A reduced silhouette is enough: the shadow is soft.
+        const int factor = std::max(1, int(std::lround(blur / 2)));
+        const int margin = int(std::ceil(2 * blur)) + factor;
         const QColor c = layer.shadowColor().toQColor();
-        QImage shade(small, QImage::Format_ARGB32_Premultiplied);
-        shade.fill(c);
-        {
-            QPainter cp(&shade);
-            cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            cp.drawImage(0, 0, silhouette);
-        }
+        const QImage shade = shadowPicture(group, factor, margin, blur, c);
+        const QSize small = shade.size();
+        // Nearest sampling: the picture is already soft, and smoothing it up costs as much as the panels.
+        out.setRenderHint(QPainter::SmoothPixmapTransform, false);
         out.setOpacity(opacity * layer.shadowOpacity() * c.alphaF());
         out.drawImage(QRectF(area.x() - margin + o.x(), area.y() - margin + o.y(), small.width() * factor,
                              small.height() * factor),
