@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow]: renders the whole unfold of a
+// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow]
+//             [--edge bottom|top|left|right] [--scale 1|2]: renders the whole unfold of a
 // note (500 x 700 points by default) frame by frame, as a 60 Hz display shows it, into the frame
 // of its snapshot window at scale 1 and 2, for each edge. Every frame is complete: the window's
 // pixels cleared, the fold's panels warped and shaded, the tab, and the drop shadow. Prints the
@@ -121,6 +122,8 @@ int main(int argc, char **argv)
     Size note{500, 700};
     double duration = 0.3;
     QString dump;
+    QString onlyEdge;
+    double onlyScale = 0;
     QStringList args = app.arguments();
     // --no-shadow leaves the drop shadow out, to show what it costs.
     const bool shadow = !args.removeAll(QStringLiteral("--no-shadow"));
@@ -131,7 +134,11 @@ int main(int argc, char **argv)
             const QStringList wh = args[i + 1].split(QLatin1Char('x'));
             if (wh.size() == 2)
                 note = {wh[0].toDouble(), wh[1].toDouble()};
-        } else if (args[i] == QLatin1String("--duration"))
+        } else if (args[i] == QLatin1String("--edge"))
+            onlyEdge = args[i + 1];
+        else if (args[i] == QLatin1String("--scale"))
+            onlyScale = args[i + 1].toDouble();
+        else if (args[i] == QLatin1String("--duration"))
             duration = args[i + 1].toDouble();
         else if (args[i] == QLatin1String("--dump")) {
             dump = args[i + 1];
@@ -144,6 +151,8 @@ int main(int argc, char **argv)
     const char *names[] = {"bottom", "top", "left", "right"};
     for (double scale : {1.0, 2.0})
         for (KTAnchor anchor = 0; anchor < 4; ++anchor) {
+            if ((!onlyEdge.isEmpty() && onlyEdge != QLatin1String(names[anchor])) || (onlyScale > 0 && onlyScale != scale))
+                continue;
             const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow);
             std::printf("%-7s %5g %12.2f %12.2f %11d of %d\n", names[anchor], scale, r.median, r.worst, r.dropped,
                         r.frames / runs);

@@ -115,6 +115,36 @@ QImage transposedImage(const QImage &source)
     return out;
 }
 
+// Draws the transpose of `source` over `target` at `at` (source over), in one pass.
+void blendTransposed(const QImage &source, QImage &target, QPoint at)
+{
+    constexpr int kBlock = 32;
+    const int w = source.width();
+    const int h = source.height();
+    const qsizetype srcStride = source.bytesPerLine() / 4;
+    const qsizetype dstStride = target.bytesPerLine() / 4;
+    const auto *s = reinterpret_cast<const quint32 *>(source.constBits());
+    auto *d = reinterpret_cast<quint32 *>(target.bits()) + at.y() * dstStride + at.x();
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock)
+            for (int x = bx; x < std::min(bx + kBlock, w); ++x) {
+                quint32 *out = d + x * dstStride;
+                for (int y = by; y < std::min(by + kBlock, h); ++y) {
+                    const quint32 p = s[y * srcStride + x];
+                    const quint32 a = p >> 24;
+                    if (a == 255) {
+                        out[y] = p;
+                    } else if (a != 0) {
+                        const quint32 under = out[y];
+                        const quint32 keep = 255 - a;
+                        const quint32 rb = (((under & 0xff00ff) * keep + 0x800080) >> 8) & 0xff00ff;
+                        const quint32 ag = ((((under >> 8) & 0xff00ff) * keep + 0x800080)) & 0xff00ff00;
+                        out[y] = p + rb + ag;
+                    }
+                }
+            }
+}
+
 // Transposed copies of pictures, kept while the picture lives (keyed by its data).
 class TransposeCache
 {
@@ -145,6 +175,53 @@ TransposeCache &transposeCache()
     return cache;
 }
 
+struct ShadowGeometry {
+    QPointF offset; // in pixels
+    double blur = 0; // in pixels
+};
+
+ShadowGeometry shadowGeometry(const Layer &layer, const QMatrix4x4 &superToPixels)
+{
+    // The offset is in the superlayer's space; map it as a direction.
+    const QTransform super = superToPixels.toTransform();
+    const Point anchor = layer.position();
+    const QPointF o = super.map(QPointF(anchor.x + layer.shadowOffset().width, anchor.y + layer.shadowOffset().height))
+                      - super.map(QPointF(anchor.x, anchor.y));
+    return {o, layer.shadowRadius() * std::sqrt(std::abs(super.determinant()))};
+}
+
+// Transparent scratch images over memory kept from frame to frame: a fresh multi-megabyte image
+// per frame costs more in page faults than drawing into it. Each nesting depth has its own.
+class ScratchImages
+{
+public:
+    QImage get(int depth, QSize size)
+    {
+        if (size_t(depth) >= m_buffers.size())
+            m_buffers.resize(depth + 1);
+        std::vector<uchar> &buffer = m_buffers[depth];
+        const size_t bytes = size_t(size.width()) * size.height() * 4;
+        if (buffer.size() < bytes)
+            buffer.resize(bytes);
+        // A lot of memory stays behind after a large frame; it is given back when that frame was
+        // far larger than this one.
+        else if (buffer.size() > 4 * bytes && buffer.size() > (size_t(64) << 20))
+            std::vector<uchar>(bytes).swap(buffer);
+        QImage image(buffer.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+
+private:
+    std::vector<std::vector<uchar>> m_buffers;
+};
+
+ScratchImages &scratchImages()
+{
+    static ScratchImages images;
+    return images;
+}
+
 // A painter and how its pixel grid relates to its logical coordinates.
 struct Target {
     QPainter *painter = nullptr;
@@ -161,7 +238,8 @@ public:
     // Whether any drawing plane below `layer` turns about a vertical axis only.
     static bool wantsTransposed(const Layer &layer, const QMatrix4x4 &superToPixels, double time);
     // The pixels the drawing planes of `layer` and its sublayers cover.
-    QRectF pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels) const;
+    // With `withShadows`, the shadows they cast too.
+    QRectF pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels, bool withShadows = false) const;
 
 private:
     void renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
@@ -174,6 +252,8 @@ private:
 
     double m_time;
     bool m_transposed;
+    // How many groups are being drawn into each other (each takes its own scratch images).
+    int m_depth = 0;
 };
 
 QMatrix4x4 childMatrix(const Layer &layer, const QMatrix4x4 &toPixels)
@@ -202,7 +282,7 @@ QRectF Renderer::ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) co
     return t.map(QPolygonF(r)).boundingRect();
 }
 
-QRectF Renderer::pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels) const
+QRectF Renderer::pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels, bool withShadows) const
 {
     if (layer.isHidden())
         return {};
@@ -210,7 +290,12 @@ QRectF Renderer::pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels
     QRectF r = drawsSomething(layer) ? ownPixelRect(layer, m) : QRectF();
     const QMatrix4x4 c = childMatrix(layer, m);
     for (const auto &sub : layer.sublayers())
-        r = r.united(pixelBounds(*sub, c));
+        r = r.united(pixelBounds(*sub, c, withShadows));
+    if (withShadows && layer.shadowOpacity() > 0 && !r.isEmpty()) {
+        const ShadowGeometry g = shadowGeometry(layer, superToPixels);
+        const double spread = 2 * g.blur + 2;
+        r = r.united(r.translated(g.offset).adjusted(-spread, -spread, spread, spread));
+    }
     return r;
 }
 
@@ -335,8 +420,8 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
     const QRect area = drawn.toAlignedRect().intersected(target.pixelArea);
     if (area.isEmpty())
         return;
-    QImage group(area.size(), QImage::Format_ARGB32_Premultiplied);
-    group.fill(Qt::transparent);
+    const int depth = ++m_depth;
+    QImage group = scratchImages().get(2 * depth, area.size());
     QMatrix4x4 shift;
     shift.translate(float(-area.x()), float(-area.y()));
     {
@@ -344,13 +429,12 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
         const Target inner{&p, QTransform(), QRect(QPoint(0, 0), area.size())};
         renderContent(layer, shift * toPixels, inner, 1.0f);
         if (const Layer *mask = layer.mask()) {
-            QImage maskImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-            maskImage.fill(Qt::transparent);
+            QImage maskImage = scratchImages().get(2 * depth + 1, area.size());
             {
                 QPainter mp(&maskImage);
                 const Target maskTarget{&mp, QTransform(), inner.pixelArea};
                 // The mask lives in the layer's own coordinates.
-                Renderer(m_time, m_transposed).renderTree(*mask, shift * toPixels, maskTarget, 1.0f);
+                renderTree(*mask, shift * toPixels, maskTarget, 1.0f);
             }
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             p.resetTransform();
@@ -362,13 +446,9 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
     out.setWorldTransform(target.pixelsToLogical);
     out.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (layer.shadowOpacity() > 0) {
-        // The offset is in the superlayer's space; map it as a direction.
-        const QTransform super = superToPixels.toTransform();
-        const Point anchor = layer.position();
-        const QPointF o = super.map(QPointF(anchor.x + layer.shadowOffset().width, anchor.y + layer.shadowOffset().height))
-                          - super.map(QPointF(anchor.x, anchor.y));
-        const double pixelsPerPoint = std::sqrt(std::abs(super.determinant()));
-        const double blur = layer.shadowRadius() * pixelsPerPoint;
+        const ShadowGeometry g = shadowGeometry(layer, superToPixels);
+        const QPointF o = g.offset;
+        const double blur = g.blur;
         // A reduced silhouette is enough: the shadow is soft.
         const int factor = std::max(1, int(std::lround(blur / 2)));
         const int margin = int(std::ceil(2 * blur)) + factor;
@@ -385,6 +465,7 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
     out.setOpacity(opacity);
     out.drawImage(area.topLeft(), group);
     out.restore();
+    --m_depth;
 }
 
 void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity)
@@ -492,11 +573,10 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
         // Draw with x and y swapped into a scratch image, then swap back.
         Renderer renderer(time, true);
         const QMatrix4x4 swapped = swapXY() * base;
-        const QRect area = renderer.pixelBounds(root, base).toAlignedRect().intersected(pixelArea);
+        const QRect area = renderer.pixelBounds(root, base, true).toAlignedRect().intersected(pixelArea);
         if (!area.isEmpty()) {
             const QRect swappedArea(area.y(), area.x(), area.height(), area.width());
-            QImage scratch(swappedArea.size(), QImage::Format_ARGB32_Premultiplied);
-            scratch.fill(Qt::transparent);
+            QImage scratch = scratchImages().get(0, swappedArea.size());
             {
                 QPainter sp(&scratch);
                 QMatrix4x4 shift;
@@ -504,8 +584,14 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
                 renderer.renderTree(root, shift * swapped, {&sp, QTransform(), QRect(QPoint(0, 0), swappedArea.size())},
                                     1.0f);
             }
-            painter.setWorldTransform(pixelsToLogical);
-            painter.drawImage(area.topLeft(), transposedImage(scratch));
+            auto *image = dynamic_cast<QImage *>(painter.device());
+            if (image && image->format() == QImage::Format_ARGB32_Premultiplied && !painter.hasClipping()
+                && painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+                blendTransposed(scratch, *image, area.topLeft());
+            } else {
+                painter.setWorldTransform(pixelsToLogical);
+                painter.drawImage(area.topLeft(), transposedImage(scratch));
+            }
         }
     } else {
         Renderer(time, false).renderTree(root, base, {&painter, pixelsToLogical, pixelArea}, 1.0f);
