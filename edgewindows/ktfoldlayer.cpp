@@ -190,8 +190,9 @@ void OrigamiLayer::setProgress(double progress)
 void OrigamiLayer::setHeight(double height)
 {
     const double e = extent();
-    // Kept within the extent: above it the arc cosine has no value.
-    const float h = std::clamp(std::ceil(float(height)), 0.0f, float(std::max(e, 0.0)));
+    // Kept within the extent: above it the arc cosine has no value. No number counts as nothing shown.
+    float h = std::ceil(float(height));
+    h = h > 0 ? std::min(h, float(std::max(e, 0.0))) : 0.0f;
     m_currentHeight = h;
     const double progress = e > 0 ? double(std::acos(float(h / e))) / (M_PI / 2) : 1.0;
     setProgress(progress);
