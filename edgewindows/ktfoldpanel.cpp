@@ -21,6 +21,13 @@ QImage cut(const UIImage *image, const Rect &rect)
     return r.isEmpty() ? QImage() : bitmap.copy(r);
 }
 
+// The bundle's shading picture `name`, premultiplied once here rather than on every frame.
+QImage shadingPicture(const QString &name)
+{
+    const QImage picture = UIImage::imageNamed(name).CGImage();
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 std::unique_ptr<OrigamiTransformLayer> OrigamiTransformLayer::make(const UIImage *image, const Rect &cutRect,
@@ -68,7 +75,7 @@ OrigamiTransformLayer::transformLayerFromImage(const UIImage *image, const UIIma
     shadow->setFrame(panel->m_imageLayer->bounds());
     shadow->setOpacity(0);
     shadow->setEdgeAntialiasing(false);
-    shadow->setContents(UIImage::imageNamed(shadowPictureName(false, false, panel->m_index, darker)).CGImage());
+    shadow->setContents(shadingPicture(shadowPictureName(false, false, panel->m_index, darker)));
     panel->m_shadowLayer = panel->addSublayer(std::move(shadow));
     return panel;
 }
@@ -94,7 +101,7 @@ OrigamiTransformLayer::transformLayerFromImageHorizontal(const UIImage *image, c
     shadow->setFrame(panel->m_imageLayer->bounds());
     shadow->setOpacity(0);
     shadow->setEdgeAntialiasing(false);
-    shadow->setContents(UIImage::imageNamed(shadowPictureName(true, onTheRight, panel->m_index, darker)).CGImage());
+    shadow->setContents(shadingPicture(shadowPictureName(true, onTheRight, panel->m_index, darker)));
     panel->m_shadowLayer = panel->addSublayer(std::move(shadow));
     return panel;
 }

@@ -15,10 +15,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 using platform::Rect;
@@ -41,9 +44,20 @@ QImage notePicture(Size size, double scale)
     return image;
 }
 
+// CPU time of this thread: on a machine busy with other work it shows what a frame costs when the
+// frame is not preempted.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Result {
     double median = 0;
     double worst = 0;
+    double cpuMedian = 0;
+    double cpuWorst = 0;
     int dropped = 0;
     int frames = 0;
 };
@@ -83,11 +97,13 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
 
     const int frameCount = std::max(1, int(std::lround(duration * 60)));
     std::vector<double> times;
+    std::vector<double> cpu;
     QImage frame = platform::createBitmap(window, scale);
     for (int run = 0; run < runs; ++run) {
         for (int f = 0; f <= frameCount; ++f) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = threadCpuMs();
             // The unfold's eased value drives the visible extent.
             const double t = double(f) / frameCount;
             layer->setHeight(along * t * t);
@@ -97,7 +113,8 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
                 platform::renderLayer(root, painter, window.height, 0.0);
             }
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
-            if (qEnvironmentVariableIsSet("FOLD_TRACE")) std::printf("%d %d %.2f\n", run, f, times.back());
+            cpu.push_back(threadCpuMs() - cpuStart);
+            if (qEnvironmentVariableIsSet("FOLD_TRACE")) std::printf("%d %d %.2f\n", run, f, cpu.back());
             if (run == 0 && !dump.isEmpty())
                 frame.save(QStringLiteral("%1/fold-%2-x%3-%4.png").arg(dump).arg(anchor).arg(scale).arg(f, 2, 10, QLatin1Char('0')));
         }
@@ -108,6 +125,9 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
     std::sort(times.begin(), times.end());
     r.median = times[times.size() / 2];
     r.worst = times.back();
+    std::sort(cpu.begin(), cpu.end());
+    r.cpuMedian = cpu[cpu.size() / 2];
+    r.cpuWorst = cpu.back();
     return r;
 }
 
@@ -147,15 +167,20 @@ int main(int argc, char **argv)
     }
     std::printf("unfold of a %gx%g note in %g s at 60 Hz, %d runs; frame = clear + panels + shading + tab%s\n",
                 note.width, note.height, duration, runs, shadow ? " + shadow" : "");
-    std::printf("%-7s %5s %12s %12s %18s\n", "edge", "scale", "median ms", "worst ms", "dropped per unfold");
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        std::printf("load average %.1f on %d cores (wall times include preemption by other work)\n", load[0],
+                    QThread::idealThreadCount());
+    std::printf("%-7s %5s %12s %12s %18s %14s %13s\n", "edge", "scale", "median ms", "worst ms", "dropped per unfold",
+                "cpu median ms", "cpu worst ms");
     const char *names[] = {"bottom", "top", "left", "right"};
     for (double scale : {1.0, 2.0})
         for (KTAnchor anchor = 0; anchor < 4; ++anchor) {
             if ((!onlyEdge.isEmpty() && onlyEdge != QLatin1String(names[anchor])) || (onlyScale > 0 && onlyScale != scale))
                 continue;
             const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow);
-            std::printf("%-7s %5g %12.2f %12.2f %11d of %d\n", names[anchor], scale, r.median, r.worst, r.dropped,
-                        r.frames / runs);
+            std::printf("%-7s %5g %12.2f %12.2f %11d of %-6d %14.2f %13.2f\n", names[anchor], scale, r.median, r.worst,
+                        r.dropped, r.frames / runs, r.cpuMedian, r.cpuWorst);
         }
     return 0;
 }

@@ -115,6 +115,26 @@ QImage transposedImage(const QImage &source)
     return out;
 }
 
+// Premultiplied `p` over `under`.
+inline quint32 over(quint32 p, quint32 under)
+{
+    const quint32 keep = 255 - (p >> 24);
+    const quint32 rb = (((under & 0xff00ff) * keep + 0x800080) >> 8) & 0xff00ff;
+    const quint32 ag = (((under >> 8) & 0xff00ff) * keep + 0x800080) & 0xff00ff00;
+    return p + rb + ag;
+}
+
+// The mix of two premultiplied pixels, `w` / 256 of the way from `a` to `b`.
+inline quint32 interpolate(quint32 a, quint32 b, quint32 w)
+{
+    if (a == b)
+        return a;
+    const quint32 v = 256 - w;
+    const quint32 rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+    const quint32 ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+    return rb | ag;
+}
+
 // Draws the transpose of `source` over `target` at `at` (source over), in one pass.
 void blendTransposed(const QImage &source, QImage &target, QPoint at)
 {
@@ -135,14 +155,98 @@ void blendTransposed(const QImage &source, QImage &target, QPoint at)
                     if (a == 255) {
                         out[y] = p;
                     } else if (a != 0) {
-                        const quint32 under = out[y];
-                        const quint32 keep = 255 - a;
-                        const quint32 rb = (((under & 0xff00ff) * keep + 0x800080) >> 8) & 0xff00ff;
-                        const quint32 ag = ((((under >> 8) & 0xff00ff) * keep + 0x800080)) & 0xff00ff00;
-                        out[y] = p + rb + ag;
+                        out[y] = over(p, out[y]);
                     }
                 }
             }
+}
+
+// The painter's device when drawing can go straight into its pixels: an ARGB32 premultiplied
+// image painted source over, fully opaque and unclipped.
+QImage *plainImageTarget(QPainter &painter)
+{
+    auto *image = dynamic_cast<QImage *>(painter.device());
+    if (image && image->format() == QImage::Format_ARGB32_Premultiplied && !painter.hasClipping()
+        && painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver)
+        return image;
+    return nullptr;
+}
+
+// Draws `shade` (each pixel `factor` pixels wide and high, over `rect` of `target`) at `alpha`,
+// except where `group` (placed at `groupAt`, drawn over it next) is opaque: there nothing of the
+// shadow could show. Along a row the group's opaque pixels are one run for a fold, so only the
+// two ends beside that run are drawn.
+void blendShadowBeside(QImage &target, const QImage &shade, const QRect &rect, int factor, float alpha,
+                       const QImage &group, QPoint groupAt)
+{
+    const QRect area = rect.intersected(target.rect());
+    if (area.isEmpty() || alpha <= 0)
+        return;
+    const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int skipFrom = 0;
+        int skipTo = -1;
+        const int gy = y - groupAt.y();
+        if (gy >= 0 && gy < group.height()) {
+            const auto *g = reinterpret_cast<const quint32 *>(group.constScanLine(gy));
+            const int width = group.width();
+            int first = 0;
+            while (first < width && (g[first] >> 24) != 255)
+                ++first;
+            int last = width - 1;
+            while (last > first && (g[last] >> 24) != 255)
+                --last;
+            bool solid = first <= last;
+            for (int x = first; solid && x <= last; ++x)
+                solid = (g[x] >> 24) == 255;
+            if (solid) {
+                skipFrom = first + groupAt.x();
+                skipTo = last + groupAt.x();
+            }
+        }
+        // Bilinear between the reduced pixels, so that the shadow stays smooth however reduced.
+        const int sy = ((y - rect.top()) * 256 + 128) / factor - 128;
+        const int y0 = std::clamp(sy >> 8, 0, shade.height() - 1);
+        const int y1 = std::min(y0 + 1, shade.height() - 1);
+        const quint32 wy = sy < 0 ? 0 : quint32(sy & 255);
+        const auto *row0 = reinterpret_cast<const quint32 *>(shade.constScanLine(y0));
+        const auto *row1 = reinterpret_cast<const quint32 *>(shade.constScanLine(y1));
+        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (x == skipFrom && skipTo >= skipFrom) {
+                x = skipTo;
+                continue;
+            }
+            const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
+            const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
+            const int x1 = std::min(x0 + 1, shade.width() - 1);
+            const quint32 wx = sx < 0 ? 0 : quint32(sx & 255);
+            quint32 p = interpolate(interpolate(row0[x0], row0[x1], wx), interpolate(row1[x0], row1[x1], wx), wy);
+            if (!p)
+                continue;
+            // Scale the premultiplied pixel by alpha, then draw it source over.
+            p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
+            out[x] = over(p, out[x]);
+        }
+    }
+}
+
+// Draws `source` over `target` at `at`, source over.
+void blendOver(const QImage &source, QImage &target, QPoint at)
+{
+    const QRect area = QRect(at, source.size()).intersected(target.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *in = reinterpret_cast<const quint32 *>(source.constScanLine(y - at.y())) - at.x();
+        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const quint32 p = in[x];
+            const quint32 alpha = p >> 24;
+            if (alpha == 255)
+                out[x] = p;
+            else if (alpha)
+                out[x] = over(p, out[x]);
+        }
+    }
 }
 
 // Transposed copies of pictures, kept while the picture lives (keyed by its data).
@@ -232,7 +336,10 @@ struct Target {
 class Renderer
 {
 public:
-    Renderer(double time, bool transposed) : m_time(time), m_transposed(transposed) {}
+    Renderer(double time, bool transposed, double pixelsPerPoint)
+        : m_time(time), m_transposed(transposed), m_pixelsPerPoint(pixelsPerPoint)
+    {
+    }
 
     void renderTree(const Layer &layer, const QMatrix4x4 &superToPixels, const Target &target, float opacity);
     // Whether any drawing plane below `layer` turns about a vertical axis only.
@@ -252,6 +359,8 @@ private:
 
     double m_time;
     bool m_transposed;
+    // Device pixels per point of the whole drawing.
+    double m_pixelsPerPoint;
     // How many groups are being drawn into each other (each takes its own scratch images).
     int m_depth = 0;
 };
@@ -343,7 +452,8 @@ void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
 {
     if (radius <= 0 || w <= 0 || h <= 0)
         return;
-    const int window = 2 * radius + 1;
+    // Division by the window as a multiply and shift: exact enough for 8-bit alpha.
+    const int inverse = (1 << 16) / (2 * radius + 1);
     std::vector<int> line(w);
     std::vector<int> column(size_t(w) * h);
     for (int round = 0; round < 2; ++round) {
@@ -354,7 +464,7 @@ void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
             for (int i = -radius; i <= radius; ++i)
                 sum += line[std::clamp(i, 0, w - 1)];
             for (int x = 0; x < w; ++x) {
-                row[x] = sum / window;
+                row[x] = (sum * inverse) >> 16;
                 sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
             }
         }
@@ -370,7 +480,7 @@ void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
             const int *add = column.data() + size_t(std::min(y + radius + 1, h - 1)) * w;
             const int *sub = column.data() + size_t(std::max(y - radius, 0)) * w;
             for (int x = 0; x < w; ++x) {
-                row[x] = sums[x] / window;
+                row[x] = (sums[x] * inverse) >> 16;
                 sums[x] += add[x] - sub[x];
             }
         }
@@ -449,21 +559,30 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
         const ShadowGeometry g = shadowGeometry(layer, superToPixels);
         const QPointF o = g.offset;
         const double blur = g.blur;
-        // A reduced silhouette is enough: the shadow is soft.
-        const int factor = std::max(1, int(std::lround(blur / 2)));
+        // A reduced silhouette is enough: the shadow is soft, and it is sampled back smoothly.
+        const int factor = std::max(1, int(blur));
         const int margin = int(std::ceil(2 * blur)) + factor;
         const QColor c = layer.shadowColor().toQColor();
         const QImage shade = shadowPicture(group, factor, margin, blur, c);
         const QSize small = shade.size();
-        // Nearest sampling: the picture is already soft, and smoothing it up costs as much as the panels.
-        out.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        out.setOpacity(opacity * layer.shadowOpacity() * c.alphaF());
-        out.drawImage(QRectF(area.x() - margin + o.x(), area.y() - margin + o.y(), small.width() * factor,
-                             small.height() * factor),
-                      shade);
+        const QRect shadeRect(int(std::lround(area.x() - margin + o.x())), int(std::lround(area.y() - margin + o.y())),
+                              small.width() * factor, small.height() * factor);
+        const float shadeAlpha = float(opacity * layer.shadowOpacity() * c.alphaF());
+        if (QImage *device = plainImageTarget(out)) {
+            blendShadowBeside(*device, shade, shadeRect, factor, shadeAlpha, group, area.topLeft());
+        } else {
+            // Nearest sampling: the picture is already soft, and smoothing it up costs as much as the panels.
+            out.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            out.setOpacity(shadeAlpha);
+            out.drawImage(QRectF(shadeRect), shade);
+        }
     }
-    out.setOpacity(opacity);
-    out.drawImage(area.topLeft(), group);
+    if (QImage *device = opacity == 1 ? plainImageTarget(out) : nullptr) {
+        blendOver(group, *device, area.topLeft());
+    } else {
+        out.setOpacity(opacity);
+        out.drawImage(area.topLeft(), group);
+    }
     out.restore();
     --m_depth;
 }
@@ -532,6 +651,10 @@ void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, con
     const bool mirrored = kind == Projection::RowSeparable && (x(u1, v0) < x(u0, v0) || x(u1, v1) < x(u0, v1));
     if (kind == Projection::RowSeparable && !mirrored) {
         p.setWorldTransform(target.pixelsToLogical);
+        // Rows already take the nearest picture row. On dense screens the nearest column is as
+        // good to the eye for a moving fold and draws three times faster than filtering.
+        if (m_pixelsPerPoint >= 1.5)
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const double ya = yOf(v0);
         const double yb = yOf(v1);
         const int first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), target.pixelArea.top());
@@ -568,10 +691,11 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
     const QRect pixelArea = device ? QRect(0, 0, int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr)))
                                    : QRect(0, 0, 1 << 15, 1 << 15);
     const QMatrix4x4 base(userToLogical * logicalToPixels);
+    const double pixelsPerPoint = std::sqrt(std::abs((userToLogical * logicalToPixels).determinant()));
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (Renderer::wantsTransposed(root, base, time)) {
         // Draw with x and y swapped into a scratch image, then swap back.
-        Renderer renderer(time, true);
+        Renderer renderer(time, true, pixelsPerPoint);
         const QMatrix4x4 swapped = swapXY() * base;
         const QRect area = renderer.pixelBounds(root, base, true).toAlignedRect().intersected(pixelArea);
         if (!area.isEmpty()) {
@@ -584,9 +708,7 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
                 renderer.renderTree(root, shift * swapped, {&sp, QTransform(), QRect(QPoint(0, 0), swappedArea.size())},
                                     1.0f);
             }
-            auto *image = dynamic_cast<QImage *>(painter.device());
-            if (image && image->format() == QImage::Format_ARGB32_Premultiplied && !painter.hasClipping()
-                && painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+            if (QImage *image = plainImageTarget(painter)) {
                 blendTransposed(scratch, *image, area.topLeft());
             } else {
                 painter.setWorldTransform(pixelsToLogical);
@@ -594,7 +716,7 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
             }
         }
     } else {
-        Renderer(time, false).renderTree(root, base, {&painter, pixelsToLogical, pixelArea}, 1.0f);
+        Renderer(time, false, pixelsPerPoint).renderTree(root, base, {&painter, pixelsToLogical, pixelArea}, 1.0f);
     }
     painter.restore();
 }

@@ -2,7 +2,7 @@
 // Draws the shading pictures laid over the fold's panels and writes them as PNG files into the
 // folder given as the only argument.
 //
-// Each picture is black with an alpha ramp; it is stretched over a whole panel, so a few pixels
+// Each picture is black with an alpha ramp; it is stretched over a whole panel, so one pixel
 // across and a smooth ramp along the fold axis are enough. A panel that turns away from the eye
 // darkens towards its crease at the far edge; the panel after it turns back towards the eye and
 // keeps only a little shade near the crease it shares.
@@ -17,7 +17,9 @@
 namespace {
 
 constexpr int kLength = 64;
-constexpr int kAcross = 4;
+// One pixel across: a panel row then shows one colour, which draws far faster than a stretched
+// multi-pixel row.
+constexpr int kAcross = 1;
 
 // alpha(t): t runs from 0 at the panel's hinge side to 1 at its far side.
 QImage ramp(bool alongX, const std::function<double(double)> &alpha)
