@@ -9,6 +9,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace platform {
@@ -352,6 +353,8 @@ private:
     void renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
     void renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
                      const Target &target, float opacity);
+    bool renderShadowDirectly(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                              const Target &target, float opacity);
     void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
     void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
                      float opacity);
@@ -522,9 +525,140 @@ QImage shadowPicture(const QImage &group, int factor, int margin, double blurPix
     return shade;
 }
 
+// The shadow picture of a silhouette already drawn at the reduced size: its alpha blurred by
+// `radius` reduced pixels, in `color`.
+QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color)
+{
+    const int w = silhouette.width();
+    const int h = silhouette.height();
+    std::vector<int> alpha(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto *src = reinterpret_cast<const quint32 *>(silhouette.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * w + x] = int(src[x] >> 24);
+    }
+    boxBlurAlpha(alpha, w, h, radius);
+    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb c = color.rgb();
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
+        const int *a = alpha.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int v = a[x];
+            row[x] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
+                     | quint32(qBlue(c) * v / 255);
+        }
+    }
+    return shade;
+}
+
+// The columns of reduced row `y` of `silhouette` that are opaque in rows y - 1 to y + 1 as one
+// run, shrunk by a reduced pixel on each side; empty (first > last) when there is none.
+std::pair<int, int> coveredRun(const QImage &silhouette, int y)
+{
+    int first = 0;
+    int last = silhouette.width() - 1;
+    for (int row = y - 1; row <= y + 1; ++row) {
+        if (row < 0 || row >= silhouette.height())
+            return {1, 0};
+        const auto *a = reinterpret_cast<const quint32 *>(silhouette.constScanLine(row));
+        while (first <= last && (a[first] >> 24) != 255)
+            ++first;
+        while (last >= first && (a[last] >> 24) != 255)
+            --last;
+        for (int x = first; x <= last; ++x)
+            if ((a[x] >> 24) != 255)
+                return {1, 0};
+    }
+    return {first + 1, last - 1};
+}
+
+// Draws the shadow `shade` (reduced by `factor`, its pixel (0, 0) at `shadeAt` of `target`) at
+// `alpha` where the layer's content will not cover it: `silhouette` (the same reduction, its
+// pixel (0, 0) at `silhouetteAt`) says where the content is opaque.
+void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, const QImage &silhouette,
+                       QPoint silhouetteAt, int factor, float alpha)
+{
+    const QRect rect(shadeAt, shade.size() * factor);
+    const QRect area = rect.intersected(target.rect());
+    if (area.isEmpty() || alpha <= 0)
+        return;
+    const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    int cachedRow = -1;
+    std::pair<int, int> run{1, 0};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int cy = (y - silhouetteAt.y()) >= 0 ? (y - silhouetteAt.y()) / factor : -1;
+        if (cy != cachedRow) {
+            cachedRow = cy;
+            run = cy >= 0 ? coveredRun(silhouette, cy) : std::pair<int, int>{1, 0};
+        }
+        const int skipFrom = run.first <= run.second ? silhouetteAt.x() + run.first * factor : INT_MAX;
+        const int skipTo = silhouetteAt.x() + (run.second + 1) * factor - 1;
+        const int sy = ((y - rect.top()) * 256 + 128) / factor - 128;
+        const int y0 = std::clamp(sy >> 8, 0, shade.height() - 1);
+        const int y1 = std::min(y0 + 1, shade.height() - 1);
+        const quint32 wy = sy < 0 ? 0 : quint32(sy & 255);
+        const auto *row0 = reinterpret_cast<const quint32 *>(shade.constScanLine(y0));
+        const auto *row1 = reinterpret_cast<const quint32 *>(shade.constScanLine(y1));
+        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (x >= skipFrom && x <= skipTo) {
+                x = skipTo;
+                continue;
+            }
+            const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
+            const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
+            const int x1 = std::min(x0 + 1, shade.width() - 1);
+            const quint32 wx = sx < 0 ? 0 : quint32(sx & 255);
+            quint32 p = interpolate(interpolate(row0[x0], row0[x1], wx), interpolate(row1[x0], row1[x1], wx), wy);
+            if (!p)
+                continue;
+            p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
+            out[x] = over(p, out[x]);
+        }
+    }
+}
+
+bool Renderer::renderShadowDirectly(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                                    const Target &target, float opacity)
+{
+    // A shadow alone needs no picture of the layer at full size: a reduced drawing of it gives the
+    // silhouette, the shadow goes around where it is opaque, and the layer is drawn straight over.
+    QImage *device = plainImageTarget(*target.painter);
+    if (!device || layer.mask() || opacity < 1 || target.pixelsToLogical.type() > QTransform::TxScale)
+        return false;
+    const QRect area = pixelBounds(layer, superToPixels).toAlignedRect().intersected(target.pixelArea);
+    if (area.isEmpty())
+        return true;
+    const ShadowGeometry g = shadowGeometry(layer, superToPixels);
+    // About two reduced pixels per blur radius keeps the shadow as soft as asked.
+    const int factor = std::max(1, int(std::lround(g.blur / 2)));
+    const int margin = int(std::ceil(2 * g.blur)) + factor;
+    const QSize reduced((area.width() + 2 * margin) / factor + 2, (area.height() + 2 * margin) / factor + 2);
+    QImage silhouette = scratchImages().get(2 * ++m_depth, reduced);
+    {
+        QPainter p(&silhouette);
+        QMatrix4x4 shrink;
+        shrink.scale(float(1.0 / factor), float(1.0 / factor));
+        shrink.translate(float(margin - area.x()), float(margin - area.y()));
+        renderContent(layer, shrink * toPixels, {&p, QTransform(), QRect(QPoint(0, 0), reduced)}, 1.0f);
+    }
+    const QColor c = layer.shadowColor().toQColor();
+    const QImage shade = shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c);
+    // Device pixels of the painter are image pixels here (checked above), the pixel area's origin.
+    const QPoint origin(area.x() - margin, area.y() - margin);
+    blendShadowAround(*device, shade, origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y()))),
+                      silhouette, origin, factor, float(layer.shadowOpacity() * c.alphaF()));
+    --m_depth;
+    renderContent(layer, toPixels, target, opacity);
+    return true;
+}
+
 void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
                            const Target &target, float opacity)
 {
+    if (layer.shadowOpacity() > 0 && renderShadowDirectly(layer, toPixels, superToPixels, target, opacity))
+        return;
     // The layer's pixels, drawn apart so that mask, shadow and group opacity act on them as one.
     const QRectF drawn = pixelBounds(layer, superToPixels);
     const QRect area = drawn.toAlignedRect().intersected(target.pixelArea);
