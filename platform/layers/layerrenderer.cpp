@@ -173,65 +173,6 @@ QImage *plainImageTarget(QPainter &painter)
     return nullptr;
 }
 
-// Draws `shade` (each pixel `factor` pixels wide and high, over `rect` of `target`) at `alpha`,
-// except where `group` (placed at `groupAt`, drawn over it next) is opaque: there nothing of the
-// shadow could show. Along a row the group's opaque pixels are one run for a fold, so only the
-// two ends beside that run are drawn.
-void blendShadowBeside(QImage &target, const QImage &shade, const QRect &rect, int factor, float alpha,
-                       const QImage &group, QPoint groupAt)
-{
-    const QRect area = rect.intersected(target.rect());
-    if (area.isEmpty() || alpha <= 0)
-        return;
-    const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        int skipFrom = 0;
-        int skipTo = -1;
-        const int gy = y - groupAt.y();
-        if (gy >= 0 && gy < group.height()) {
-            const auto *g = reinterpret_cast<const quint32 *>(group.constScanLine(gy));
-            const int width = group.width();
-            int first = 0;
-            while (first < width && (g[first] >> 24) != 255)
-                ++first;
-            int last = width - 1;
-            while (last > first && (g[last] >> 24) != 255)
-                --last;
-            bool solid = first <= last;
-            for (int x = first; solid && x <= last; ++x)
-                solid = (g[x] >> 24) == 255;
-            if (solid) {
-                skipFrom = first + groupAt.x();
-                skipTo = last + groupAt.x();
-            }
-        }
-        // Bilinear between the reduced pixels, so that the shadow stays smooth however reduced.
-        const int sy = ((y - rect.top()) * 256 + 128) / factor - 128;
-        const int y0 = std::clamp(sy >> 8, 0, shade.height() - 1);
-        const int y1 = std::min(y0 + 1, shade.height() - 1);
-        const quint32 wy = sy < 0 ? 0 : quint32(sy & 255);
-        const auto *row0 = reinterpret_cast<const quint32 *>(shade.constScanLine(y0));
-        const auto *row1 = reinterpret_cast<const quint32 *>(shade.constScanLine(y1));
-        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (x == skipFrom && skipTo >= skipFrom) {
-                x = skipTo;
-                continue;
-            }
-            const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
-            const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
-            const int x1 = std::min(x0 + 1, shade.width() - 1);
-            const quint32 wx = sx < 0 ? 0 : quint32(sx & 255);
-            quint32 p = interpolate(interpolate(row0[x0], row0[x1], wx), interpolate(row1[x0], row1[x1], wx), wy);
-            if (!p)
-                continue;
-            // Scale the premultiplied pixel by alpha, then draw it source over.
-            p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
-            out[x] = over(p, out[x]);
-        }
-    }
-}
-
 // Draws `source` over `target` at `at`, source over.
 void blendOver(const QImage &source, QImage &target, QPoint at)
 {
@@ -353,8 +294,8 @@ private:
     void renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
     void renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
                      const Target &target, float opacity);
-    bool renderShadowDirectly(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
-                              const Target &target, float opacity);
+    void drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                    const Target &target, const QRect &area, float opacity);
     void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
     void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
                      float opacity);
@@ -490,41 +431,6 @@ void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
     }
 }
 
-// The soft shadow of `group`'s pixels in `color`, `factor` times smaller than the group, with a
-// margin of `margin` group pixels on every side.
-QImage shadowPicture(const QImage &group, int factor, int margin, double blurPixels, const QColor &color)
-{
-    const int w = (group.width() + 2 * margin) / factor + 1;
-    const int h = (group.height() + 2 * margin) / factor + 1;
-    std::vector<int> alpha(size_t(w) * h, 0);
-    // Point samples of the alpha channel: the blur that follows hides the sparse sampling.
-    for (int y = 0; y < h; ++y) {
-        const int gy = y * factor - margin + factor / 2;
-        if (gy < 0 || gy >= group.height())
-            continue;
-        const auto *src = reinterpret_cast<const quint32 *>(group.constScanLine(gy));
-        int *row = alpha.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int gx = x * factor - margin + factor / 2;
-            if (gx >= 0 && gx < group.width())
-                row[x] = int(src[gx] >> 24);
-        }
-    }
-    boxBlurAlpha(alpha, w, h, std::max(1, int(std::lround(blurPixels / factor / 2))));
-    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
-    const QRgb c = color.rgb();
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
-        const int *a = alpha.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int v = a[x];
-            row[x] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
-                     | quint32(qBlue(c) * v / 255);
-        }
-    }
-    return shade;
-}
-
 // The shadow picture of a silhouette already drawn at the reduced size: its alpha blurred by
 // `radius` reduced pixels, in `color`.
 QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color)
@@ -619,19 +525,13 @@ void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, cons
     }
 }
 
-bool Renderer::renderShadowDirectly(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
-                                    const Target &target, float opacity)
+void Renderer::drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                          const Target &target, const QRect &area, float opacity)
 {
-    // A shadow alone needs no picture of the layer at full size: a reduced drawing of it gives the
-    // silhouette, the shadow goes around where it is opaque, and the layer is drawn straight over.
-    QImage *device = plainImageTarget(*target.painter);
-    if (!device || layer.mask() || opacity < 1 || target.pixelsToLogical.type() > QTransform::TxScale)
-        return false;
-    const QRect area = pixelBounds(layer, superToPixels).toAlignedRect().intersected(target.pixelArea);
-    if (area.isEmpty())
-        return true;
+    // A reduced drawing of the layer gives the silhouette; the shadow is soft, so about two
+    // reduced pixels per blur radius keep it as soft as asked. Where the layer's content is
+    // opaque nothing of the shadow could show, so it is drawn only around that.
     const ShadowGeometry g = shadowGeometry(layer, superToPixels);
-    // About two reduced pixels per blur radius keeps the shadow as soft as asked.
     const int factor = std::max(1, int(std::lround(g.blur / 2)));
     const int margin = int(std::ceil(2 * g.blur)) + factor;
     const QSize reduced((area.width() + 2 * margin) / factor + 2, (area.height() + 2 * margin) / factor + 2);
@@ -645,25 +545,38 @@ bool Renderer::renderShadowDirectly(const Layer &layer, const QMatrix4x4 &toPixe
     }
     const QColor c = layer.shadowColor().toQColor();
     const QImage shade = shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c);
-    // Device pixels of the painter are image pixels here (checked above), the pixel area's origin.
     const QPoint origin(area.x() - margin, area.y() - margin);
-    blendShadowAround(*device, shade, origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y()))),
-                      silhouette, origin, factor, float(layer.shadowOpacity() * c.alphaF()));
+    const QPoint shadeAt = origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y())));
+    const float alpha = float(opacity * layer.shadowOpacity() * c.alphaF());
+    QPainter &out = *target.painter;
+    if (QImage *device = target.pixelsToLogical.type() <= QTransform::TxScale ? plainImageTarget(out) : nullptr) {
+        // The painter's device pixels are the image's pixels.
+        blendShadowAround(*device, shade, shadeAt, silhouette, origin, factor, alpha);
+    } else {
+        out.save();
+        out.setWorldTransform(target.pixelsToLogical);
+        out.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        out.setOpacity(alpha);
+        out.drawImage(QRectF(QRect(shadeAt, shade.size() * factor)), shade);
+        out.restore();
+    }
     --m_depth;
-    renderContent(layer, toPixels, target, opacity);
-    return true;
 }
 
 void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
                            const Target &target, float opacity)
 {
-    if (layer.shadowOpacity() > 0 && renderShadowDirectly(layer, toPixels, superToPixels, target, opacity))
-        return;
-    // The layer's pixels, drawn apart so that mask, shadow and group opacity act on them as one.
-    const QRectF drawn = pixelBounds(layer, superToPixels);
-    const QRect area = drawn.toAlignedRect().intersected(target.pixelArea);
+    const QRect area = pixelBounds(layer, superToPixels).toAlignedRect().intersected(target.pixelArea);
     if (area.isEmpty())
         return;
+    if (layer.shadowOpacity() > 0)
+        drawShadow(layer, toPixels, superToPixels, target, area, opacity);
+    // With nothing but a shadow, the layer needs no picture of its own.
+    if (!layer.mask() && (layer.opacity() >= 1 || layer.sublayers().empty() || !drawsSomething(layer))) {
+        renderContent(layer, toPixels, target, opacity);
+        return;
+    }
+    // The layer's pixels, drawn apart so that the mask and the group opacity act on them as one.
     const int depth = ++m_depth;
     QImage group = scratchImages().get(2 * depth, area.size());
     QMatrix4x4 shift;
@@ -689,28 +602,6 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
     out.save();
     out.setWorldTransform(target.pixelsToLogical);
     out.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (layer.shadowOpacity() > 0) {
-        const ShadowGeometry g = shadowGeometry(layer, superToPixels);
-        const QPointF o = g.offset;
-        const double blur = g.blur;
-        // A reduced silhouette is enough: the shadow is soft, and it is sampled back smoothly.
-        const int factor = std::max(1, int(blur));
-        const int margin = int(std::ceil(2 * blur)) + factor;
-        const QColor c = layer.shadowColor().toQColor();
-        const QImage shade = shadowPicture(group, factor, margin, blur, c);
-        const QSize small = shade.size();
-        const QRect shadeRect(int(std::lround(area.x() - margin + o.x())), int(std::lround(area.y() - margin + o.y())),
-                              small.width() * factor, small.height() * factor);
-        const float shadeAlpha = float(opacity * layer.shadowOpacity() * c.alphaF());
-        if (QImage *device = plainImageTarget(out)) {
-            blendShadowBeside(*device, shade, shadeRect, factor, shadeAlpha, group, area.topLeft());
-        } else {
-            // Nearest sampling: the picture is already soft, and smoothing it up costs as much as the panels.
-            out.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            out.setOpacity(shadeAlpha);
-            out.drawImage(QRectF(shadeRect), shade);
-        }
-    }
     if (QImage *device = opacity == 1 ? plainImageTarget(out) : nullptr) {
         blendOver(group, *device, area.topLeft());
     } else {
