@@ -444,16 +444,18 @@ QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &col
             alpha[size_t(y) * w + x] = int(src[x] >> 24);
     }
     boxBlurAlpha(alpha, w, h, radius);
-    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    // The colour premultiplied by each alpha, looked up per pixel.
+    quint32 premultiplied[256];
     const QRgb c = color.rgb();
+    for (int v = 0; v < 256; ++v)
+        premultiplied[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
+                           | quint32(qBlue(c) * v / 255);
+    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
         const int *a = alpha.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int v = a[x];
-            row[x] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
-                     | quint32(qBlue(c) * v / 255);
-        }
+        for (int x = 0; x < w; ++x)
+            row[x] = premultiplied[std::clamp(a[x], 0, 255)];
     }
     return shade;
 }
@@ -490,6 +492,17 @@ void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, cons
     if (area.isEmpty() || alpha <= 0)
         return;
     const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    // The reduced columns and weights of every target column, worked out once.
+    struct Column {
+        int x0, x1;
+        quint32 w;
+    };
+    std::vector<Column> columns(area.width());
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
+        const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
+        columns[x - area.left()] = {x0, std::min(x0 + 1, shade.width() - 1), sx < 0 ? 0u : quint32(sx & 255)};
+    }
     int cachedRow = -1;
     std::pair<int, int> run{1, 0};
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -512,13 +525,11 @@ void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, cons
                 x = skipTo;
                 continue;
             }
-            const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
-            const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
-            const int x1 = std::min(x0 + 1, shade.width() - 1);
-            const quint32 wx = sx < 0 ? 0 : quint32(sx & 255);
-            quint32 p = interpolate(interpolate(row0[x0], row0[x1], wx), interpolate(row1[x0], row1[x1], wx), wy);
-            if (!p)
+            const Column &c = columns[x - area.left()];
+            const quint32 p00 = row0[c.x0], p01 = row0[c.x1], p10 = row1[c.x0], p11 = row1[c.x1];
+            if (!(p00 | p01 | p10 | p11))
                 continue;
+            quint32 p = interpolate(interpolate(p00, p01, c.w), interpolate(p10, p11, c.w), wy);
             p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
             out[x] = over(p, out[x]);
         }
