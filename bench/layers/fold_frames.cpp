@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow]
+// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow] [--trace]
 //             [--edge bottom|top|left|right] [--scale 1|2]: renders the whole unfold of a
 // note (500 x 700 points by default) frame by frame, as a 60 Hz display shows it, into the frame
 // of its snapshot window at scale 1 and 2, for each edge. Every frame is complete: the window's
@@ -62,7 +62,8 @@ struct Result {
     int frames = 0;
 };
 
-Result unfold(KTAnchor anchor, Size note, double scale, double duration, int runs, const QString &dump, bool shadow)
+Result unfold(KTAnchor anchor, Size note, double scale, double duration, int runs, const QString &dump, bool shadow,
+              bool trace)
 {
     // The snapshot window: the note plus room for the tab and the shadow on every side.
     constexpr double kMargin = 70;
@@ -114,7 +115,8 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
             }
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(threadCpuMs() - cpuStart);
-            if (qEnvironmentVariableIsSet("FOLD_TRACE")) std::printf("%d %d %.2f\n", run, f, cpu.back());
+            if (trace)
+                std::printf("  run %d frame %2d: %.2f ms (cpu %.2f ms)\n", run, f, times.back(), cpu.back());
             if (run == 0 && !dump.isEmpty())
                 frame.save(QStringLiteral("%1/fold-%2-x%3-%4.png").arg(dump).arg(anchor).arg(scale).arg(f, 2, 10, QLatin1Char('0')));
         }
@@ -147,6 +149,8 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     // --no-shadow leaves the drop shadow out, to show what it costs.
     const bool shadow = !args.removeAll(QStringLiteral("--no-shadow"));
+    // --trace prints every frame's time.
+    const bool trace = args.removeAll(QStringLiteral("--trace"));
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
@@ -178,7 +182,7 @@ int main(int argc, char **argv)
         for (KTAnchor anchor = 0; anchor < 4; ++anchor) {
             if ((!onlyEdge.isEmpty() && onlyEdge != QLatin1String(names[anchor])) || (onlyScale > 0 && onlyScale != scale))
                 continue;
-            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow);
+            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow, trace);
             std::printf("%-7s %5g %12.2f %12.2f %11d of %-6d %14.2f %13.2f\n", names[anchor], scale, r.median, r.worst,
                         r.dropped, r.frames / runs, r.cpuMedian, r.cpuWorst);
         }
