@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/animationwindow.h"
 
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 
 #include <algorithm>
 #include <cmath>

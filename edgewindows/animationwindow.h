@@ -9,10 +9,10 @@
 // The window itself (borderless, click-through, a child of the tab window) is made by the window
 // layer, which hosts contentView() and hands frame and alpha changes here.
 
-#include "edgewindows/ktanchor.h"
+#include "edgewindows/base/ktanchor.h"
 #include "edgewindows/ktfoldlayer.h"
 #include "framework/uiimage.h"
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/layers/layer.h"
 #include "platform/layers/layerview.h"
 

@@ -9,7 +9,7 @@
 // ShrinkAnimation drives the spring-back of a tab pulled from its edge; its value overshoots the
 // target by up to about 24 % and settles on it.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/layers/animation.h"
 
 class CollapseAnimation;

@@ -13,10 +13,10 @@
 // header layer, progress 0). Positions inside the layer are y-down from its top-left corner (the
 // flip); its own frame is in the y-up space of its superlayer.
 
-#include "edgewindows/ktanchor.h"
+#include "edgewindows/base/ktanchor.h"
 #include "edgewindows/ktfoldpanel.h"
 #include "framework/uiimage.h"
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/layers/layer.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/ktfoldpanel.h"
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // carries every panel after it.
 
 #include "framework/uiimage.h"
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/layers/layer.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 // that take longer than 1/60 s). --dump writes the frames of the first run as PNG files.
 
 #include "edgewindows/ktfoldlayer.h"
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "platform/layers/layerrenderer.h"
 
 #include <QDir>

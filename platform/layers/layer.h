@@ -15,8 +15,8 @@
 //
 // Layers own their sublayers and their mask. Main thread only.
 
-#include "platform/color.h"
-#include "platform/geometry.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
 
 #include <QEasingCurve>
 #include <QImage>

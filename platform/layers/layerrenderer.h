@@ -11,7 +11,7 @@
 // planes turn about a vertical axis are drawn transposed and turned back at the end, so that they
 // take the same path. Anything else takes QPainter's perspective path.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "platform/layers/layer.h"
 #include "platform/layers/layerrenderer.h"
 
