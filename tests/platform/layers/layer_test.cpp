@@ -266,7 +266,8 @@ TEST(Layer, SublayersOwnedAndHandedOver)
     b.setGeometryFlipped(true);
     b.addSublayer(std::move(taken));
     EXPECT_TRUE(child->isFlippedSpace());
-    EXPECT_EQ(child->removeFromSuperlayer().get(), child);
+    const std::unique_ptr<Layer> again = child->removeFromSuperlayer();
+    EXPECT_EQ(again.get(), child);
     EXPECT_EQ(child->removeFromSuperlayer(), nullptr) << "a second removal hands over nothing";
 }
 
