@@ -2,51 +2,49 @@
 #include "edgewindows/collapseanimation.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <cmath>
-#include <numbers>
 
-KTTimedAnimation::KTTimedAnimation()
+CollapseAnimation::CollapseAnimation(platform::AnimationDelegate *delegate)
+    : platform::Animation(0, Curve::EaseIn)
 {
-    m_animation.setProgressHandler([this](double p) { setCurrentProgress(p); });
-    m_animation.setEndHandler([this] {
-        if (KTAnimationDelegate *d = m_delegate)
-            d->animationDidEnd(this);
-    });
+    setDelegate(delegate);
 }
 
-double CollapseAnimation::valueAt(double p)
+void CollapseAnimation::setCurrentProgress(float progress)
 {
-    const float f = static_cast<float>(p);
-    return static_cast<double>(f * f);
+    const float q = progress * progress;
+    auto inform = [self = QPointer<CollapseAnimation>(this), q] {
+        if (!self)
+            return;
+        // Asked at delivery: a delegate cleared meanwhile hears nothing.
+        if (auto *delegate = dynamic_cast<CollapseAnimationDelegate *>(self->delegate()))
+            delegate->collapseAnimation(*self, double(q));
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        inform();
+    else
+        QMetaObject::invokeMethod(app, inform, Qt::QueuedConnection);
+    platform::Animation::setCurrentProgress(progress);
 }
 
-void CollapseAnimation::setCurrentProgress(double p)
+ShrinkAnimation::ShrinkAnimation(platform::AnimationDelegate *delegate) : platform::Animation(0, Curve::EaseOut)
 {
-    const double value = valueAt(p);
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        if (KTAnimationDelegate *d = m_delegate)
-            d->collapseAnimationProgressAt(this, value);
-        return;
-    }
-    // From another thread the delegate hears on the main thread, without this thread waiting. The
-    // animation may be gone by then: the call goes through the application object and asks again.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, value, alive = std::weak_ptr<int>(m_alive)] {
-        if (alive.lock() && m_delegate)
-            m_delegate->collapseAnimationProgressAt(this, value);
-    }, Qt::QueuedConnection);
+    setDelegate(delegate);
 }
 
-double ShrinkAnimation::valueAt(double p)
+double ShrinkAnimation::valueForProgress(float progress)
 {
-    const float rest = 1.0f - static_cast<float>(p);
-    const double v = 1.0 - static_cast<double>(rest) * static_cast<double>(rest) + 0.4 * std::sin(std::numbers::pi * p);
-    return static_cast<double>(static_cast<float>(v));
+    const float rest = 1.0f - progress;
+    return double(float(1.0 - double(rest) * double(rest) + 0.4 * std::sin(M_PI * double(progress))));
 }
 
-void ShrinkAnimation::setCurrentProgress(double p)
+void ShrinkAnimation::setCurrentProgress(float progress)
 {
-    if (KTAnimationDelegate *d = m_delegate)
-        d->shrinkAnimationProgressAt(this, valueAt(p));
+    if (auto *delegate = dynamic_cast<ShrinkAnimationDelegate *>(this->delegate()))
+        delegate->shrinkAnimation(*this, valueForProgress(progress));
+    platform::Animation::setCurrentProgress(progress);
 }

@@ -1,94 +1,82 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The timing of folds, unfolds, tab slides and the spring-back of a pulled tab. Each animation
-// shapes the linear progress of a platform animation and hands the value to its delegate, which
-// moves the windows; the animation itself moves nothing. Values reach the delegate on the main
-// thread. Destroying an animation stops it; a cleared delegate hears nothing more.
+// The two timed animations of the edge windows. Neither moves anything: each turns the frame's
+// linear progress into a shaped value for its delegate, which moves the windows and the fold.
+//
+// CollapseAnimation drives unfolding and folding (and the tab's hiding and showing); its value
+// accelerates (the square of the progress) and always reaches the delegate on the main thread.
+// ShrinkAnimation drives the spring-back of a tab pulled from its edge; its value overshoots the
+// target by up to about 24 % and settles on it.
 
 #include "platform/base/geometry.h"
-#include "platform/windows/clock.h"
-
-#include <memory>
+#include "platform/layers/animation.h"
 
 class CollapseAnimation;
 class ShrinkAnimation;
 
-/// What an animation's owner hears; every message is optional.
-class KTAnimationDelegate
+/// What a delegate of a CollapseAnimation hears besides the end.
+class CollapseAnimationDelegate
 {
 public:
-    virtual ~KTAnimationDelegate() = default;
-    virtual void collapseAnimationProgressAt(CollapseAnimation *animation, double value)
-    {
-        (void)animation;
-        (void)value;
-    }
-    virtual void shrinkAnimationProgressAt(ShrinkAnimation *animation, double value)
-    {
-        (void)animation;
-        (void)value;
-    }
-    /// After the last frame. `animation` is a CollapseAnimation or a ShrinkAnimation.
-    virtual void animationDidEnd(void *animation) { (void)animation; }
+    virtual ~CollapseAnimationDelegate() = default;
+    virtual void collapseAnimation(CollapseAnimation &animation, double progress) = 0;
 };
 
-/// The common part: duration, delegate, start and stop.
-class KTTimedAnimation
+/// What a delegate of a ShrinkAnimation hears besides the end.
+class ShrinkAnimationDelegate
 {
 public:
-    KTTimedAnimation();
-    virtual ~KTTimedAnimation() = default;
-    KTTimedAnimation(const KTTimedAnimation &) = delete;
-    KTTimedAnimation &operator=(const KTTimedAnimation &) = delete;
+    virtual ~ShrinkAnimationDelegate() = default;
+    virtual void shrinkAnimation(ShrinkAnimation &animation, double progress) = 0;
+};
 
-    void setDuration(double seconds) { m_animation.setDuration(seconds); }
-    [[nodiscard]] double duration() const { return m_animation.duration(); }
-    void setDelegate(KTAnimationDelegate *delegate) { m_delegate = delegate; }
-    [[nodiscard]] KTAnimationDelegate *delegate() const { return m_delegate; }
-    /// Starts at once and returns; frames follow on the event loop.
-    void startAnimation() { m_animation.start(); }
-    void stopAnimation() { m_animation.stop(); }
-    [[nodiscard]] bool isAnimating() const { return m_animation.isAnimating(); }
+class CollapseAnimation : public platform::Animation
+{
+    Q_OBJECT
+public:
+    /// Non-blocking, ease-in; the delegate (an AnimationDelegate that may also be a
+    /// CollapseAnimationDelegate) is not owned.
+    explicit CollapseAnimation(platform::AnimationDelegate *delegate = nullptr);
 
-    /// One frame at platform progress `p` (0 to 1): tells the delegate the shaped value.
-    virtual void setCurrentProgress(double p) = 0;
+    [[nodiscard]] platform::Point startPoint() const { return m_startPoint; }
+    void setStartPoint(platform::Point p) { m_startPoint = p; }
+    [[nodiscard]] platform::Point endPoint() const { return m_endPoint; }
+    void setEndPoint(platform::Point p) { m_endPoint = p; }
+    [[nodiscard]] bool isCollapse() const { return m_isCollapse; }
+    void setIsCollapse(bool collapse) { m_isCollapse = collapse; }
+    [[nodiscard]] bool avoidMakingKeyWindow() const { return m_avoidMakingKeyWindow; }
+    void setAvoidMakingKeyWindow(bool avoid) { m_avoidMakingKeyWindow = avoid; }
 
-protected:
-    KTAnimationDelegate *m_delegate = nullptr;
+    /// Hands p squared to the delegate (on the main thread: from another thread it is queued and
+    /// this returns at once), then records p.
+    void setCurrentProgress(float progress) override;
 
 private:
-    platform::Animation m_animation;
+    platform::Point m_startPoint;
+    platform::Point m_endPoint;
+    bool m_isCollapse = false;
+    bool m_avoidMakingKeyWindow = false;
 };
 
-/// Unfolding, folding, hiding and showing: the delegate gets p squared.
-class CollapseAnimation final : public KTTimedAnimation
+class ShrinkAnimation : public platform::Animation
 {
+    Q_OBJECT
 public:
-    CollapseAnimation() = default;
-    explicit CollapseAnimation(KTAnimationDelegate *delegate) { setDelegate(delegate); }
+    /// Non-blocking, ease-out.
+    explicit ShrinkAnimation(platform::AnimationDelegate *delegate = nullptr);
 
-    platform::Point startPoint;
-    platform::Point endPoint;
-    bool isCollapse = false;
-    bool avoidMakingKeyWindow = false;
+    [[nodiscard]] platform::Point startPoint() const { return m_startPoint; }
+    void setStartPoint(platform::Point p) { m_startPoint = p; }
+    [[nodiscard]] platform::Point endPoint() const { return m_endPoint; }
+    void setEndPoint(platform::Point p) { m_endPoint = p; }
 
-    void setCurrentProgress(double p) override;
-    [[nodiscard]] static double valueAt(double p);
+    /// The overshooting value for progress p: 1 - (1 - p)^2 + 0.4 sin(pi p).
+    [[nodiscard]] static double valueForProgress(float progress);
+    /// Hands that value to the delegate on the calling thread, then records p.
+    void setCurrentProgress(float progress) override;
 
 private:
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-};
-
-/// The spring-back of a pulled tab: overshoots to about 1.235 and settles on 1.
-class ShrinkAnimation final : public KTTimedAnimation
-{
-public:
-    explicit ShrinkAnimation(KTAnimationDelegate *delegate = nullptr) { setDelegate(delegate); }
-
-    platform::Point startPoint;
-    platform::Point endPoint;
-
-    void setCurrentProgress(double p) override;
-    [[nodiscard]] static double valueAt(double p);
+    platform::Point m_startPoint;
+    platform::Point m_endPoint;
 };

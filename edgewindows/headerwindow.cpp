@@ -362,9 +362,9 @@ void HeaderWindow::hideWithAnimation()
         m_hideAnimation->setDelegate(nullptr);
     m_hideAnimation = std::make_unique<CollapseAnimation>(this);
     m_hideAnimation->setDuration(platform::UserDefaults::standard().doubleForKey(QStringLiteral("KTHideAnimationSpeed")));
-    m_hideAnimation->startPoint = {};
-    m_hideAnimation->endPoint = hiddenOffset();
-    m_hideAnimation->isCollapse = true;
+    m_hideAnimation->setStartPoint({});
+    m_hideAnimation->setEndPoint(hiddenOffset());
+    m_hideAnimation->setIsCollapse(true);
     m_hideAnimation->startAnimation();
 }
 
@@ -376,28 +376,28 @@ void HeaderWindow::unhideWithAnimation()
         m_hideAnimation->setDelegate(nullptr);
     m_hideAnimation = std::make_unique<CollapseAnimation>(this);
     m_hideAnimation->setDuration(platform::UserDefaults::standard().doubleForKey(QStringLiteral("KTHideAnimationSpeed")));
-    m_hideAnimation->startPoint = hiddenOffset();
-    m_hideAnimation->endPoint = {};
-    m_hideAnimation->isCollapse = false;
+    m_hideAnimation->setStartPoint(hiddenOffset());
+    m_hideAnimation->setEndPoint({});
+    m_hideAnimation->setIsCollapse(false);
     m_hideAnimation->startAnimation();
 }
 
-void HeaderWindow::collapseAnimationProgressAt(CollapseAnimation *animation, double value)
+void HeaderWindow::collapseAnimation(CollapseAnimation &animation, double value)
 {
     const float p = static_cast<float>(value);
     platform::UpdateBatch batch;
-    const Point e = animation->endPoint;
-    const Point s = animation->startPoint;
+    const Point e = animation.endPoint();
+    const Point s = animation.startPoint();
     m_view->setSlideOffset({e.x * p + s.x * (1 - p), e.y * p + s.y * (1 - p)});
-    if (!animation->isCollapse && alphaValue() != 1.0 && p > 0.1f)
+    if (!animation.isCollapse() && alphaValue() != 1.0 && p > 0.1f)
         setAlphaValue(1.0);
 }
 
-void HeaderWindow::animationDidEnd(void *animation)
+void HeaderWindow::animationDidEnd(platform::Animation &animation)
 {
-    if (!m_hideAnimation || animation != m_hideAnimation.get())
+    if (!m_hideAnimation || &animation != m_hideAnimation.get())
         return;
-    if (m_hideAnimation->isCollapse) {
+    if (m_hideAnimation->isCollapse()) {
         setAlphaValue(0);
         m_view->setSlideOffset({});
     }

@@ -81,7 +81,7 @@ private:
     platform::Timer m_frameTimer;
 };
 
-class HeaderWindow : public platform::EdgeWindow, public KTAnimationDelegate
+class HeaderWindow : public platform::EdgeWindow, public platform::AnimationDelegate, public CollapseAnimationDelegate
 {
     Q_OBJECT
 public:
@@ -125,9 +125,9 @@ public:
     /// The slide offset by edge that hides a tab of this window's size.
     [[nodiscard]] platform::Point hiddenOffset() const;
 
-    // KTAnimationDelegate
-    void collapseAnimationProgressAt(CollapseAnimation *animation, double value) override;
-    void animationDidEnd(void *animation) override;
+    // The slide's frames and end.
+    void collapseAnimation(CollapseAnimation &animation, double value) override;
+    void animationDidEnd(platform::Animation &animation) override;
 
 protected:
     void moveEvent(QMoveEvent *event) override;

@@ -559,13 +559,19 @@ void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
         expand();
 }
 
-void KTEdgeWindowController::collapseAnimationProgressAt(CollapseAnimation *animation, double value)
+void KTEdgeWindowController::collapseAnimation(CollapseAnimation &animation, double value)
 {
     (void)animation;
     (void)value;
 }
 
-void KTEdgeWindowController::animationDidEnd(void *animation)
+void KTEdgeWindowController::shrinkAnimation(ShrinkAnimation &animation, double value)
+{
+    (void)animation;
+    (void)value;
+}
+
+void KTEdgeWindowController::animationDidEnd(platform::Animation &animation)
 {
     (void)animation;
 }

@@ -35,7 +35,9 @@ class QMenu;
 class KTEdgeWindowController : public QObject,
                                public KTWindowController,
                                public MovableViewDelegate,
-                               public KTAnimationDelegate
+                               public platform::AnimationDelegate,
+                               public CollapseAnimationDelegate,
+                               public ShrinkAnimationDelegate
 {
     Q_OBJECT
 public:
@@ -130,9 +132,10 @@ public:
     void windowDraggingMouseDown(MovableView *view) override;
     void windowDraggingMouseUp(MovableView *view) override;
 
-    // KTAnimationDelegate: the fold's frames and end.
-    void collapseAnimationProgressAt(CollapseAnimation *animation, double value) override;
-    void animationDidEnd(void *animation) override;
+    // The fold's and the spring-back's frames and ends.
+    void collapseAnimation(CollapseAnimation &animation, double value) override;
+    void shrinkAnimation(ShrinkAnimation &animation, double value) override;
+    void animationDidEnd(platform::Animation &animation) override;
 
     /// Saves go through this instead of the shared document controller (tests).
     static void setSaveHandler(std::function<void(KTDocument &document)> handler);

@@ -131,31 +131,4 @@ void Timer::stop()
     m_token = 0;
 }
 
-void Animation::start()
-{
-    ++*m_run;
-    m_start = Clock::current().now();
-    m_current = 0;
-    m_timer.start(m_duration > 0 ? kFrameInterval : 0.0, [this] { frame(); }, m_duration > 0);
-}
-
-void Animation::frame()
-{
-    const double elapsed = Clock::current().now() - m_start;
-    const bool done = m_duration <= 0 || elapsed >= m_duration - 1e-9;
-    m_current = done ? 1.0 : std::clamp(elapsed / m_duration, 0.0, 1.0);
-    if (done)
-        m_timer.stop();
-    // The progress handler may stop, restart or destroy this animation: the end is then not ours to send.
-    const std::weak_ptr<int> run = m_run;
-    const int generation = *m_run;
-    if (Progress progress = m_progress)
-        progress(m_current);
-    const auto alive = run.lock();
-    if (done && alive && *alive == generation && !m_timer.isActive()) {
-        if (Clock::Callback end = m_end)
-            end();
-    }
-}
-
 } // namespace platform

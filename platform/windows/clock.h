@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Time for everything that waits or moves: a clock, timers and linear animations on top of it.
+// Time for everything that waits or moves: a clock and timers on it (the timed animations of
+// platform/layers run on them too).
 // The real clock runs on the event loop; a virtual clock lets tests step time by hand, so that
 // rests, watches and animations run in an instant and in a fixed order.
 //
-// Timers and animations are owned values: destroying one stops it, so an object that owns its
-// timers cannot be called back after it is gone.
+// Timers are owned values: destroying one stops it, so an object that owns its timers cannot be
+// called back after it is gone.
 
 #include <QtGlobal>
 
@@ -87,49 +88,6 @@ private:
     bool m_repeating = false;
     // Shared so that a callback that restarts or stops this timer keeps itself alive while it runs.
     std::shared_ptr<Clock::Callback> m_callback;
-};
-
-/// A linear progress from 0 to 1 over a duration, reported about 60 times a second, always ending
-/// with progress 1 and then the end call (a duration of 0 or less delivers both on the next turn).
-/// Stopped when destroyed; a stopped animation reports nothing more.
-class Animation
-{
-public:
-    using Progress = std::function<void(double)>;
-
-    Animation() = default;
-    ~Animation() = default;
-    Animation(const Animation &) = delete;
-    Animation &operator=(const Animation &) = delete;
-
-    static constexpr double kFrameInterval = 1.0 / 60.0;
-
-    void setDuration(double seconds) { m_duration = seconds; }
-    [[nodiscard]] double duration() const { return m_duration; }
-    void setProgressHandler(Progress handler) { m_progress = std::move(handler); }
-    void setEndHandler(Clock::Callback handler) { m_end = std::move(handler); }
-
-    void start();
-    void stop()
-    {
-        ++*m_run;
-        m_timer.stop();
-    }
-    [[nodiscard]] bool isAnimating() const { return m_timer.isActive(); }
-    /// The progress last reported (0 before the first frame).
-    [[nodiscard]] double currentProgress() const { return m_current; }
-
-private:
-    void frame();
-
-    double m_duration = 0;
-    double m_start = 0;
-    double m_current = 0;
-    Progress m_progress;
-    Clock::Callback m_end;
-    // Counts starts and stops; a frame compares it to tell whether its handler ended this run.
-    std::shared_ptr<int> m_run = std::make_shared<int>(0);
-    Timer m_timer;
 };
 
 } // namespace platform

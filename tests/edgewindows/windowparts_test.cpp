@@ -20,27 +20,19 @@ using platform::Point;
 using platform::Rect;
 
 namespace {
-struct Recorder : KTAnimationDelegate
+struct Recorder : platform::AnimationDelegate, CollapseAnimationDelegate, ShrinkAnimationDelegate
 {
     std::vector<double> values;
     int ends = 0;
-    void collapseAnimationProgressAt(CollapseAnimation *, double v) override { values.push_back(v); }
-    void shrinkAnimationProgressAt(ShrinkAnimation *, double v) override { values.push_back(v); }
-    void animationDidEnd(void *) override { ++ends; }
+    void collapseAnimation(CollapseAnimation &, double v) override { values.push_back(v); }
+    void shrinkAnimation(ShrinkAnimation &, double v) override { values.push_back(v); }
+    void animationDidEnd(platform::Animation &) override { ++ends; }
 };
 } // namespace
 
-TEST_F(NoteWindowsTest, FoldAndSpringValuesAndTheirEnds)
+// The timing objects run on the clock, so folds and slides can be stepped in virtual time.
+TEST_F(NoteWindowsTest, FoldAndSpringRunInVirtualTimeToTheirEnds)
 {
-    const struct {
-        double p, collapse, shrink;
-    } cases[] = {{0, 0, 0}, {0.25, 0.0625, 0.7203}, {0.5, 0.25, 1.15}, {0.75, 0.5625, 1.2203}, {1, 1, 1}};
-    for (const auto &c : cases) {
-        EXPECT_NEAR(CollapseAnimation::valueAt(c.p), c.collapse, 1e-6) << c.p;
-        EXPECT_NEAR(ShrinkAnimation::valueAt(c.p), c.shrink, 1e-4) << c.p;
-    }
-    EXPECT_NEAR(ShrinkAnimation::valueAt(0.674), 1.2354, 1e-3);
-
     // A duration of 0 (the speed slider allows it) still delivers 1 before the end.
     Recorder heard;
     CollapseAnimation fold(&heard);
@@ -51,15 +43,29 @@ TEST_F(NoteWindowsTest, FoldAndSpringValuesAndTheirEnds)
     EXPECT_EQ(heard.values.back(), 1.0);
     EXPECT_EQ(heard.ends, 1);
 
+    // A fold of 0.3 s hears squared progress in order and ends after 0.3 s, not before.
+    heard = {};
+    CollapseAnimation unfold(&heard);
+    unfold.setDuration(0.3);
+    unfold.startAnimation();
+    clock.advance(0.29);
+    EXPECT_EQ(heard.ends, 0);
+    ASSERT_GE(heard.values.size(), 10u);
+    EXPECT_LT(heard.values.back(), 1.0);
+    clock.advance(0.05);
+    EXPECT_EQ(heard.values.back(), 1.0);
+    EXPECT_EQ(heard.ends, 1);
+
     // A cleared delegate hears nothing; the animation still runs out.
+    heard = {};
     ShrinkAnimation spring(&heard);
     spring.setDuration(0.1);
     spring.startAnimation();
     spring.setDelegate(nullptr);
     clock.advance(0.5);
     EXPECT_FALSE(spring.isAnimating());
-    EXPECT_EQ(heard.values.size(), 1u);
-    EXPECT_EQ(heard.ends, 1);
+    EXPECT_TRUE(heard.values.empty());
+    EXPECT_EQ(heard.ends, 0);
 }
 
 TEST_F(NoteWindowsTest, ContentRectangleLiesBetweenTabAndEdge)

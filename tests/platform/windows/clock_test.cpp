@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/layers/animation.h"
 #include "platform/windows/clock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-using platform::Animation;
 using platform::Clock;
 using platform::Timer;
 using platform::VirtualClock;
@@ -62,53 +63,64 @@ TEST_F(VirtualTime, ATimerMayDestroyItsOwnerFromItsCallback)
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
+namespace {
+// Records the progress of every frame and the end.
+struct Recording : platform::Animation, platform::AnimationDelegate
+{
+    std::vector<double> progress;
+    int ends = 0;
+    std::function<void(float)> onFrame;
+    Recording() { setDelegate(this); }
+    void setCurrentProgress(float p) override
+    {
+        platform::Animation::setCurrentProgress(p);
+        progress.push_back(p);
+        if (onFrame)
+            onFrame(p);
+    }
+    void animationDidEnd(platform::Animation &) override
+    {
+        ++ends;
+        EXPECT_EQ(progress.back(), 1.0);
+    }
+};
+} // namespace
+
 TEST_F(VirtualTime, AnimationEndsWithProgressOneThenTheEnd)
 {
     for (const double duration : {0.25, 0.0, -1.0}) {
-        Animation animation;
-        std::vector<double> progress;
-        int ends = 0;
+        Recording animation;
         animation.setDuration(duration);
-        animation.setProgressHandler([&](double p) { progress.push_back(p); });
-        animation.setEndHandler([&] {
-            ++ends;
-            EXPECT_EQ(progress.back(), 1.0);
-        });
-        animation.start();
-        EXPECT_TRUE(progress.empty()) << "nothing is reported inside start()";
+        animation.startAnimation();
+        EXPECT_TRUE(animation.progress.empty()) << "nothing is reported inside startAnimation()";
         clock.advance(1.0);
-        ASSERT_FALSE(progress.empty()) << duration;
-        EXPECT_EQ(progress.back(), 1.0);
-        EXPECT_EQ(ends, 1) << duration;
-        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        ASSERT_FALSE(animation.progress.empty()) << duration;
+        EXPECT_EQ(animation.progress.back(), 1.0);
+        EXPECT_EQ(animation.ends, 1) << duration;
+        EXPECT_TRUE(std::is_sorted(animation.progress.begin(), animation.progress.end()));
         if (duration > 0) {
-            EXPECT_GE(progress.size(), 14u) << "about 60 frames a second";
+            EXPECT_GE(animation.progress.size(), 14u) << "about 60 frames a second";
         }
     }
 }
 
 TEST_F(VirtualTime, AnimationStoppedOrDestroyedFromItsProgressReportsNothingMore)
 {
-    auto animation = std::make_unique<Animation>();
-    int reports = 0;
-    int ends = 0;
+    auto animation = std::make_unique<Recording>();
     animation->setDuration(0.5);
-    animation->setProgressHandler([&](double p) {
-        ++reports;
-        if (p > 0.2)
+    animation->onFrame = [&](float p) {
+        if (p > 0.2f)
             animation.reset();
-    });
-    animation->setEndHandler([&] { ++ends; });
-    animation->start();
+    };
+    animation->startAnimation();
     clock.advance(1.0);
-    EXPECT_EQ(ends, 0);
-    EXPECT_GT(reports, 1);
+    EXPECT_EQ(animation, nullptr);
+    EXPECT_EQ(clock.pendingCount(), 0u);
 
-    Animation stopped;
+    Recording stopped;
     stopped.setDuration(0.0);
-    stopped.setProgressHandler([&](double) { stopped.stop(); });
-    stopped.setEndHandler([&] { ++ends; });
-    stopped.start();
+    stopped.onFrame = [&](float) { stopped.stopAnimation(); };
+    stopped.startAnimation();
     clock.advance(0.1);
-    EXPECT_EQ(ends, 0) << "stopped inside its last frame";
+    EXPECT_EQ(stopped.ends, 0) << "stopped inside its last frame";
 }
