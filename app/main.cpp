@@ -12,6 +12,8 @@
 #include "core/ktapplication.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
+#include "edgewindows/snapshotwindow.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -72,6 +75,17 @@ int main(int argc, char **argv)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(lcCore) << "no system tray yet; until one starts, end Skiffpane with a termination signal";
 
+    // An unfolded text note shows the note editor; a note that cannot be read says so and stays folded.
+    KTEdgeWindowController::setContentControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+        if (document.fileType() == FolderDocumentType)
+            return nullptr;
+        auto editor = std::make_unique<KTTextViewWindowController>(&document);
+        editor->showError = [](const QString &message) {
+            QMessageBox::warning(nullptr, OVManager().displayName(), message);
+        };
+        return editor;
+    });
+    SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
         auto controller = std::make_unique<KTEdgeWindowController>(&document);
@@ -86,6 +100,8 @@ int main(int argc, char **argv)
     const int status = app.exec();
     // The windows go before the services they read.
     KTDocument::setWindowControllerFactory({});
+    KTEdgeWindowController::setContentControllerFactory({});
+    KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }
