@@ -52,7 +52,7 @@ SnapshotWindow::SnapshotWindow(DataModel &model, const QImage &picture, bool sta
         m_drawing->updateHeaderLayer(tab, theme->createScaledImageForAnchor(model.anchor(), layout.width),
                                      theme->descenderFor(model.anchor()), scale);
     }
-    if (!startFolded)
+    if (startFolded)
         m_drawing->origamiLayer()->setProgress(1);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setInputShape(QRegion());
