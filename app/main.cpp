@@ -83,6 +83,11 @@ int main(int argc, char **argv)
         editor->showError = [](const QString &message) {
             QMessageBox::warning(nullptr, OVManager().displayName(), message);
         };
+        // Every edit gives the tab its small animation.
+        editor->onTextDidChange = [view = editor.get()] {
+            if (auto *edge = dynamic_cast<KTEdgeWindowController *>(view->hostController()); edge && edge->headerWindow())
+                edge->headerWindow()->startAnimation();
+        };
         return editor;
     });
     SnapshotWindow::install();

@@ -577,8 +577,11 @@ void KTEdgeWindowController::performCollapse()
         return;
     }
     UpdateBatch batch;
+    // The fold shows the content as it is now, not as it was when the note unfolded.
     if (m_contentWindow && !m_animationWindow)
         updateAnimatingWindow(false);
+    else if (m_contentWindow && !m_isAnimating)
+        refreshAnimatingWindow();
     setIsAnimating(true);
     newCollapseAnimation(true, m->floatingHeaderOriginFromHeaderPosition(), m->headerOriginWhenCollapsed());
     startOnNextTurn();
