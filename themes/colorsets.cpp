@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "themes/colorsets.h"
+
+#include "framework/cgcoloradditions.h"
+#include "platform/userdefaults.h"
+
+#include <QtGlobal>
+
+#include <array>
+
+namespace {
+
+class EmptyKeyValueStore final : public KeyValueStore
+{
+public:
+    QVariant objectForKey(const QString &) const override { return {}; }
+    void setObject(const QVariant &, const QString &) override {}
+};
+
+EmptyKeyValueStore g_empty;
+KeyValueStore *g_store = nullptr;
+
+struct BuiltIn {
+    std::uint32_t rgb;
+    const char *title;
+};
+constexpr std::array<BuiltIn, ColorSets::count> kBuiltIns{{
+    {0xFEF38B, "Yellow"},
+    {0xA0F2FE, "Blue"},
+    {0xA6FF90, "Green"},
+    {0xFDBABB, "Pink"},
+    {0xA7BDFF, "Purple"},
+    {0xEAEAEA, "Gray"},
+}};
+
+const BuiltIn &builtIn(int index)
+{
+    return kBuiltIns[size_t(qBound(0, index, ColorSets::count - 1))];
+}
+
+// The first store that holds the key decides; a null QVariant when neither does.
+QVariant storedValue(const QString &key)
+{
+    const QVariant synced = ColorSets::keyValueStore().objectForKey(key);
+    if (synced.isValid())
+        return synced;
+    return platform::UserDefaults::standard().objectForKey(key);
+}
+
+void writeBoth(const QVariant &value, const QString &key)
+{
+    platform::UserDefaults::standard().setObject(value, key);
+    ColorSets::keyValueStore().setObject(value, key);
+}
+
+} // namespace
+
+namespace ColorSets {
+
+KeyValueStore &keyValueStore()
+{
+    return g_store ? *g_store : g_empty;
+}
+
+void setKeyValueStore(KeyValueStore *store)
+{
+    g_store = store;
+}
+
+QString colorKey(int index)
+{
+    return QStringLiteral("BGColorSet") + QString::number(index);
+}
+
+QString titleKey(int index)
+{
+    return QStringLiteral("BGColorSetTitle") + QString::number(index);
+}
+
+platform::Color builtInColor(int index)
+{
+    return CGColorAdditions::colorWithRGBHex(builtIn(index).rgb);
+}
+
+QString builtInTitle(int index)
+{
+    return QString::fromLatin1(builtIn(index).title);
+}
+
+platform::Color color(int index)
+{
+    const QVariant stored = storedValue(colorKey(index));
+    if (stored.typeId() == QMetaType::QString) {
+        if (const auto parsed = CGColorAdditions::colorWithHexString(stored.toString()))
+            return *parsed;
+    }
+    return builtInColor(index);
+}
+
+QString title(int index)
+{
+    const QVariant stored = storedValue(titleKey(index));
+    if (stored.typeId() == QMetaType::QString)
+        return stored.toString();
+    return builtInTitle(index);
+}
+
+void setColor(int index, const platform::Color &color)
+{
+    if (const auto hex = CGColorAdditions::hexadecimalValueOfAnNSColor(color))
+        writeBoth(*hex, colorKey(index));
+}
+
+void setTitle(int index, const std::optional<QString> &title)
+{
+    if (title)
+        writeBoth(*title, titleKey(index));
+}
+
+} // namespace ColorSets
