@@ -214,10 +214,10 @@ TEST_F(PickersTest, CollectionsPastTheLimitGoUnderMoreThemes)
         if (a->isSeparator())
             continue;
         titles.append(a->text());
-        if (a->menu() && a->text() == QStringLiteral("More Themes..."))
+        if (a->menu() && a->text() == QStringLiteral("More Themes…"))
             more = a->menu();
     }
-    EXPECT_EQ(titles, (QStringList{"Collection", "B0", "B1", "B2", "B3", "B4", "B5", "B6", "More Themes..."}));
+    EXPECT_EQ(titles, (QStringList{"Collection", "B0", "B1", "B2", "B3", "B4", "B5", "B6", "More Themes…"}));
     ASSERT_NE(more, nullptr);
     QStringList moreTitles;
     for (QAction *a : more->actions())
