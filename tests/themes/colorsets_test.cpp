@@ -2,6 +2,16 @@
 #include "framework/cgcoloradditions.h"
 #include "platform/userdefaults.h"
 #include "themes/colorsets.h"
+#include "themes/ui/customisecolourviewcontroller.h"
+#include "themes/ui/fontwell.h"
+#include "themes/ui/sharedpanels.h"
+
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
 
 #include <QHash>
 
@@ -108,4 +118,45 @@ TEST_F(ColorSetsTest, WritesGoToBothStoresAndTouchNothingElse)
     ColorSets::setTitle(3, QString(""));
     EXPECT_TRUE(defaults().contains(ColorSets::titleKey(3)));
     EXPECT_EQ(ColorSets::title(3), QString());
+}
+
+TEST_F(ColorSetsTest, PopoverEditsBothStoresThroughItsOwnControls)
+{
+    m_store.values.insert(ColorSets::titleKey(1), QStringLiteral("Sky"));
+    auto controller = std::make_unique<CustomiseColourViewController>();
+    auto *name1 = controller->findChild<QLineEdit *>(QStringLiteral("colorName1"));
+    auto *name2 = controller->findChild<QLineEdit *>(QStringLiteral("colorName2"));
+    ASSERT_TRUE(name1 && name2);
+    EXPECT_EQ(name1->text(), QStringLiteral("Sky"));
+    EXPECT_EQ(name2->text(), QStringLiteral("Green"));
+    EXPECT_EQ(CustomiseColourViewController::title(), QStringLiteral("Note Colours"));
+
+    // A font well holds the shared colour panel meanwhile; the popover never takes it over.
+    FontWell well;
+    well.click();
+    ASSERT_EQ(ColorPanel::shared().target(), &well);
+
+    controller->findChild<QToolButton *>(QStringLiteral("colorButton2"))->click();
+    QColorDialog *dialog = controller->colorDialog(2);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->setCurrentColor(QColor(255, 0, 0));
+    EXPECT_EQ(m_store.values.value(ColorSets::colorKey(2)).toString(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(defaults().stringForKey(ColorSets::colorKey(2)), QStringLiteral("#ff0000"));
+    const QImage swatch = controller->findChild<QToolButton *>(QStringLiteral("colorButton2"))->icon().pixmap(28, 16).toImage();
+    EXPECT_EQ(swatch.pixel(10, 8), qRgb(255, 0, 0));
+
+    name2->setFocus();
+    name2->selectAll();
+    QTest::keyClicks(name2, QStringLiteral("Moss"));
+    EXPECT_EQ(m_store.values.value(ColorSets::titleKey(2)).toString(), QStringLiteral("Moss"));
+    EXPECT_EQ(defaults().stringForKey(ColorSets::titleKey(2)), QStringLiteral("Moss"));
+
+    QSignalSpy done(controller.get(), &CustomiseColourViewController::colorSetDidChange);
+    controller->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done.at(0).at(0).value<CustomiseColourViewController *>(), controller.get());
+    controller.reset();
+    EXPECT_EQ(ColorPanel::shared().target(), &well);
+    well.deactivate();
 }
