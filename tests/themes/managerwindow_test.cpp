@@ -180,12 +180,24 @@ TEST_F(ManagerWindowTest, DraggedRowsMoveAndTheOrderSurvivesAReload)
         m_manager->loadThemes();
         EXPECT_EQ(keys(), c.order) << "after a reload";
     }
-    // The selection of the view follows the dropped rows.
+    // Through the view: rows dropped on the upper part of row 3 land above it, and the view's
+    // selection follows them.
     platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("ThemeIdentifierOrder"));
     m_manager->loadThemes();
-    std::unique_ptr<QMimeData> data(model.mimeData({model.index(0, 0), model.index(1, 0)}));
-    ASSERT_TRUE(model.dropMimeData(data.get(), Qt::MoveAction, 3, 0, {}));
+    m_controller->showWindow();
     auto *table = m_controller->window()->findChild<ThemeManagerScrollView *>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
+    std::unique_ptr<QMimeData> data(model.mimeData({model.index(0, 0), model.index(1, 0)}));
+    const QPoint at = table->visualRect(model.index(3, 0)).center() - QPoint(0, 8);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(table->viewport(), &drop);
+    EXPECT_EQ(keys(), (QStringList{"Tabs", "Nubbleton", "Pins", "Mine"}));
     QList<int> rows;
     for (const QModelIndex &i : table->selectionModel()->selectedRows())
         rows << i.row();

@@ -4,6 +4,8 @@
 #include "themes/thememanager.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,8 +78,9 @@ QVariant ThemeCollectionModel::data(const QModelIndex &index, int role) const
     case TitleColumn:
         if (role == Qt::DisplayRole)
             return c->title();
+        // An icon, not the image: the view then fits it into its icon size.
         if (role == Qt::DecorationRole && !c->icon().isNull())
-            return c->icon();
+            return QIcon(QPixmap::fromImage(c->icon()));
         if (role == Qt::ToolTipRole)
             return c->path();
         break;

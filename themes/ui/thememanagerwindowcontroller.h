@@ -57,6 +57,9 @@ public:
     /// The controller over the shared library, made on first use.
     [[nodiscard]] static ThemeManagerWindowController &shared();
 
+    /// The sync of the custom themes folder, once it runs (not owned; null: none).
+    void setFileSync(ThemeFileSync *sync) { m_services.sync = sync; }
+
     [[nodiscard]] QWidget *window() const;
     [[nodiscard]] ThemeCollectionModel &model() const { return *m_model; }
     [[nodiscard]] Popover &popover() const { return *m_popover; }

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// theme-views-shot: writes pictures of the theme manager window and of a note menu's theme pickers,
+// over the built-in collections, to look at them by eye.
+
+#include "themes/theme.h"
+#include "themes/thememanager.h"
+#include "themes/ui/colorscroller.h"
+#include "themes/ui/customisecolourviewcontroller.h"
+#include "themes/ui/fontwell.h"
+#include "themes/ui/themepickermenu.h"
+#include "themes/ui/themepickerviews.h"
+#include "themes/ui/thememanagerwindowcontroller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+class Note : public QObject, public ThemePickerDelegate
+{
+    Q_OBJECT
+    Q_INTERFACES(ThemePickerDelegate)
+public:
+    QString themeIdentifier() const override { return id; }
+    void setThemeIdentifier(const QString &identifier) override { id = identifier; }
+    QString id;
+};
+
+bool save(const QImage &image, const QString &path)
+{
+    if (!image.save(path)) {
+        std::fprintf(stderr, "theme-views-shot: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s: %dx%d pixels\n", qPrintable(path), image.width(), image.height());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's own settings and themes stay out of the pictures.
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+
+    ThemeManager &manager = ThemeManager::sharedManager();
+    Theme::setLibrary(&manager);
+    const QList<CharacterThemeEntry *> collections = manager.collections();
+    if (collections.size() > 1)
+        collections.at(1)->setOn(false);
+    const QString first = manager.characterIDAtIndex(0, collections.value(0) ? collections.at(0)->key() : QString());
+    manager.addToRecents(manager.characterIDAtIndex(1, collections.value(0)->key()));
+    manager.addToRecents(first);
+
+    bool ok = true;
+    {
+        ThemeManagerWindowController controller(manager);
+        // One bundle of the user's own, which offers its popover.
+        if (!collections.isEmpty()) {
+            const QString copy = home.path() + QStringLiteral("/My Tabs.notesthemebundle");
+            QDir().mkpath(copy);
+            const QDir builtIn(collections.constLast()->path());
+            for (const QString &file : builtIn.entryList(QDir::Files))
+                QFile::copy(builtIn.filePath(file), copy + QLatin1Char('/') + file);
+            controller.importFileAtPath(copy);
+        }
+        controller.window()->resize(420, 360);
+        controller.showWindow();
+        QApplication::processEvents();
+        ok &= save(controller.window()->grab().toImage(), out + QStringLiteral("/theme-manager.png"));
+    }
+    {
+        Note note;
+        note.id = first;
+        QMenu menu;
+        menu.addAction(QStringLiteral("Rename Title"));
+        menu.addSeparator();
+        ThemePickerMenu::addThemeItems(menu, manager, &note);
+        menu.popup(QPoint(0, 0));
+        QApplication::processEvents();
+        QMenu *sub = nullptr;
+        for (QAction *a : menu.actions()) {
+            if (a->menu()) {
+                sub = a->menu();
+                break;
+            }
+        }
+        QImage top = menu.grab().toImage();
+        QImage side;
+        if (sub) {
+            sub->popup(QPoint(menu.width(), 0));
+            QApplication::processEvents();
+            side = sub->grab().toImage();
+        }
+        QImage both(top.width() + side.width(), std::max(top.height(), side.height()), QImage::Format_ARGB32);
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, top);
+        painter.drawImage(top.width(), 0, side);
+        painter.end();
+        ok &= save(both, out + QStringLiteral("/theme-picker-menu.png"));
+    }
+    {
+        QWidget panel;
+        auto *layout = new QVBoxLayout(&panel);
+        auto *colours = new CustomiseColourViewController;
+        layout->addWidget(colours);
+        auto *well = new FontWell;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(12.6);
+        well->setFont(font);
+        well->setColor(QColor(40, 80, 160));
+        layout->addWidget(well);
+        auto *scroller = new ColorScroller(Qt::Horizontal);
+        scroller->setVertical(true);
+        scroller->setColor(QColor(254, 243, 139));
+        scroller->setRange(0, 100);
+        scroller->setPageStep(40);
+        layout->addWidget(scroller);
+        panel.show();
+        QApplication::processEvents();
+        ok &= save(panel.grab().toImage(), out + QStringLiteral("/theme-controls.png"));
+    }
+    return ok ? 0 : 1;
+}
+
+#include "themeviewsshot_main.moc"
