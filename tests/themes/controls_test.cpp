@@ -106,8 +106,9 @@ TEST(ColorScrollerTest, SlotTakesTheNoteColourAndTheKnobDarkensIt)
         const QPoint middle = scroller.rect().center();
         const QRgb knob = image.pixel(middle);
         EXPECT_GT(qAlpha(knob), 0);
-        if (c.slot != 0u)
+        if (c.slot != 0u) {
             EXPECT_LT(qGray(knob), qGray(c.slot));
+        }
     }
 }
 

@@ -4,6 +4,17 @@
 #include <QColorDialog>
 #include <QFontDialog>
 
+namespace {
+
+void bringToFront(QDialog &dialog)
+{
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+} // namespace
+
 ColorPanel &ColorPanel::shared()
 {
     static ColorPanel *panel = new ColorPanel;
@@ -16,27 +27,9 @@ QColorDialog &ColorPanel::dialog()
         m_dialog = new QColorDialog;
         m_dialog->setOptions(QColorDialog::NoButtons | QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
         m_dialog->setModal(false);
-        m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        connect(m_dialog, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
-            if (m_target && m_action)
-                m_action(color);
-        });
+        connect(m_dialog, &QColorDialog::currentColorChanged, this, [this](const QColor &color) { m_target.send(color); });
     }
     return *m_dialog;
-}
-
-void ColorPanel::setTarget(QObject *target, Action action)
-{
-    m_target = target;
-    m_action = target ? std::move(action) : Action();
-}
-
-void ColorPanel::clearTarget(QObject *target)
-{
-    if (m_target == target) {
-        m_target = nullptr;
-        m_action = {};
-    }
 }
 
 bool ColorPanel::isVisible() const
@@ -46,9 +39,7 @@ bool ColorPanel::isVisible() const
 
 void ColorPanel::orderFront()
 {
-    dialog().show();
-    m_dialog->raise();
-    m_dialog->activateWindow();
+    bringToFront(dialog());
 }
 
 void ColorPanel::orderOut()
@@ -70,26 +61,12 @@ QFontDialog &FontPanel::dialog()
         m_dialog->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         m_dialog->setModal(false);
         connect(m_dialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
-            if (!m_settingFont && m_target && m_action)
-                m_action(font);
+            if (!m_settingFont)
+                m_target.send(font);
         });
         connect(m_dialog, &QDialog::finished, this, &FontPanel::willClose);
     }
     return *m_dialog;
-}
-
-void FontPanel::setTarget(QObject *target, Action action)
-{
-    m_target = target;
-    m_action = target ? std::move(action) : Action();
-}
-
-void FontPanel::clearTarget(QObject *target)
-{
-    if (m_target == target) {
-        m_target = nullptr;
-        m_action = {};
-    }
 }
 
 void FontPanel::setSelectedFont(const QFont &font)
@@ -107,9 +84,7 @@ bool FontPanel::isVisible() const
 
 void FontPanel::orderFront()
 {
-    dialog().show();
-    m_dialog->raise();
-    m_dialog->activateWindow();
+    bringToFront(dialog());
 }
 
 void FontPanel::orderOut()

@@ -20,32 +20,31 @@ QStringList ThemeManagerScrollView::bundlePaths(const QList<QUrl> &urls)
     return out;
 }
 
-void ThemeManagerScrollView::dragEnterEvent(QDragEnterEvent *event)
+bool ThemeManagerScrollView::offerCopyOfBundles(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasUrls()) {
-        QTableView::dragEnterEvent(event);
-        return;
-    }
     if (bundlePaths(event->mimeData()->urls()).isEmpty()) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    return true;
+}
+
+void ThemeManagerScrollView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        offerCopyOfBundles(event);
+    else
+        QTableView::dragEnterEvent(event);
 }
 
 void ThemeManagerScrollView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasUrls()) {
+    if (event->mimeData()->hasUrls())
+        offerCopyOfBundles(event);
+    else
         QTableView::dragMoveEvent(event);
-        return;
-    }
-    if (bundlePaths(event->mimeData()->urls()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
 }
 
 void ThemeManagerScrollView::dropEvent(QDropEvent *event)

@@ -27,5 +27,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    /// Offers a copy when any dragged file is a theme bundle, nothing otherwise.
+    static bool offerCopyOfBundles(QDragMoveEvent *event);
+
     Importer m_importer;
 };

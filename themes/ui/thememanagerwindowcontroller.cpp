@@ -107,6 +107,7 @@ void defaultChooseBundles(QWidget *window, const QString &message, std::function
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
