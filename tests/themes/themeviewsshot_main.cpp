@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // theme-views-shot: writes pictures of the theme manager window and of a note menu's theme pickers,
 // over the built-in collections, to look at them by eye.
+//   theme-views-shot [FOLDER]   the pictures, into FOLDER (default: the current folder)
+//   theme-views-shot --pick     opens a note menu, prints "cell X Y" (the global centre of the second
+//                               recent) and waits for a real click there: prints "picked ID" and
+//                               whether the menu closed, then exits (status 1 after 30 s without one)
 
 #include "themes/theme.h"
 #include "themes/thememanager.h"
@@ -16,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -28,8 +33,14 @@ class Note : public QObject, public ThemePickerDelegate
     Q_INTERFACES(ThemePickerDelegate)
 public:
     QString themeIdentifier() const override { return id; }
-    void setThemeIdentifier(const QString &identifier) override { id = identifier; }
+    void setThemeIdentifier(const QString &identifier) override
+    {
+        id = identifier;
+        if (onPick)
+            onPick();
+    }
     QString id;
+    std::function<void()> onPick;
 };
 
 bool save(const QImage &image, const QString &path)
@@ -46,14 +57,16 @@ bool save(const QImage &image, const QString &path)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool pick = argc > 1 && QByteArray(argv[1]) == "--pick";
+    // Pictures are drawn off screen; a pick needs the real display and its pointer.
+    if (!pick && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The user's own settings and themes stay out of the pictures.
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString out = argc > 1 && !pick ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     ThemeManager &manager = ThemeManager::sharedManager();
     Theme::setLibrary(&manager);
@@ -63,6 +76,32 @@ int main(int argc, char **argv)
     const QString first = manager.characterIDAtIndex(0, collections.value(0) ? collections.at(0)->key() : QString());
     manager.addToRecents(manager.characterIDAtIndex(1, collections.value(0)->key()));
     manager.addToRecents(first);
+
+    if (pick) {
+        Note note;
+        note.id = first;
+        QMenu menu;
+        ThemePickerMenu::addThemeItems(menu, manager, &note);
+        note.onPick = [&] {
+            std::printf("picked %s\nmenu %s\n", qPrintable(note.id), menu.isVisible() ? "open" : "closed");
+            std::fflush(stdout);
+            QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+        };
+        menu.popup(QPoint(200, 200));
+        QTimer::singleShot(500, &menu, [&] {
+            auto *recents = menu.findChild<RecentThemeMenuItemView *>();
+            if (!recents) {
+                std::fprintf(stderr, "theme-views-shot: the menu has no recents\n");
+                QCoreApplication::exit(1);
+                return;
+            }
+            const QPoint centre = recents->grid()->mapToGlobal(recents->grid()->rectForCell(1).center());
+            std::printf("cell %d %d\n", centre.x(), centre.y());
+            std::fflush(stdout);
+        });
+        QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
+        return app.exec();
+    }
 
     bool ok = true;
     {
