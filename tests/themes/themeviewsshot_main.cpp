@@ -5,10 +5,14 @@
 //   theme-views-shot --pick     opens a note menu, prints "cell X Y" (the global centre of the second
 //                               recent) and waits for a real click there: prints "picked ID" and
 //                               whether the menu closed, then exits (status 1 after 30 s without one)
+//   theme-views-shot --drag     shows the manager window, prints "from X Y" (the first row) and "to X Y"
+//                               (just inside the top of the third row) and waits for a real drag of
+//                               rows: prints the new "order" of keys and the "selected" rows, then exits
 
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 #include "themes/ui/colorscroller.h"
+#include "themes/ui/themecollectionmodel.h"
 #include "themes/ui/customisecolourviewcontroller.h"
 #include "themes/ui/fontwell.h"
 #include "themes/ui/themepickermenu.h"
@@ -19,6 +23,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,15 +63,16 @@ bool save(const QImage &image, const QString &path)
 int main(int argc, char **argv)
 {
     const bool pick = argc > 1 && QByteArray(argv[1]) == "--pick";
-    // Pictures are drawn off screen; a pick needs the real display and its pointer.
-    if (!pick && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool drag = argc > 1 && QByteArray(argv[1]) == "--drag";
+    // Pictures are drawn off screen; a pick or a drag needs the real display and its pointer.
+    if (!pick && !drag && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The user's own settings and themes stay out of the pictures.
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     QApplication app(argc, argv);
-    const QString out = argc > 1 && !pick ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString out = argc > 1 && !pick && !drag ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     ThemeManager &manager = ThemeManager::sharedManager();
     Theme::setLibrary(&manager);
@@ -97,6 +103,39 @@ int main(int argc, char **argv)
             }
             const QPoint centre = recents->grid()->mapToGlobal(recents->grid()->rectForCell(1).center());
             std::printf("cell %d %d\n", centre.x(), centre.y());
+            std::fflush(stdout);
+        });
+        QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
+        return app.exec();
+    }
+
+    if (drag) {
+        ThemeManagerWindowController controller(manager);
+        auto *table = controller.window()->findChild<QTableView *>();
+        QObject::connect(&controller.model(), &ThemeCollectionModel::rowsDropped, &app, [&](int, int) {
+            // After the view's own handling of the finished drag.
+            QTimer::singleShot(200, &app, [&] {
+                QStringList keys;
+                for (const CharacterThemeEntry *e : manager.collections())
+                    keys << e->key();
+                QStringList rows;
+                for (const QModelIndex &i : table->selectionModel()->selectedRows())
+                    rows << QString::number(i.row());
+                rows.sort();
+                std::printf("order %s\nselected %s\nrows %d\n", qPrintable(keys.join(u' ')), qPrintable(rows.join(u' ')),
+                            controller.model().rowCount());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        });
+        controller.window()->move(100, 100);
+        controller.showWindow();
+        QTimer::singleShot(700, &app, [&] {
+            const QRect first = table->visualRect(controller.model().index(0, 0));
+            const QRect third = table->visualRect(controller.model().index(2, 0));
+            const QPoint from = table->viewport()->mapToGlobal(first.center());
+            const QPoint to = table->viewport()->mapToGlobal(QPoint(third.center().x(), third.top() + 4));
+            std::printf("from %d %d\nto %d %d\n", from.x(), from.y(), to.x(), to.y());
             std::fflush(stdout);
         });
         QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
