@@ -92,8 +92,6 @@ QVariant ThemeCollectionModel::data(const QModelIndex &index, int role) const
         // Built-in collections live in the read-only installation: nothing to rename or delete.
         if (role == Qt::DecorationRole && c->isEditable())
             return QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-        if (role == Qt::ToolTipRole && c->isEditable())
-            return QStringLiteral("…");
         break;
     default:
         break;

@@ -13,10 +13,7 @@ constexpr qreal kMarkRadius = 5;
 
 } // namespace
 
-ThemeGrid::ThemeGrid(ThemeGridDataSource *source, QWidget *parent) : QWidget(parent), m_source(source)
-{
-    setAttribute(Qt::WA_MouseTracking, false);
-}
+ThemeGrid::ThemeGrid(ThemeGridDataSource *source, QWidget *parent) : QWidget(parent), m_source(source) {}
 
 int ThemeGrid::numberOfColumns() const
 {

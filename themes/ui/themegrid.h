@@ -30,7 +30,7 @@ class ThemeGrid : public QWidget
 public:
     static constexpr int cellSize = 40;
 
-    /// A grid `width` wide over `source` (not owned; it must outlive the grid or be cleared).
+    /// A grid over `source` (not owned; it must outlive the grid or be cleared).
     explicit ThemeGrid(ThemeGridDataSource *source, QWidget *parent = nullptr);
 
     void setDataSource(ThemeGridDataSource *source) { m_source = source; }
