@@ -15,6 +15,7 @@
 #include "themes/ui/themecollectionmodel.h"
 #include "themes/ui/customisecolourviewcontroller.h"
 #include "themes/ui/fontwell.h"
+#include "themes/ui/popover.h"
 #include "themes/ui/themepickermenu.h"
 #include "themes/ui/themepickerviews.h"
 #include "themes/ui/thememanagerwindowcontroller.h"
@@ -158,6 +159,14 @@ int main(int argc, char **argv)
         controller.showWindow();
         QApplication::processEvents();
         ok &= save(controller.window()->grab().toImage(), out + QStringLiteral("/theme-manager.png"));
+        // The popover of the user's bundle, then its rename form.
+        const int last = controller.model().rowCount() - 1;
+        controller.showPopover(last, QRect(controller.window()->mapToGlobal(QPoint(380, 150)), QSize(30, 30)));
+        QApplication::processEvents();
+        ok &= save(controller.popover().grab().toImage(), out + QStringLiteral("/theme-manager-popover.png"));
+        controller.rename();
+        QApplication::processEvents();
+        ok &= save(controller.popover().grab().toImage(), out + QStringLiteral("/theme-manager-rename.png"));
     }
     {
         Note note;
