@@ -6,7 +6,11 @@
 #include "themes/ui/thememanagerscrollview.h"
 #include "themes/ui/thememanagerwindowcontroller.h"
 
+#include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
@@ -432,4 +436,37 @@ TEST_F(ManagerWindowTest, DeleteMovesTheBundleToTheTrashAndReloads)
     // Built-in collections are never deleted.
     openPopoverOn(QStringLiteral("Nubbleton"));
     EXPECT_FALSE(m_controller->deleteCollection());
+}
+
+TEST_F(ManagerWindowTest, OpenPanelChoosesBundlesAsItems)
+{
+    const QString root = skptest::homePath() + QStringLiteral("/choose");
+    for (const char *name : {"A.notesthemebundle", "B.NotesThemeBundle", "Plain"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(name));
+    std::optional<QStringList> chosen;
+    ThemeManagerWindowController::runBundlePanel(nullptr, QStringLiteral("Choose"),
+                                                 [&](const QStringList &paths) { chosen = paths; });
+    QFileDialog *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(root);
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    auto *files = dialog->findChild<QFileSystemModel *>();
+    ASSERT_TRUE(list && files);
+    // The folder model fills in the background.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->index(root + QStringLiteral("/Plain")).isValid(); }));
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    for (const char *name : {"A.notesthemebundle", "B.NotesThemeBundle", "Plain"})
+        list->selectionModel()->select(files->index(root + QLatin1Char('/') + QLatin1String(name)),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(chosen.has_value());
+    QStringList names;
+    for (const QString &path : *chosen)
+        names << QFileInfo(path).fileName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"A.notesthemebundle", "B.NotesThemeBundle"}));
 }

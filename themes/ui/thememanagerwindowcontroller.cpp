@@ -100,7 +100,10 @@ void defaultShowError(QWidget *window, const QString &message, const QString &re
     box.exec();
 }
 
-void defaultChooseBundles(QWidget *window, const QString &message, std::function<void(const QStringList &)> done)
+} // namespace
+
+void ThemeManagerWindowController::runBundlePanel(QWidget *window, const QString &message,
+                                                  std::function<void(const QStringList &)> done)
 {
     // A bundle is a folder chosen as one item: a folder dialog whose views allow several items.
     auto *dialog = new QFileDialog(window, message);
@@ -127,6 +130,8 @@ void defaultChooseBundles(QWidget *window, const QString &message, std::function
     dialog->open();
 }
 
+namespace {
+
 bool defaultMoveToTrash(const QString &path, QString *reason)
 {
     QFile file(path);
@@ -147,7 +152,7 @@ ThemeManagerWindowController::ThemeManagerWindowController(ThemeManager &manager
     if (!m_services.showError)
         m_services.showError = defaultShowError;
     if (!m_services.chooseBundles)
-        m_services.chooseBundles = defaultChooseBundles;
+        m_services.chooseBundles = runBundlePanel;
     if (!m_services.moveToTrash)
         m_services.moveToTrash = defaultMoveToTrash;
     buildWindow();

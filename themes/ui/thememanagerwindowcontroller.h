@@ -66,6 +66,9 @@ public:
 
     /// The extension of theme bundles, compared in lower case.
     static inline const QString bundleExtension = QStringLiteral("notesthemebundle");
+    /// The open panel for theme bundles: a folder dialog in which a bundle is one item and several
+    /// can be chosen; only the chosen bundles reach `done`. The default of chooseBundles.
+    static void runBundlePanel(QWidget *window, const QString &message, std::function<void(const QStringList &)> done);
     /// A typed name made into one bundle folder name; nothing when it cannot be one (empty, "." or
     /// "..", hidden, or holding control characters).
     [[nodiscard]] static std::optional<QString> bundleNameFor(const QString &typed);
