@@ -2,9 +2,9 @@
 #include "framework/drawutils.h"
 
 #include "framework/cgcoloradditions.h"
-#include "platform/graphicscontext.h"
-#include "platform/log.h"
-#include "platform/path.h"
+#include "platform/graphics/graphicscontext.h"
+#include "framework/frameworklog.h"
+#include "platform/base/path.h"
 
 #include <QList>
 

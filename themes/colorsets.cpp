@@ -2,7 +2,7 @@
 #include "themes/colorsets.h"
 
 #include "framework/cgcoloradditions.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 
 #include <QtGlobal>
 

@@ -5,7 +5,7 @@
 // stores at once: the synced key-value store, so that the sets follow the user to other machines,
 // and the user defaults. Nothing is cached: every read asks the stores.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <QString>
 #include <QVariant>

@@ -5,7 +5,7 @@
 
 #include "themes/theme.h"
 #include "themes/thememanager.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "themes/ui/themepickermenu.h"
 #include "themes/ui/themepickerviews.h"
 
@@ -29,7 +29,7 @@ public:
 void BM_BuildThemeMenu(benchmark::State &state)
 {
     const bool cold = state.range(0) == 0;
-    ThemeScreen::setMaximumScaleFactorOverride(double(state.range(1)));
+    BrinkersExtension::setMaximumScaleFactorOverride(double(state.range(1)));
     ThemeManager &library = ThemeManager::sharedManager();
     Theme::setLibrary(&library);
     int cells = 0;

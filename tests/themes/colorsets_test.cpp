@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/cgcoloradditions.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/colorsets.h"
 #include "themes/ui/customisecolourviewcontroller.h"
 #include "themes/ui/fontwell.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/ui/customisecolourviewcontroller.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "themes/colorsets.h"
 
 #include "ui_customisecolourviewcontroller.h"

@@ -5,7 +5,7 @@
 // state of its own: every control reads and writes the colour sets' stores directly, so two of
 // these, or one and the note menu, never disagree.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <QPointer>
 #include <QWidget>

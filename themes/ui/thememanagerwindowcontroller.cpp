@@ -2,10 +2,10 @@
 #include "themes/ui/thememanagerwindowcontroller.h"
 
 #include "framework/ktpath.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
+#include "platform/data/bundle.h"
+#include "themes/themeslog.h"
 #include "platform/storage/filecoordinator.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/characterthemeentry.h"
 #include "themes/themefilesync.h"
 #include "themes/thememanager.h"

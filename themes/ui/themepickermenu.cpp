@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/ui/themepickermenu.h"
 
-#include "platform/bundle.h"
-#include "platform/image.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/image.h"
 #include "themes/thememanager.h"
 #include "themes/ui/themepickerviews.h"
 

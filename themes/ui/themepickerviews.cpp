@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/ui/themepickerviews.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "themes/thememanager.h"
 
 #include <QApplication>
