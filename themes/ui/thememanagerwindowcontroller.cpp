@@ -330,14 +330,15 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
         return false;
     }
     CharacterThemeEntry *listed = nullptr;
+    // The alert waits until the folder is free again: a modal loop must not hold the coordination.
+    std::optional<QString> failure;
     platform::FileCoordinator coordinator;
     coordinator.coordinateWriting(
         QUrl::fromLocalFile(folder), platform::FileCoordinator::WritingOption::ForMerging, [&](const QUrl &url) {
             const QString destination = KTPath::uniquePathForFolder(QDir(url.toLocalFile()).filePath(source.fileName()));
             QString reason;
             if (!copyBundle(source.absoluteFilePath(), destination, &reason)) {
-                showError(localized(QStringLiteral("ThemeImportFailed")).replace(QLatin1String("%@"), source.fileName()),
-                          reason);
+                failure = reason;
                 return;
             }
             auto entry = std::make_unique<CharacterThemeEntry>();
@@ -357,8 +358,7 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
                 const QDir bundle(destination);
                 if (!renameExclusively(bundle.filePath(entry->key() + QStringLiteral(".plist")),
                                        bundle.filePath(uuid + QStringLiteral(".plist")), &reason)) {
-                    showError(localized(QStringLiteral("ThemeImportFailed")).replace(QLatin1String("%@"), source.fileName()),
-                              reason);
+                    failure = reason;
                     return;
                 }
                 entry->setKey(uuid);
@@ -367,11 +367,15 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
                 platform::UserDefaults::standard().stringArrayForKey(QStringLiteral("disabledCollectionPaths"));
             entry->setOn(!disabled.contains(entry->key()));
             listed = m_manager.appendCollection(std::move(entry));
-            m_model->reload();
-            m_ui->tableView->scrollToBottom();
             if (m_services.sync)
                 m_services.sync->addFileToRemote(destination);
         });
+    if (failure)
+        showError(localized(QStringLiteral("ThemeImportFailed")).replace(QLatin1String("%@"), source.fileName()), *failure);
+    if (listed) {
+        m_model->reload();
+        m_ui->tableView->scrollToBottom();
+    }
     return listed != nullptr;
 }
 
