@@ -3,6 +3,7 @@
 
 #include "framework/cgcoloradditions.h"
 #include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QtGlobal>
 
@@ -38,18 +39,22 @@ const BuiltIn &builtIn(int index)
     return kBuiltIns[size_t(qBound(0, index, ColorSets::count - 1))];
 }
 
-// The first store that holds the key decides; a null QVariant when neither does.
-QVariant storedValue(const QString &key)
+// The first store that holds a string under the key decides (a value of another type counts as
+// none, as it does for the note menu's colours); nothing when neither does.
+std::optional<QString> storedValue(const QString &key)
 {
     const QVariant synced = ColorSets::keyValueStore().objectForKey(key);
-    if (synced.isValid())
-        return synced;
-    return platform::UserDefaults::standard().objectForKey(key);
+    if (synced.typeId() == QMetaType::QString)
+        return synced.toString();
+    const QVariant local = Settings::shared().defaults().objectForKey(key);
+    if (local.typeId() == QMetaType::QString)
+        return local.toString();
+    return std::nullopt;
 }
 
 void writeBoth(const QVariant &value, const QString &key)
 {
-    platform::UserDefaults::standard().setObject(value, key);
+    Settings::shared().defaults().setObject(value, key);
     ColorSets::keyValueStore().setObject(value, key);
 }
 
@@ -89,20 +94,21 @@ QString builtInTitle(int index)
 
 platform::Color color(int index)
 {
-    const QVariant stored = storedValue(colorKey(index));
-    if (stored.typeId() == QMetaType::QString) {
-        if (const auto parsed = CGColorAdditions::colorWithHexString(stored.toString()))
+    if (const auto stored = storedValue(colorKey(index))) {
+        if (const auto parsed = CGColorAdditions::colorWithHexString(*stored))
             return *parsed;
     }
     return builtInColor(index);
 }
 
+std::optional<QString> storedTitle(int index)
+{
+    return storedValue(titleKey(index));
+}
+
 QString title(int index)
 {
-    const QVariant stored = storedValue(titleKey(index));
-    if (stored.typeId() == QMetaType::QString)
-        return stored.toString();
-    return builtInTitle(index);
+    return storedTitle(index).value_or(builtInTitle(index));
 }
 
 void setColor(int index, const platform::Color &color)

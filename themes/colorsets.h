@@ -3,7 +3,8 @@
 
 // The six named note colours ("colour sets" 0 to 5). Each set is a colour and a name kept in two
 // stores at once: the synced key-value store, so that the sets follow the user to other machines,
-// and the user defaults. Nothing is cached: every read asks the stores.
+// and the user defaults (those of the settings service). Nothing is cached: every read asks the
+// stores.
 
 #include "platform/base/color.h"
 
@@ -39,10 +40,12 @@ void setKeyValueStore(KeyValueStore *store);
 [[nodiscard]] platform::Color builtInColor(int index);
 [[nodiscard]] QString builtInTitle(int index);
 
-/// The store's value if it holds one, else the defaults' value if they do; the colour read from it,
-/// or the built-in colour when there is none or it does not parse (the other store is not tried).
+/// The store's string if it holds one, else the defaults' string if they do; the colour read from
+/// it, or the built-in colour when there is none or it does not parse (the other store is not tried).
 [[nodiscard]] platform::Color color(int index);
-/// The name by the same order of stores; the built-in name when neither holds one.
+/// The name by the same order of stores; nothing when neither holds one.
+[[nodiscard]] std::optional<QString> storedTitle(int index);
+/// The stored name, or the built-in name.
 [[nodiscard]] QString title(int index);
 
 /// Writes the colour as "#rrggbb" under the set's colour key, in the defaults and then the store.

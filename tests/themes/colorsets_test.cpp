@@ -62,7 +62,9 @@ TEST_F(ColorSetsTest, ReadRuleTakesTheFirstStoreHoldingTheKeyAndNeverFallsBack)
     const Case cases[] = {
         {none, none, "#a7bdff"},        {none, local, "#405060"},  {none, bad, "#a7bdff"},
         {synced, none, "#102030"},      {synced, local, "#102030"}, {synced, bad, "#102030"},
-        {bad, none, "#a7bdff"},         {bad, local, "#a7bdff"},   {QVariant(42), local, "#a7bdff"},
+        {bad, none, "#a7bdff"},         {bad, local, "#a7bdff"},
+        // A value that is no string at all counts as none.
+        {QVariant(42), local, "#405060"}, {QVariant(42), none, "#a7bdff"},
     };
     for (const Case &c : cases) {
         m_store.values.clear();
