@@ -43,3 +43,20 @@ skp_wait_gone() {
 skp_bundle_version() {
   sed -n '/CFBundleShortVersionString/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}' "$1/Info.plist"
 }
+
+# Starts theme-views-shot of build $1 in mode $2 in the background (pid in skp_views_pid, output in
+# skp_views_log) and waits up to 20 seconds for the line beginning with $3 that tells where to point.
+skp_start_theme_views() {
+  local build=$1 mode=$2 ready=$3
+  command -v xdotool >/dev/null || { echo "xdotool is not installed; skipping" >&2; exit 77; }
+  skp_views_log="$SKP_XSESSION_DIR/views.log"
+  "$build/tests/theme-views-shot" "$mode" >"$skp_views_log" 2>"$SKP_XSESSION_DIR/views.err" &
+  skp_views_pid=$!
+  skp_wait_for_line "$ready" 20 "$skp_views_log" || { cat "$SKP_XSESSION_DIR/views.err" >&2; skp_fail "theme-views-shot $mode did not open"; }
+}
+
+# Waits for theme-views-shot to end after the pointer did its part; fails on a hang or an error.
+skp_wait_theme_views() {
+  skp_wait_gone "$skp_views_pid" 20 || { kill "$skp_views_pid"; skp_fail "theme-views-shot saw nothing: $(cat "$skp_views_log")"; }
+  wait "$skp_views_pid" || skp_fail "theme-views-shot ended with status $?"
+}
