@@ -3,6 +3,7 @@
 
 #include "framework/cgcoloradditions.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "preferences/base/settings.h"
 
 #include <QtGlobal>
@@ -11,14 +12,21 @@
 
 namespace {
 
-class EmptyKeyValueStore final : public KeyValueStore
+// The process's synced store, whichever it is at the moment of use.
+class SyncedKeyValueStore final : public KeyValueStore
 {
 public:
-    QVariant objectForKey(const QString &) const override { return {}; }
-    void setObject(const QVariant &, const QString &) override {}
+    QVariant objectForKey(const QString &key) const override
+    {
+        return platform::UbiquitousKeyValueStore::defaultStore().objectForKey(key);
+    }
+    void setObject(const QVariant &value, const QString &key) override
+    {
+        platform::UbiquitousKeyValueStore::defaultStore().setObject(value, key);
+    }
 };
 
-EmptyKeyValueStore g_empty;
+SyncedKeyValueStore g_synced;
 KeyValueStore *g_store = nullptr;
 
 struct BuiltIn {
@@ -64,7 +72,7 @@ namespace ColorSets {
 
 KeyValueStore &keyValueStore()
 {
-    return g_store ? *g_store : g_empty;
+    return g_store ? *g_store : g_synced;
 }
 
 void setKeyValueStore(KeyValueStore *store)

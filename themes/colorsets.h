@@ -27,9 +27,9 @@ namespace ColorSets {
 
 inline constexpr int count = 6;
 
-/// The store the sets read first; a store that holds nothing until one is installed.
+/// The store the sets read first: the process's synced key-value store unless another is installed.
 [[nodiscard]] KeyValueStore &keyValueStore();
-/// Installs the store (not owned; null puts back the empty one).
+/// Installs the store (not owned; null puts back the process's synced store).
 void setKeyValueStore(KeyValueStore *store);
 
 /// "BGColorSet<index>" and "BGColorSetTitle<index>".

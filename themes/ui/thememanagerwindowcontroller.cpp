@@ -7,6 +7,7 @@
 #include "platform/storage/filecoordinator.h"
 #include "platform/data/userdefaults.h"
 #include "themes/characterthemeentry.h"
+#include "themes/ktfilesync.h"
 #include "themes/themefilesync.h"
 #include "themes/thememanager.h"
 #include "themes/ui/popover.h"
@@ -45,6 +46,18 @@ constexpr int kRowHeight = 44;
 constexpr int kIconSide = 36;
 
 ThemeManagerWindowController *g_shared = nullptr;
+
+class LibrarySync final : public ThemeFileSync
+{
+public:
+    explicit LibrarySync(KTFileSync &sync) : m_sync(sync) {}
+    void addFileToRemote(const QString &path) override { m_sync.addFileToRemote(path); }
+    void renameFile(const QString &from, const QString &to) override { m_sync.renameFile(from, to); }
+    void localFileDeleted(const QString &path) override { m_sync.localFileDeleted(path); }
+
+private:
+    KTFileSync &m_sync;
+};
 
 bool hasBundleExtension(const QString &path)
 {
@@ -155,6 +168,10 @@ ThemeManagerWindowController::ThemeManagerWindowController(ThemeManager &manager
         m_services.chooseBundles = runBundlePanel;
     if (!m_services.moveToTrash)
         m_services.moveToTrash = defaultMoveToTrash;
+    if (!m_services.sync) {
+        m_librarySync = std::make_unique<LibrarySync>(m_manager.fileSync());
+        m_services.sync = m_librarySync.get();
+    }
     buildWindow();
     connect(&m_manager, &ThemeManager::collectionsDidLoad, this, &ThemeManagerWindowController::collectionsDidLoad);
 }
@@ -367,8 +384,7 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
                 platform::UserDefaults::standard().stringArrayForKey(QStringLiteral("disabledCollectionPaths"));
             entry->setOn(!disabled.contains(entry->key()));
             listed = m_manager.appendCollection(std::move(entry));
-            if (m_services.sync)
-                m_services.sync->addFileToRemote(destination);
+            m_services.sync->addFileToRemote(destination);
         });
     if (failure)
         showError(localized(QStringLiteral("ThemeImportFailed")).replace(QLatin1String("%@"), source.fileName()), *failure);
@@ -447,8 +463,7 @@ bool ThemeManagerWindowController::performRename(const QString &text)
     collection->setTitle(QFileInfo(to).completeBaseName());
     collection->setPath(to);
     m_editingPath = to;
-    if (m_services.sync)
-        m_services.sync->renameFile(from, to);
+    m_services.sync->renameFile(from, to);
     m_model->reload();
     return true;
 }
@@ -480,8 +495,7 @@ bool ThemeManagerWindowController::deleteCollection()
     if (!trashed)
         return false;
     m_popover->close();
-    if (m_services.sync)
-        m_services.sync->localFileDeleted(path);
+    m_services.sync->localFileDeleted(path);
     m_manager.loadThemes();
     m_manager.loadRecents();
     return true;

@@ -41,7 +41,7 @@ struct ThemeManagerServices {
         chooseBundles;
     /// Moves an item to the Trash; the reason on failure.
     std::function<bool(const QString &path, QString *reason)> moveToTrash;
-    /// Told of every change to the custom themes folder; none tells nobody.
+    /// Told of every change to the custom themes folder; none: the library's own sync.
     ThemeFileSync *sync = nullptr;
 };
 
@@ -57,8 +57,6 @@ public:
     /// The controller over the shared library, made on first use.
     [[nodiscard]] static ThemeManagerWindowController &shared();
 
-    /// The sync of the custom themes folder, once it runs (not owned; null: none).
-    void setFileSync(ThemeFileSync *sync) { m_services.sync = sync; }
 
     [[nodiscard]] QWidget *window() const;
     [[nodiscard]] ThemeCollectionModel &model() const { return *m_model; }
@@ -106,6 +104,8 @@ private:
 
     ThemeManager &m_manager;
     ThemeManagerServices m_services;
+    /// The library's sync, as the window tells it of changes.
+    std::unique_ptr<ThemeFileSync> m_librarySync;
     QString m_customFolder;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<Ui::ThemeManagerWindow> m_ui;
