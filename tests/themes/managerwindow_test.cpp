@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/themes/themetestbase.h"
+#include "platform/storage/cloudcontainer.h"
+#include "themes/ktfilesync.h"
 #include "themes/themefilesync.h"
 #include "themes/ui/popover.h"
 #include "themes/ui/themecollectionmodel.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -469,4 +472,28 @@ TEST_F(ManagerWindowTest, OpenPanelChoosesBundlesAsItems)
         names << QFileInfo(path).fileName();
     names.sort();
     EXPECT_EQ(names, (QStringList{"A.notesthemebundle", "B.NotesThemeBundle"}));
+}
+
+TEST_F(ManagerWindowTest, WithoutAnotherSyncTheLibrarysSyncHearsOfEveryChange)
+{
+    const QString synced = skptest::homePath() + QStringLiteral("/Sync");
+    QDir().mkpath(synced);
+    platform::CloudContainer::defaultContainer().setFolderPath(synced);
+    manager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager->fileSync().isStarted(); }, 5000));
+    ThemeManagerServices services;
+    services.showError = [this](QWidget *, const QString &message, const QString &) { m_alerts << message; };
+    m_controller = std::make_unique<ThemeManagerWindowController>(*m_manager, services, m_custom);
+    const QString remote = synced + QStringLiteral("/Mobile Themes/Shared.notesthemebundle");
+
+    QSignalSpy uploads(&m_manager->fileSync(), &KTFileSync::uploadDidEnd);
+    ASSERT_TRUE(m_controller->importFileAtPath(source(QStringLiteral("Shared.notesthemebundle"), QStringLiteral("Shared"))));
+    ASSERT_TRUE(uploads.wait(5000) || uploads.size() == 1);
+    EXPECT_TRUE(QFileInfo(remote + QStringLiteral("/Shared.plist")).isFile());
+
+    openPopoverOn(QStringLiteral("Shared"));
+    ASSERT_TRUE(m_controller->deleteCollection());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(remote); }, 5000));
+    EXPECT_TRUE(m_alerts.isEmpty());
+    platform::CloudContainer::defaultContainer().setFolderPath({});
 }
