@@ -113,7 +113,9 @@ void Undo::removeAttribute(AttributedString &text, AttributeKey key, TextRange r
 {
     UndoGroup group(undoManager);
     undoManager.setActionName(CorvaLocalizable(QStringLiteral("Styling")));
-    for (const auto &[run, value] : runsOfKey(text, key, range)) {
+    for (const auto &entry : runsOfKey(text, key, range)) {
+        const TextRange run = entry.first;
+        const TextAttributes value = entry.second;
         if (!value.has(key))
             continue;
         undoManager.registerUndo([&text, &undoManager, key, value, run, originalRange] {
@@ -129,7 +131,9 @@ void Undo::addAttribute(AttributedString &text, AttributeKey key, const TextAttr
 {
     UndoGroup group(undoManager);
     undoManager.setActionName(CorvaLocalizable(QStringLiteral("Styling")));
-    for (const auto &[run, old] : runsOfKey(text, key, range)) {
+    for (const auto &entry : runsOfKey(text, key, range)) {
+        const TextRange run = entry.first;
+        const TextAttributes old = entry.second;
         if (old.has(key))
             undoManager.registerUndo([&text, &undoManager, key, old, run, range] {
                 addAttribute(text, key, old, run, range, undoManager);

@@ -2,6 +2,7 @@
 #include "platform/propertylist.h"
 
 #include "platform/atomicfile.h"
+#include "platform/binaryplistcheck.h"
 
 #include <algorithm>
 #include <QFile>
@@ -482,6 +483,10 @@ std::optional<QVariant> readPropertyList(const QByteArray &data, QString *error,
         }
     }
 
+    if (binary && !binaryPlistKeysAreClean(data)) {
+        setError(error, QStringLiteral("binary property list with a NUL character in a key"));
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     {
         CLocaleScope cLocale;

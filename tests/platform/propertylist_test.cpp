@@ -140,6 +140,24 @@ TEST(PropertyList, MalformedInputGivesNothingAndAReason)
     }
 }
 
+TEST(PropertyList, BinaryKeysWithNulAreRefusedNotFatal)
+{
+    // The key "kx" with its second character made NUL, in a dictionary nested in an array; strings
+    // with NUL stay readable as values.
+    QByteArray binary = writePropertyList(QVariantList{QVariantMap{{"kx", 1}}, QStringLiteral("vx")},
+                                          PlistFormat::Binary)
+                            .value();
+    const qsizetype key = binary.indexOf("kx");
+    ASSERT_GT(key, 0);
+    QByteArray withNulValue = binary;
+    withNulValue[withNulValue.indexOf("vx") + 1] = '\0';
+    EXPECT_TRUE(readPropertyList(withNulValue));
+    binary[key + 1] = '\0';
+    QString error;
+    EXPECT_FALSE(readPropertyList(binary, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(PropertyList, SizeAndDepthCaps)
 {
     const QByteArray xml = writePropertyList(sampleTree(), PlistFormat::Xml).value();
