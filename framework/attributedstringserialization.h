@@ -24,9 +24,6 @@
 
 class KTAttachmentCell;
 
-/// "Not found" for index answers.
-inline constexpr qsizetype NSNotFound = std::numeric_limits<qsizetype>::max();
-
 // Attribute names in archive form.
 inline const QString kCTCharacterShapeAttributeName = QStringLiteral("NSCharacterShape");
 inline const QString kCTKernAttributeName = QStringLiteral("NSKern");

@@ -18,8 +18,12 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+
+/// "Not found" for index answers.
+inline constexpr qsizetype NSNotFound = std::numeric_limits<qsizetype>::max();
 
 /// Paragraph settings by specifier number, as far as a style carries them.
 class CTParagraphStyle

@@ -93,6 +93,8 @@ QList<CTLine> CTTypesetter::layOut(double width, bool breakAtParagraphs) const
         if (!line.isValid())
             break;
         line.setLineWidth(std::max(width, 0.0));
+        if (line.textLength() == 0)
+            break;
         CTLine result;
         result.m_lineIndex = line.lineNumber();
         result.m_range = {line.textStart(), line.textLength()};
@@ -111,8 +113,6 @@ QList<CTLine> CTTypesetter::layOut(double width, bool breakAtParagraphs) const
             }
         }
         lines.append(result);
-        if (line.textLength() == 0)
-            break;
     }
     layout->endLayout();
     for (CTLine &line : lines) {
