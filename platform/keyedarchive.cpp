@@ -18,6 +18,7 @@ const QString kKeys = QStringLiteral("NS.keys");
 const QString kObjectsKey = QStringLiteral("NS.objects");
 const QString kStringKey = QStringLiteral("NS.string");
 const QString kDataKey = QStringLiteral("NS.data");
+const QString kBytesKey = QStringLiteral("NS.bytes");
 
 const QStringList kDictionaryClasses{QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary")};
 const QStringList kArrayClasses{QStringLiteral("NSMutableArray"), QStringLiteral("NSArray")};
@@ -52,6 +53,13 @@ public:
         if (!value.isValid())
             return {0};
         const int type = value.metaType().id();
+        if (type == QMetaType::QString && value.toString().contains(QChar(0))) {
+            // A property-list string cannot hold NUL; such a string travels as its UTF-8 bytes.
+            const PlistUid self = push({});
+            objects[qsizetype(self.value)] = QVariantMap{{kBytesKey, value.toString().toUtf8()},
+                                                         {kClass, QVariant::fromValue(classRef(kStringClasses))}};
+            return self;
+        }
         if (type == QMetaType::QString || isInline(value))
             return push(value);
         if (type == QMetaType::QVariantMap) {
@@ -233,6 +241,8 @@ private:
         if (kStringClasses.contains(*className)) {
             if (auto s = plistString(coded, kStringKey))
                 return *s;
+            if (auto bytes = plistData(coded, kBytesKey))
+                return QString::fromUtf8(*bytes);
             return fail(QStringLiteral("a string object without its text"));
         }
         if (kDataClasses.contains(*className)) {

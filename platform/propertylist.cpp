@@ -360,6 +360,11 @@ PlistPtr fromVariant(const QVariant &value, PlistFormat format, int depth, QStri
             setError(error, QStringLiteral("a string holds a control character that XML cannot carry"));
             return nullptr;
         }
+        // libplist takes C strings: a NUL would cut the string short without a word.
+        if (s.contains(QChar(0))) {
+            setError(error, QStringLiteral("a string holds a NUL character"));
+            return nullptr;
+        }
         return PlistPtr(plist_new_string(s.toUtf8().constData()));
     };
     if (value.metaType() == QMetaType::fromType<PlistUid>())
@@ -428,6 +433,10 @@ PlistPtr fromVariant(const QVariant &value, PlistFormat format, int depth, QStri
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (format == PlistFormat::Xml && !xmlCanCarry(it.key())) {
                 setError(error, QStringLiteral("a key holds a control character that XML cannot carry"));
+                return nullptr;
+            }
+            if (it.key().contains(QChar(0))) {
+                setError(error, QStringLiteral("a key holds a NUL character"));
                 return nullptr;
             }
             PlistPtr node = fromVariant(it.value(), format, depth + 1, error);

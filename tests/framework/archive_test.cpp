@@ -97,6 +97,16 @@ TEST(TextArchive, RoundTrips)
     EXPECT_EQ(lastRun.paragraphStyle->baseWritingDirection, platform::WritingDirection::Natural);
 }
 
+TEST(TextArchive, TextWithNulCharactersKeepsThem)
+{
+    const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+    const auto back = Serialization::attributedStringFromData(
+        Serialization::serializedRepresentation(AttributedString(withNul, styled())));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->string(), withNul);
+    EXPECT_EQ(back->attributesAt(4), styled());
+}
+
 TEST(TextArchive, CheckboxCellsTravelPictureAttachmentsDoNot)
 {
     auto box = std::make_shared<KTCheckboxAttachmentCell>();

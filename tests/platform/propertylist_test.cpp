@@ -109,6 +109,8 @@ TEST(PropertyList, ValuesAPropertyListCannotHoldAreRefused)
         {"unknown type", QVariant(QPointF(1, 2)), PlistFormat::Binary},
         {"huge unsigned", QVariant(std::numeric_limits<quint64>::max()), PlistFormat::Binary},
         {"control character in XML", QStringLiteral("bell\x07"), PlistFormat::Xml},
+        {"NUL in a binary string", QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"), PlistFormat::Binary},
+        {"NUL in a key", QVariantMap{{QString(QChar(0)) + QStringLiteral("k"), 1}}, PlistFormat::Binary},
     };
     for (const Case &c : cases) {
         QString error;
