@@ -417,18 +417,20 @@ QVariant MacSerialization::propertyListFromNSColor(const Color &color)
 
 CTAttributedString MacSerialization::CoreTextFromNSTextStorage(const AttributedString &text)
 {
-    CTAttributedString result(text.string());
+    CTAttributedString result;
     for (const auto &run : text.runs())
-        result.setAttributes(CTAttributesFromNSAttributes(*run.attributes), run.range());
+        result.append(text.string().mid(run.start, run.length), CTAttributesFromNSAttributes(*run.attributes));
     return result;
 }
 
 AttributedString MacSerialization::CoreTextToNSTextStorage(const CTAttributedString &text)
 {
-    AttributedString result(text.string());
+    AttributedString::Builder builder;
+    builder.reserve(text.length());
     for (const auto &run : text.runs())
-        result.setAttributes(CTAttributesToNSAttributes(run.attributes), run.range);
-    return result;
+        builder.append(QStringView(text.string()).mid(run.range.location, run.range.length),
+                       std::make_shared<const TextAttributes>(CTAttributesToNSAttributes(run.attributes)));
+    return builder.take();
 }
 
 CTAttributes MacSerialization::CTAttributesFromNSAttributes(const TextAttributes &attributes)

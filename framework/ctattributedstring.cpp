@@ -38,16 +38,28 @@ TextRange CTAttributedString::clipped(TextRange range) const
 const CTAttributes &CTAttributedString::attributesAt(qsizetype index, TextRange *effectiveRange) const
 {
     static const CTAttributes empty;
-    for (const Run &run : m_runs) {
-        if (run.range.contains(index)) {
-            if (effectiveRange)
-                *effectiveRange = run.range;
-            return run.attributes;
-        }
+    // Runs are in text order without gaps: the last run starting at or before the index holds it.
+    const auto it = std::upper_bound(m_runs.cbegin(), m_runs.cend(), index,
+                                     [](qsizetype i, const Run &run) { return i < run.range.location; });
+    if (it != m_runs.cbegin() && std::prev(it)->range.contains(index)) {
+        if (effectiveRange)
+            *effectiveRange = std::prev(it)->range;
+        return std::prev(it)->attributes;
     }
     if (effectiveRange)
         *effectiveRange = {};
     return empty;
+}
+
+void CTAttributedString::append(const QString &text, const CTAttributes &attributes)
+{
+    if (text.isEmpty())
+        return;
+    if (!m_runs.isEmpty() && m_runs.last().attributes == attributes)
+        m_runs.last().range.length += text.size();
+    else
+        m_runs.append({{m_text.size(), text.size()}, attributes});
+    m_text += text;
 }
 
 void CTAttributedString::splitAt(qsizetype index)

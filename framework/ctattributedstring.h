@@ -113,6 +113,8 @@ public:
     void replaceCharacters(platform::TextRange range, const QString &text);
     void replaceCharacters(platform::TextRange range, const CTAttributedString &text);
     [[nodiscard]] CTAttributedString attributedSubstring(platform::TextRange range) const;
+    /// Adds `text` with `attributes` at the end (extending the last run when they are equal).
+    void append(const QString &text, const CTAttributes &attributes);
 
     /// One font size step over `range`: every font above 6 points one point smaller. Answers whether
     /// a font changed.

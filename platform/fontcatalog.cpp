@@ -2,6 +2,8 @@
 #include "platform/fontcatalog.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QFontInfo>
 
 #include <fontconfig/fontconfig.h>
@@ -60,7 +62,9 @@ QFont FontFace::font(double pointSize) const
     return f;
 }
 
-std::optional<FontFace> installedFontFace(const QString &postScriptName)
+namespace {
+
+std::optional<FontFace> lookUpInstalledFontFace(const QString &postScriptName)
 {
     if (postScriptName.isEmpty() || !config())
         return std::nullopt;
@@ -81,6 +85,43 @@ std::optional<FontFace> installedFontFace(const QString &postScriptName)
     return std::nullopt;
 }
 
+QString lookUpPostScriptNameOfFont(const QFont &font);
+
+// Font lists and matches cost a walk over every installed font; texts name a handful of fonts many
+// times, so answers are kept for the process (fonts installed later are seen after a restart).
+QMutex g_cacheMutex;
+QHash<QString, std::optional<FontFace>> g_faces;
+QHash<QString, QString> g_postScriptNames;
+
+} // namespace
+
+std::optional<FontFace> installedFontFace(const QString &postScriptName)
+{
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        if (auto it = g_faces.constFind(postScriptName); it != g_faces.constEnd())
+            return *it;
+    }
+    auto face = lookUpInstalledFontFace(postScriptName);
+    QMutexLocker lock(&g_cacheMutex);
+    g_faces.insert(postScriptName, face);
+    return face;
+}
+
+QString postScriptNameOfFont(const QFont &font)
+{
+    const QString key = font.key();
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        if (auto it = g_postScriptNames.constFind(key); it != g_postScriptNames.constEnd())
+            return *it;
+    }
+    const QString name = lookUpPostScriptNameOfFont(font);
+    QMutexLocker lock(&g_cacheMutex);
+    g_postScriptNames.insert(key, name);
+    return name;
+}
+
 std::optional<FontFace> fontFaceOfFile(const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
@@ -99,7 +140,9 @@ std::optional<FontFace> fontFaceOfFile(const QString &path, qint64 maxBytes)
     return face;
 }
 
-QString postScriptNameOfFont(const QFont &font)
+namespace {
+
+QString lookUpPostScriptNameOfFont(const QFont &font)
 {
     if (!config())
         return {};
@@ -122,5 +165,7 @@ QString postScriptNameOfFont(const QFont &font)
         return {};
     return stringOf(match.get(), FC_POSTSCRIPT_NAME);
 }
+
+} // namespace
 
 } // namespace platform

@@ -287,12 +287,22 @@ std::optional<QVariant> toVariant(plist_t node, int depth, int limit, QString *e
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         list.reserve(static_cast<qsizetype>(n));
+        // An iterator: fetching item i walks the array from its start, quadratic over a large array.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
         for (uint32_t i = 0; i < n; ++i) {
-            auto v = toVariant(plist_array_get_item(node, i), depth + 1, limit, error);
-            if (!v)
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            auto v = item ? toVariant(item, depth + 1, limit, error) : std::nullopt;
+            if (!v) {
+                std::free(it);
+                if (!item)
+                    setError(error, QStringLiteral("malformed array"));
                 return std::nullopt;
+            }
             list.append(std::move(*v));
         }
+        std::free(it);
         return QVariant(list);
     }
     case PLIST_DICT: {
