@@ -3,9 +3,14 @@
 #include "framework/ktcheckboxattachmentcell.h"
 
 #include "framework/corvalocalizable.h"
+#include "framework/ktcelltextobject.h"
 #include "platform/graphicscontext.h"
 #include "platform/keyedarchive.h"
 #include "platform/undomanager.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +220,48 @@ TEST(AttachmentCells, PointSizeChangesUndoAndRedo)
     const auto a = cell->attachment(), b = cell->attachment();
     EXPECT_NE(a, b);
     EXPECT_EQ(attachmentCellOf(a), cell);
+}
+
+TEST(AttachmentCells, TextViewsSizeDrawAndRouteClicksToCells)
+{
+    QTextEdit view;
+    view.resize(400, 200);
+    KTCellTextObject::registerWith(view.document());
+    auto box = std::make_shared<KTCheckboxAttachmentCell>();
+    QTextCursor cursor(view.document());
+    cursor.insertText(QStringLiteral("ab"));
+    KTCellTextObject::insertCell(cursor, box);
+    cursor.insertText(QStringLiteral("cd"));
+    view.show();
+    EXPECT_EQ(view.document()->toPlainText().at(2), QChar(0xFFFC));
+    EXPECT_EQ(KTCellTextObject::cellOf(KTCellTextObject::charFormat(box)), box);
+    EXPECT_FALSE(KTCellTextObject::cellOf(QTextCharFormat()));
+
+    // The cell takes its width in the line.
+    QTextCursor at(view.document());
+    at.setPosition(2);
+    const QRect before = view.cursorRect(at);
+    at.setPosition(3);
+    EXPECT_NEAR(view.cursorRect(at).left() - before.left(), 30, 1);
+
+    struct Delegate : KTTextViewCellDelegate {
+        QList<qsizetype> indexes;
+        void clickedOnCell(KTAttachmentCell &, const Rect &, qsizetype index) override { indexes.append(index); }
+    } delegate;
+    EXPECT_TRUE(KTCellTextObject::trackMouse(&view, QPoint(before.left() + 15, before.center().y()), &delegate));
+    EXPECT_EQ(delegate.indexes, QList<qsizetype>{2});
+    EXPECT_FALSE(KTCellTextObject::trackMouse(&view, QPoint(1, before.center().y()), &delegate));
+    EXPECT_EQ(delegate.indexes.size(), 1);
+
+    // Drawn in the view: the blue of a checked box shows.
+    box->setState(1);
+    KTAttachmentCell::clearCache();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    view.viewport()->render(&image);
+    bool blue = false;
+    for (int y = 0; y < image.height() && !blue; ++y)
+        for (int x = before.left(); x < before.left() + 30 && !blue; ++x)
+            blue = qBlue(image.pixel(x, y)) > 200 && qRed(image.pixel(x, y)) < 120;
+    EXPECT_TRUE(blue);
 }

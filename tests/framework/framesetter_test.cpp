@@ -2,6 +2,8 @@
 #include "framework/ktframesetter.h"
 
 #include "framework/ktcheckboxattachmentcell.h"
+#include "platform/graphicscontext.h"
+#include "tests/platform/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +245,43 @@ TEST(Framesetter, CellsTakeTheirBoxInBreaksAndHitTests)
         const KTLine *holder = narrow.lineAtIndex(2);
         EXPECT_GE(holder->ascent, 22) << width;
     }
+}
+
+TEST(Framesetter, RunsDrawAtTheirBaseline)
+{
+    CTAttributes black = plain(20);
+    black.foregroundColor = platform::Color::deviceRGB(0, 0, 0, 1);
+    KTFramesetter setter(std::make_shared<CTAttributedString>(QStringLiteral("Hm"), black));
+    setter.invalidateLayout();
+    const auto run = setter.runAtIndex(0);
+    ASSERT_TRUE(run);
+    {
+        skptest::LogCapture log;
+        KTRunDraw(*run, nullptr, {}, false);
+        EXPECT_TRUE(log.contains("*** context is nil ***"));
+    }
+    // Flipped like a text view: glyphs stand above the baseline at y = 40, none below the descent.
+    platform::BitmapContext bitmap({80, 60}, 1.0, true);
+    KTRunDrawWithScaling(*run, &bitmap.context(), {}, false, 1.0, {5, 40});
+    const QImage image = bitmap.finish();
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_LE(bottom, 40);
+    EXPECT_GE(bottom, 37);
+    EXPECT_LT(top, 30);
+    // Scaled by 2 about the origin: twice as tall.
+    platform::BitmapContext twice({120, 100}, 1.0, true);
+    KTRunDrawWithScaling(*run, &twice.context(), {}, false, 2.0, {5, 80});
+    const QImage big = twice.finish();
+    int bigTop = big.height();
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            if (qAlpha(big.pixel(x, y)) > 128)
+                bigTop = std::min(bigTop, y);
+    EXPECT_NEAR(80 - bigTop, 2 * (40 - top), 3);
 }
