@@ -4,13 +4,13 @@
 // Arguments other than Qt's own are ignored on purpose: a start through the URL scheme passes the
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
+#include "app/services.h"
 #include "core/ktapplication.h"
-#include "core/ovmanager.h"
+#include "core/base/ovmanager.h"
 #include "framework/corvalocalizable.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
-#include "platform/unixsignals.h"
-#include "preferences/preferencecontroller.h"
+#include "platform/data/bundle.h"
+#include "core/base/corelog.h"
+#include "platform/base/unixsignals.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,8 +27,8 @@ int main(int argc, char **argv)
     const QString version = KTApplication::applicationVersion();
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 started").arg(version);
 
-    // Seeds the user defaults from the bundle before anything reads a setting.
-    (void)PreferenceController::sharedPreferenceController();
+    // The services, in order; the preferences seed the user defaults from the bundle.
+    const Services services;
 
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())

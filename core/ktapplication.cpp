@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ktapplication.h"
 
-#include "core/ovmanager.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
-#include "platform/workspace.h"
+#include "core/base/ovmanager.h"
+#include "platform/data/bundle.h"
+#include "core/base/corelog.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
+#include "platform/base/workspace.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -6,9 +6,9 @@
 #include "framework/alarmtile_p.h"
 #include "framework/ctline.h"
 #include "framework/textstyles.h"
-#include "platform/datetemplates.h"
-#include "platform/graphicscontext.h"
-#include "platform/image.h"
+#include "platform/text/datetemplates.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/graphics/image.h"
 
 #include <QLocale>
 

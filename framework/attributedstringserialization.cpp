@@ -3,9 +3,9 @@
 
 #include "framework/ctline.h"
 #include "framework/ktattachmentcell.h"
-#include "platform/keyedarchive.h"
-#include "platform/log.h"
-#include "platform/propertylist.h"
+#include "platform/data/keyedarchive.h"
+#include "framework/frameworklog.h"
+#include "platform/data/propertylist.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 // Bridging between colours and their four-component RGB form, and the "#rrggbb" strings under
 // which every colour setting is stored (user defaults and the synced key-value store).
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 #include "framework/corvalocalizable.h"
 
 #include "framework/corvaresources_p.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
+#include "platform/data/bundle.h"
+#include "framework/frameworklog.h"
 
 #include <QDir>
 #include <QFileInfo>

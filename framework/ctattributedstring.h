@@ -10,7 +10,7 @@
 // clipped to it.
 
 #include "framework/ktctfontutils.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 #include "platform/text/attributedstring.h"
 
 #include <QList>

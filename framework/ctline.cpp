@@ -2,8 +2,8 @@
 #include "framework/ctline.h"
 
 #include "framework/ktattachmentcell.h"
-#include "platform/graphicscontext.h"
-#include "platform/log.h"
+#include "platform/graphics/graphicscontext.h"
+#include "framework/frameworklog.h"
 
 #include <QFontMetricsF>
 #include <QTextCharFormat>

@@ -3,9 +3,9 @@
 
 #include "framework/cgcoloradditions.h"
 #include "framework/roundedrect_p.h"
-#include "platform/graphicscontext.h"
-#include "platform/log.h"
-#include "platform/path.h"
+#include "platform/graphics/graphicscontext.h"
+#include "framework/frameworklog.h"
+#include "platform/base/path.h"
 
 #include <QList>
 

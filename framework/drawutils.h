@@ -10,8 +10,8 @@
 // Outlines only add to a path: the caller fills, strokes or clips.
 
 #include "framework/uicolor.h"
-#include "platform/color.h"
-#include "platform/geometry.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
 
 #include <QTransform>
 

@@ -2,7 +2,7 @@
 #include "framework/fukidashi.h"
 
 #include "framework/roundedrect_p.h"
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 
 using platform::GraphicsContext;
 using platform::Point;

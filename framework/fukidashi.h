@@ -9,7 +9,7 @@
 // right of its tail) on minX. A tip of exactly (0, 0) means no tail. Tail base points are not clamped
 // to the straight part of an edge, so a tip near a corner or a wide tail overlaps the corner arc.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform {
 class GraphicsContext;

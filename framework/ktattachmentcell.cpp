@@ -2,9 +2,9 @@
 #include "framework/ktattachmentcell.h"
 
 #include "framework/ktcheckboxattachmentcell.h"
-#include "platform/graphicscontext.h"
-#include "platform/propertylist.h"
-#include "platform/undomanager.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/data/propertylist.h"
+#include "platform/base/undomanager.h"
 
 #include <QUuid>
 

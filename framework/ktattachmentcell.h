@@ -9,8 +9,8 @@
 // text attachment each time, so that an attributed string can hold it. Subclasses give the look.
 // Main thread only.
 
-#include "platform/geometry.h"
-#include "platform/keyedarchive.h"
+#include "platform/base/geometry.h"
+#include "platform/data/keyedarchive.h"
 #include "platform/text/textattributes.h"
 
 #include <QCache>

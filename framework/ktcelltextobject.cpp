@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/ktcelltextobject.h"
 
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -3,8 +3,8 @@
 
 #include "framework/corvalocalizable.h"
 #include "framework/drawutils.h"
-#include "platform/graphicscontext.h"
-#include "platform/propertylist.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/data/propertylist.h"
 
 #include <QPaintDevice>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/ktctfontutils.h"
 
-#include "platform/log.h"
-#include "platform/propertylist.h"
+#include "framework/frameworklog.h"
+#include "platform/data/propertylist.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

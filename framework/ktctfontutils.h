@@ -11,7 +11,7 @@
 //
 // Main thread only: the registry and the file-font cache are unlocked process-wide tables.
 
-#include "platform/fontcatalog.h"
+#include "platform/text/fontcatalog.h"
 #include "platform/text/textattributes.h"
 
 #include <QFont>

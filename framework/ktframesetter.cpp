@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/ktframesetter.h"
 
-#include "platform/log.h"
+#include "framework/frameworklog.h"
 
 #include <QSet>
 

@@ -18,7 +18,7 @@
 
 #include "framework/ctattributedstring.h"
 #include "framework/ctline.h"
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <QList>
 

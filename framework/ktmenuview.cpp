@@ -2,7 +2,7 @@
 #include "framework/ktmenuview.h"
 
 #include "framework/drawutils.h"
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "platform/screens/screen.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 // is unmapped, so that it catches no clicks.
 
 #include "framework/ktmenuitem.h"
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <QList>
 #include <QPointer>

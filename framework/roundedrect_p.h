@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform {
 class GraphicsContext;

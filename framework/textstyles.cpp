@@ -2,8 +2,8 @@
 #include "framework/textstyles.h"
 
 #include "framework/attributedstringserialization.h"
-#include "platform/fontcatalog.h"
-#include "platform/userdefaults.h"
+#include "platform/text/fontcatalog.h"
+#include "platform/data/userdefaults.h"
 
 #include <QFontDatabase>
 

@@ -2,8 +2,8 @@
 #include "framework/uicolor.h"
 
 #include "framework/cgcoloradditions.h"
-#include "platform/graphicscontext.h"
-#include "platform/log.h"
+#include "platform/graphics/graphicscontext.h"
+#include "framework/frameworklog.h"
 
 using platform::Color;
 

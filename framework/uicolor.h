@@ -4,7 +4,7 @@
 // A colour wrapper with the factory names drawing code uses. It holds one four-component RGB
 // colour (the factories convert greys), which it owns as a value.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 class UIColor
 {

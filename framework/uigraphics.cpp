@@ -1,41 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/uigraphics.h"
 
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 
 #include <QSizeF>
+
+#include <optional>
 
 using platform::GraphicsContext;
 
 namespace {
 
-// The slot's context lives on the platform's saved-context stack, which drops a context when it
-// is destroyed; a raw pointer kept here could outlive it. The flag says whether the top entry is ours.
-bool s_slotFilled = false;
+// The one slot: a scope whose saved context the platform forgets when that context is destroyed,
+// so the slot never restores a context that is gone.
+std::optional<platform::CurrentContextScope> &slot()
+{
+    static std::optional<platform::CurrentContextScope> scope;
+    return scope;
+}
 
 } // namespace
 
 void UIGraphicsPushContext(GraphicsContext *context)
 {
-    GraphicsContext *const current = GraphicsContext::current();
-    if (s_slotFilled) {
+    if (slot()) {
         // Drop what the slot held: it is never restored.
-        GraphicsContext::restoreCurrent();
-        GraphicsContext::setCurrent(current);
+        slot()->dismiss();
+        slot().reset();
     }
-    GraphicsContext::saveCurrent();
-    s_slotFilled = true;
-    GraphicsContext::setCurrent(context);
+    slot().emplace(context);
 }
 
 void UIGraphicsPopContext()
 {
-    if (!s_slotFilled) {
-        GraphicsContext::setCurrent(nullptr);
+    if (slot()) {
+        slot().reset();
         return;
     }
-    s_slotFilled = false;
-    GraphicsContext::restoreCurrent();
+    platform::CurrentContextScope(nullptr).dismiss();
 }
 
 QString NSStringFromCGPoint(const platform::Point &point)

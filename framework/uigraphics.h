@@ -4,7 +4,7 @@
 // The one-slot graphics-context switch, geometry text forms, size values and string drawing
 // under the names drawing code uses.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <QFont>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/uiimage.h"
 
-#include "platform/graphicscontext.h"
-#include "platform/log.h"
+#include "platform/graphics/graphicscontext.h"
+#include "framework/frameworklog.h"
 
 UIImage::UIImage(const QString &path) : m_image(platform::Image::fromFile(path))
 {

@@ -4,8 +4,8 @@
 // An image wrapper with the names drawing code uses. A UIImage may hold no image: its size is then
 // zero, it has no bitmap and it draws nothing.
 
-#include "platform/geometry.h"
-#include "platform/image.h"
+#include "platform/base/geometry.h"
+#include "platform/graphics/image.h"
 
 #include <QImage>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "framework/undoableedits.h"
 
 #include "framework/corvalocalizable.h"
-#include "platform/undomanager.h"
+#include "platform/base/undomanager.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/ktappdelegate.h"
 
-#include "platform/bundle.h"
-#include "platform/log.h"
-#include "platform/workspace.h"
+#include "platform/data/bundle.h"
+#include "launcher/launcherlog.h"
+#include "platform/base/workspace.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 // The login launcher: starts Skiffpane by opening its URL scheme, then quits. It needs no display.
 
 #include "launcher/ktappdelegate.h"
-#include "platform/bundle.h"
-#include "platform/log.h"
+#include "platform/data/bundle.h"
+#include "platform/base/log.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -2,7 +2,7 @@
 #include "preferences/loginitem.h"
 
 #include "launcher/launcheredition.h"
-#include "platform/log.h"
+#include "preferences/base/preferenceslog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/preferencecontroller.h"
 
-#include "core/ovmanager.h"
-#include "core/tags/xattr.h"
-#include "edgewindows/brinkersextension.h"
+#include "core/base/ovmanager.h"
+#include "core/base/xattr.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "framework/cgcoloradditions.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/log.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "preferences/base/preferenceslog.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
 #include "preferences/fontlookup.h"
 #include "preferences/loginitem.h"
-#include "preferences/userdefaultskeys.h"
+#include "preferences/base/settings.h"
+#include "preferences/base/userdefaultskeys.h"
 
 #include "ui_preferencecontroller.h"
 #include "ui_preferencenoticepanel.h"
@@ -49,12 +50,23 @@ using platform::WindowLevelKey;
 
 } // namespace
 
+namespace {
+QPointer<PreferenceController> g_registered;
+QPointer<PreferenceController> g_made;
+} // namespace
+
 PreferenceController *PreferenceController::sharedPreferenceController()
 {
-    // Never released: settings are asked for until the process ends.
-    static PreferenceController *shared =
-        new PreferenceController(platform::UserDefaults::standard(), platform::Bundle::main());
-    return shared;
+    if (g_registered)
+        return g_registered;
+    if (!g_made)
+        g_made = new PreferenceController(platform::UserDefaults::standard(), platform::Bundle::main(), qApp);
+    return g_made;
+}
+
+void PreferenceController::setSharedPreferenceController(PreferenceController *controller)
+{
+    g_registered = controller;
 }
 
 PreferenceController::PreferenceController(platform::UserDefaults &defaults, const platform::Bundle &bundle,
@@ -62,6 +74,7 @@ PreferenceController::PreferenceController(platform::UserDefaults &defaults, con
     : QObject(parent),
       m_defaults(defaults),
       m_bundle(bundle),
+      m_settings(std::make_unique<Settings>(defaults)),
       m_dockIsHidden(&BrinkersExtension::dockIsHidden),
       m_launcherPath(LoginItem::defaultLauncherPath())
 {
@@ -89,11 +102,9 @@ void PreferenceController::updateUserDefaults()
                                  << (plist ? QStringLiteral("other top level") : error);
         return;
     }
-    for (auto it = seed->cbegin(); it != seed->cend(); ++it) {
-        if (!m_defaults.contains(it.key()))
-            m_defaults.setObject(it.value(), it.key());
-    }
-    m_defaults.synchronize();
+    // One write for the whole seed: a first start copies dozens of keys.
+    if (!m_settings->seedMissing(*seed))
+        m_defaults.synchronize();
 }
 
 // ---- window and panes ---------------------------------------------------------------------------
@@ -283,27 +294,25 @@ qint64 PreferenceController::windowLevelForAnchor(KTAnchor anchor) const
     const int normal = CGWindowLevelForKey(WindowLevelKey::Normal);
     const int aboveMenuBar = CGWindowLevelForKey(WindowLevelKey::MainMenu) + 4;
     const int belowDock = CGWindowLevelForKey(WindowLevelKey::Dock) - 2;
-    if (m_defaults.integerForKey(QStringLiteral("KTFloatOnTop")) == 0)
+    if (!m_settings->floatOnTop())
         return normal;
     if (anchor == KTAnchorTop)
         return aboveMenuBar;
     if (m_dockIsHidden && m_dockIsHidden())
         return belowDock;
-    if (m_defaults.boolForKey(QStringLiteral("KTEdgeBelowMenuBar")))
+    if (m_settings->edgeBelowMenuBar())
         return belowDock;
     return aboveMenuBar;
 }
 
 double PreferenceController::transparency() const
 {
-    return UserDefaultsKeys::floatValue(m_defaults, QStringLiteral("KTNotesTransparency"));
+    return m_settings->transparency(false);
 }
 
 double PreferenceController::transparency(bool collapsed) const
 {
-    if (!collapsed)
-        return transparency();
-    return UserDefaultsKeys::floatValue(m_defaults, QStringLiteral("KTNotesTransparencyCollapsed"));
+    return m_settings->transparency(collapsed);
 }
 
 std::optional<QFont> PreferenceController::defaultFont() const

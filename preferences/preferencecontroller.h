@@ -4,8 +4,8 @@
 // The one preferences object: the preferences window (five panes behind a toolbar), and the
 // settings that need a rule rather than a bare user-defaults read.
 
-#include "edgewindows/ktanchor.h"
-#include "platform/color.h"
+#include "edgewindows/base/ktanchor.h"
+#include "platform/base/color.h"
 #include "preferences/openpanel.h"
 
 #include <QFont>
@@ -19,6 +19,7 @@
 #include <optional>
 
 class QAction;
+class Settings;
 class QFileDialog;
 class QMainWindow;
 class QWidget;
@@ -39,9 +40,11 @@ class PreferenceController : public QObject
     Q_OBJECT
 
 public:
-    /// The application's controller over the standard defaults and the main bundle, made on the
-    /// first call (which seeds the defaults) and kept for the life of the process.
+    /// The registered controller, else one over the standard defaults and the main bundle, made on
+    /// the first call (which seeds the defaults) and freed with the application object.
     [[nodiscard]] static PreferenceController *sharedPreferenceController();
+    /// Registers `controller` (not owned; nullptr unregisters) as the shared one.
+    static void setSharedPreferenceController(PreferenceController *controller);
 
     /// A controller over given defaults and bundle (kept by reference); seeds the defaults.
     PreferenceController(platform::UserDefaults &defaults, const platform::Bundle &bundle,
@@ -75,7 +78,9 @@ public:
     /// The localized "editLabel" text.
     [[nodiscard]] QString editLabel() const;
 
-    // Services for the rest of the application
+    // Services for the rest of the application; the rules are the settings service's.
+    /// The settings over this controller's defaults.
+    [[nodiscard]] Settings &settings() const { return *m_settings; }
     /// The window level of a folded tab on `anchor`.
     [[nodiscard]] qint64 windowLevelForAnchor(KTAnchor anchor) const;
     /// The alpha of unfolded notes.
@@ -134,6 +139,7 @@ private:
 
     platform::UserDefaults &m_defaults;
     const platform::Bundle &m_bundle;
+    std::unique_ptr<Settings> m_settings;
 
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::PreferenceController> m_ui;

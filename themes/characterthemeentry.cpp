@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/characterthemeentry.h"
 
-#include "platform/bundle.h"
-#include "platform/image.h"
-#include "platform/log.h"
-#include "platform/userdefaults.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/image.h"
+#include "themes/themeslog.h"
+#include "platform/data/userdefaults.h"
 #include "themes/svgcolor.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -220,7 +220,7 @@ QImage CharacterThemeEntry::imageForCharacterTheme(const KTThemeCharacter &chara
         return {};
     // Everything the load needs is copied: the entry may be replaced by a reload meanwhile.
     const QString folder = m_path;
-    const double scale = ThemeScreen::maximumScaleFactor();
+    const double scale = BrinkersExtension::maximumScaleFactor();
     const auto colour = themeSVGBackgroundColor();
     (void)QtConcurrent::run([name = *name, folder, scale, colour, completion = std::move(completion)] {
         const QImage image = ThemePictures::imageForName(name, folder, scale, colour);
@@ -246,7 +246,7 @@ QImage CharacterThemeEntry::imageForThemeID(const QString &identifier, KTAnchor 
 
 QImage CharacterThemeEntry::imageForName(const QString &name, const QString &folder)
 {
-    return ThemePictures::imageForName(name, folder, ThemeScreen::maximumScaleFactor(), themeSVGBackgroundColor());
+    return ThemePictures::imageForName(name, folder, BrinkersExtension::maximumScaleFactor(), themeSVGBackgroundColor());
 }
 
 QString CharacterThemeEntry::firstLoadedCharacterIdentifier()

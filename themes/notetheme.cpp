@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/notetheme.h"
 
-#include "folderpopup/truncate.h"
-#include "platform/bundle.h"
-#include "platform/graphicscontext.h"
+#include "folderpopup/base/truncate.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/graphicscontext.h"
 #include "themes/tabdrawing.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QFontMetricsF>
 
@@ -27,14 +27,14 @@ const QTransform kRotateCounterClockwise(0, 1, -1, 0, 0, 0);
 
 } // namespace
 
-NoteTheme::NoteTheme()
+NoteTheme::NoteTheme(double scale) : Theme(scale)
 {
     setTitle(platform::Bundle::main().localizedString(QStringLiteral("Untitled"), QString()));
 }
 
 std::unique_ptr<Theme> NoteTheme::copy() const
 {
-    auto theme = std::make_unique<NoteTheme>();
+    auto theme = std::make_unique<NoteTheme>(scale());
     copyCharacterInto(*theme);
     return theme;
 }

@@ -13,7 +13,7 @@ class NoteTheme : public Theme
 {
 public:
     /// The title starts as the localized "Untitled".
-    NoteTheme();
+    explicit NoteTheme(double scale);
 
     [[nodiscard]] Kind kind() const override { return Kind::NoteTheme; }
     [[nodiscard]] std::unique_ptr<Theme> copy() const override;

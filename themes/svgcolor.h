@@ -9,7 +9,7 @@
 // gradient stops, ...) in any form (#rgb, #rrggbb, rgb(), rgba(), named) goes through
 // themeSubstituteSVGColor.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 
 #include "framework/drawutils.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -103,7 +103,7 @@ void fillPathWithShadow(platform::GraphicsContext &context, const platform::Path
         const QPainterPath base = ctm.map(path.qpainterPath());
         const double margin = std::ceil(blur * 1.5) + 2;
         const QRectF bounds = base.boundingRect().adjusted(-margin, -margin, margin, margin);
-        const double ppp = ThemeScreen::maximumScaleFactor();
+        const double ppp = BrinkersExtension::maximumScaleFactor();
         const QSize pixels(int(std::ceil(bounds.width() * ppp)), int(std::ceil(bounds.height() * ppp)));
         if (pixels.width() > 0 && pixels.height() > 0 && pixels.width() <= ThemePictures::kMaxPixelSide
             && pixels.height() <= ThemePictures::kMaxPixelSide) {
@@ -151,11 +151,10 @@ QImage renderBitmap(double width, double height, double scale,
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         platform::GraphicsContext context(&painter, ph);
-        platform::GraphicsContext *previous = platform::GraphicsContext::current();
-        platform::GraphicsContext::setCurrent(&context);
+        // Drawing that takes no context (the framework's) draws into this one.
+        const platform::CurrentContextScope current(&context);
         context.scaleCTM(scale, scale);
         draw(context, platform::Rect(0, 0, pw / scale, ph / scale));
-        platform::GraphicsContext::setCurrent(previous);
     }
     return image;
 }

@@ -5,10 +5,10 @@
 // shadows (the drawing context has none, so they are blurred here from an offscreen alpha layer),
 // and bitmaps rendered through a y-up context at the largest screen scale.
 
-#include "platform/color.h"
-#include "platform/geometry.h"
-#include "platform/graphicscontext.h"
-#include "platform/path.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/base/path.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/tagdots.h"
 
-#include "core/tags/xattr.h"
-#include "platform/graphicscontext.h"
+#include "core/base/xattr.h"
+#include "platform/graphics/graphicscontext.h"
 
 namespace TagDots {
 
@@ -17,11 +17,7 @@ void drawTags(platform::GraphicsContext &context, const QList<int> &colorIndexes
     indexes.reserve(colorIndexes.size());
     for (int i : colorIndexes)
         indexes.append(i);
-    // The tag service draws into the current context; the tab's own context is made current for it.
-    platform::GraphicsContext::saveCurrent();
-    platform::GraphicsContext::setCurrent(&context);
-    Xattr::drawTags(indexes, point);
-    platform::GraphicsContext::restoreCurrent();
+    Xattr::drawTags(context, indexes, point);
 }
 
 } // namespace TagDots

@@ -4,7 +4,7 @@
 // The colour dots of an item's tags on its drawn tab, drawn by the tag service into the tab's
 // context: up to three overlapping dots, the first entry rightmost, in their label colours.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <QList>
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/theme.h"
 
-#include "platform/graphicscontext.h"
-#include "platform/userdefaults.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/data/userdefaults.h"
 #include "themes/svgcolor.h"
 #include "themes/tabdrawing.h"
 #include "themes/themelibrary.h"
-#include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QPainter>
 
@@ -16,8 +15,22 @@
 
 namespace {
 
-const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
 ThemeLibrary *g_library = nullptr;
+ThemeLibrary *g_sharedLibrary = nullptr;
+
+class EmptyThemeLibrary final : public ThemeLibrary
+{
+public:
+    std::optional<KTThemeCharacter> characterWithID(const QString &) override { return std::nullopt; }
+    CharacterThemeEntry *characterThemeThatContainsCharacterWithID(const QString &) override { return nullptr; }
+    QImage imageForThemeID(const QString &, KTAnchor, double *descender) override
+    {
+        if (descender)
+            *descender = 0;
+        return {};
+    }
+    void clearSVGCache() override {}
+};
 
 bool isEdge(KTAnchor anchor)
 {
@@ -84,22 +97,13 @@ QImage KTCreateScaledShadowImage(const QImage &image, const QTransform &transfor
     return result;
 }
 
-Theme::Theme()
-{
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    qint64 v = defaults.integerForKey(kHeaderWindowSizeKey);
-    if (v < 0 || v > 100) {
-        defaults.setInteger(100, kHeaderWindowSizeKey);
-        v = 100;
-    }
-    m_scale = themeScaleForHeaderSize(v);
-}
+Theme::Theme(double scale) : m_scale(scale) {}
 
 Theme::~Theme() = default;
 
 std::unique_ptr<Theme> Theme::copy() const
 {
-    auto theme = std::make_unique<Theme>();
+    auto theme = std::make_unique<Theme>(m_scale);
     copyCharacterInto(*theme);
     return theme;
 }
@@ -240,7 +244,7 @@ platform::Size Theme::sizeForAnchor(KTAnchor anchor)
     const QImage image = createScaledImageForAnchor(anchor, 0);
     if (image.isNull())
         return {};
-    const double m = ThemeScreen::maximumScaleFactor();
+    const double m = BrinkersExtension::maximumScaleFactor();
     return {image.width() / m, image.height() / m};
 }
 
@@ -249,7 +253,7 @@ void Theme::drawForAnchor(KTAnchor anchor, const platform::Rect &rect, platform:
     const QImage image = createScaledImageForAnchor(anchor, rect.width());
     if (image.isNull())
         return;
-    const double m = ThemeScreen::maximumScaleFactor();
+    const double m = BrinkersExtension::maximumScaleFactor();
     context.scaleCTM(1.0 / m, 1.0 / m);
     TabDrawing::drawImageUpright(
         context, platform::Rect((rect.width() - image.width() / m) * 0.5, 0, image.width(), image.height()), image);
@@ -323,7 +327,16 @@ ThemeLibrary &Theme::library()
 {
     if (g_library)
         return *g_library;
-    return ThemeManager::sharedManager();
+    if (g_sharedLibrary)
+        return *g_sharedLibrary;
+    // Before the application made its theme library: every character is unknown.
+    static EmptyThemeLibrary empty;
+    return empty;
+}
+
+void Theme::setSharedLibrary(ThemeLibrary *library)
+{
+    g_sharedLibrary = library;
 }
 
 void Theme::setLibrary(ThemeLibrary *library)
@@ -342,7 +355,7 @@ QImage Theme::renderDrawnTab(KTAnchor anchor, double width)
         else
             size.height = width;
     }
-    return TabDrawing::renderBitmap(size.width, size.height, ThemeScreen::maximumScaleFactor(),
+    return TabDrawing::renderBitmap(size.width, size.height, BrinkersExtension::maximumScaleFactor(),
                                     [&](platform::GraphicsContext &context, const platform::Rect &rect) {
                                         drawForAnchor(anchor, rect, context);
                                     });

@@ -8,9 +8,9 @@
 // Tab bitmaps are QImages measured in pixels (device pixel ratio 1), made at the largest screen
 // scale; sizes in points are their pixel sizes divided by that scale.
 
-#include "edgewindows/ktanchor.h"
-#include "platform/color.h"
-#include "platform/geometry.h"
+#include "edgewindows/base/ktanchor.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
 
 #include <QImage>
 #include <QList>
@@ -48,8 +48,9 @@ struct ThemeAnimationFrame {
 class Theme
 {
 public:
-    /// Scale from "HeaderWindowSize"; no pictures; title, user info and identifier empty.
-    Theme();
+    /// A theme drawn at `scale` (see themeScaleForHeaderSize()); no pictures; title, user info and
+    /// identifier empty.
+    explicit Theme(double scale);
     virtual ~Theme();
     Theme(const Theme &) = delete;
     Theme &operator=(const Theme &) = delete;
@@ -116,10 +117,13 @@ public:
     /// Sets the process-wide SVG colour (nothing clears it).
     static void setSVGBackgroundColor(const std::optional<platform::Color> &color);
 
-    /// The library themes ask; the shared ThemeManager unless one was installed.
+    /// The library themes ask: one installed with setLibrary(), else the shared one, else a library
+    /// that knows no character.
     [[nodiscard]] static ThemeLibrary &library();
-    /// Installs a library (not owned); nullptr goes back to the shared ThemeManager.
+    /// Installs a library (not owned) over the shared one; nullptr goes back to the shared one.
     static void setLibrary(ThemeLibrary *library);
+    /// The application's library (not owned), which the shared ThemeManager registers.
+    static void setSharedLibrary(ThemeLibrary *library);
 
 protected:
     /// A bitmap of a tab drawn by drawForAnchor at sizeForAnchor, `width` (when not 0) replacing its

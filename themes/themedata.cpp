@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedata.h"
 
-#include "core/nsdataextension.h"
-#include "platform/log.h"
-#include "platform/propertylist.h"
+#include "core/base/nsdataextension.h"
+#include "themes/themeslog.h"
+#include "platform/data/propertylist.h"
 
 #include <QFile>
 

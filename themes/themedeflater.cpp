@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedeflater.h"
 
-#include "platform/log.h"
+#include "themes/themeslog.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
 

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/thememanager.h"
 
-#include "core/applicationfolders.h"
-#include "platform/bundle.h"
-#include "platform/image.h"
-#include "platform/log.h"
-#include "platform/userdefaults.h"
+#include "core/base/applicationfolders.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/image.h"
+#include "themes/themeslog.h"
+#include "platform/data/userdefaults.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
+#include "preferences/base/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ constexpr qsizetype kMaxCachedPictures = 256;
 constexpr KTPackedColor kNoteYellow = KTPackColor(0xFE, 0xF3, 0x8B);
 
 std::unique_ptr<ThemeManager> g_shared;
+ThemeManager *g_registered = nullptr;
 bool g_creating = false;
 
 QString characterID(const KTThemeCharacter &c)
@@ -68,19 +70,32 @@ ThemeManager::~ThemeManager() = default;
 
 ThemeManager &ThemeManager::sharedManager()
 {
+    if (g_registered)
+        return *g_registered;
     if (!g_shared) {
         // Themes made while the library builds itself must not build it a second time.
         Q_ASSERT(!g_creating);
         g_creating = true;
         g_shared = std::make_unique<ThemeManager>();
+        Theme::setSharedLibrary(g_shared.get());
         g_shared->registerPrototypes();
         g_creating = false;
     }
     return *g_shared;
 }
 
+void ThemeManager::setSharedManager(ThemeManager *manager)
+{
+    g_registered = manager;
+    Theme::setSharedLibrary(manager ? manager : g_shared.get());
+    if (manager)
+        manager->registerPrototypes();
+}
+
 void ThemeManager::resetSharedManager()
 {
+    if (!g_registered)
+        Theme::setSharedLibrary(nullptr);
     g_shared.reset();
 }
 
@@ -92,12 +107,10 @@ QString ThemeManager::defaultCustomThemesFolder()
 void ThemeManager::registerPrototypes()
 {
     const QString blanks(11, QLatin1Char(' '));
-    auto normal = std::make_unique<TitleTheme>();
-    normal->setScale(1.0);
+    auto normal = std::make_unique<TitleTheme>(1.0);
     normal->setTitle(blanks);
     setTheme(std::move(normal), QStringLiteral("ktskp"));
-    auto mini = std::make_unique<TitleTheme>();
-    mini->setScale(1.0);
+    auto mini = std::make_unique<TitleTheme>(1.0);
     mini->setTitle(blanks);
     mini->setTitleThemeType(1);
     setTheme(std::move(mini), QStringLiteral("miniktskp"));
@@ -113,7 +126,7 @@ Theme *ThemeManager::themeForKey(const QString &rawKey)
         if (k == key)
             return theme.get();
     }
-    auto theme = std::make_unique<NoteTheme>();
+    auto theme = std::make_unique<NoteTheme>(themeScaleForHeaderSize(Settings::shared().headerWindowSize()));
     // "Theme" names the kind of theme, not a character.
     if (key != kThemeKey)
         theme->setIdentifier(key);
@@ -293,7 +306,7 @@ std::optional<KTThemeCharacter> ThemeManager::characterWithID(const QString &ide
 QImage ThemeManager::imageForThemeID(const QString &identifier, KTAnchor anchor, double *descender)
 {
     // Everything the picture depends on besides the collections, which clear the cache on change.
-    const PictureKey key{identifier, anchor, ThemeScreen::maximumScaleFactor(),
+    const PictureKey key{identifier, anchor, BrinkersExtension::maximumScaleFactor(),
                          substituteSVGColor(kNoteYellow, themeSVGBackgroundColor())};
     if (const auto hit = m_pictures.constFind(key); hit != m_pictures.constEnd()) {
         if (descender && hit->descender)

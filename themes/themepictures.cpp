@@ -3,7 +3,7 @@
 
 #include "themes/svgcolor.h"
 #include "themes/themedata.h"
-#include "platform/log.h"
+#include "themes/themeslog.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -8,7 +8,7 @@
 // A picture is a QImage whose devicePixelRatio is pixels per point, so deviceIndependentSize() is
 // its size in points.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <QImage>
 #include <QSize>

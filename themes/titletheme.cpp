@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/titletheme.h"
 
-#include "folderpopup/truncate.h"
-#include "platform/bundle.h"
-#include "platform/graphicscontext.h"
-#include "platform/image.h"
-#include "platform/userdefaults.h"
+#include "folderpopup/base/truncate.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/graphics/image.h"
+#include "platform/data/userdefaults.h"
 #include "themes/tabdrawing.h"
 #include "themes/tagdots.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QFontMetricsF>
 
@@ -89,14 +89,14 @@ QImage miniTitleHeader()
 
 } // namespace
 
-TitleTheme::TitleTheme()
+TitleTheme::TitleTheme(double scale) : Theme(scale)
 {
     setTitle(platform::Bundle::main().localizedString(QStringLiteral("Untitled"), QString()));
 }
 
 std::unique_ptr<Theme> TitleTheme::copy() const
 {
-    auto theme = std::make_unique<TitleTheme>();
+    auto theme = std::make_unique<TitleTheme>(scale());
     theme->setScale(scale());
     theme->setTitle(title());
     theme->setUserInfo(userInfo());

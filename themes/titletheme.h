@@ -5,7 +5,7 @@
 // (type 0), or a slim strip with the name and tag dots (type 1). Light when the folder popup's
 // colour theme is 1, dark otherwise.
 
-#include "platform/path.h"
+#include "platform/base/path.h"
 #include "themes/theme.h"
 
 #include <QFont>
@@ -14,7 +14,7 @@ class TitleTheme : public Theme
 {
 public:
     /// The title starts as the localized "Untitled", the type as 0.
-    TitleTheme();
+    explicit TitleTheme(double scale);
 
     [[nodiscard]] Kind kind() const override { return Kind::TitleTheme; }
     [[nodiscard]] std::unique_ptr<Theme> copy() const override;

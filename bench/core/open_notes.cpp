@@ -9,11 +9,11 @@
 // one JSON line per document (file, type, title, anchor, location, windowSize, themeID, textLength,
 // hasAttachments). The folder is only read: nothing in it is written.
 
-#include "core/applicationfolders.h"
+#include "core/base/applicationfolders.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/model/datamodel.h"
 #include "platform/files/bookmark.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/theme.h"
 
 #include <QApplication>

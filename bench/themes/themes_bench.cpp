@@ -4,7 +4,7 @@
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
 
 #include <QGuiApplication>
@@ -25,12 +25,11 @@ QStringList allCharacters()
 // Every built-in character loaded (SVG rendered afresh) and its four tab bitmaps made.
 void BM_LoadAllCharactersAllEdges(benchmark::State &state)
 {
-    ThemeScreen::setMaximumScaleFactorOverride(double(state.range(0)));
+    BrinkersExtension::setMaximumScaleFactorOverride(double(state.range(0)));
     const QStringList ids = allCharacters();
     for (auto _ : state) {
         for (const QString &id : ids) {
-            NoteTheme theme;
-            theme.setScale(1.0);
+            NoteTheme theme(1.0);
             theme.setIdentifier(id);
             for (KTAnchor a = 0; a < 4; ++a)
                 benchmark::DoNotOptimize(theme.headerImageForAnchor(a));
@@ -45,7 +44,7 @@ BENCHMARK(BM_LoadAllCharactersAllEdges)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 // and drawn title tabs, which render on every call.
 void BM_Draw1000Tabs(benchmark::State &state)
 {
-    ThemeScreen::setMaximumScaleFactorOverride(1.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(1.0);
     const QStringList ids = allCharacters();
     ThemeManager &library = ThemeManager::sharedManager();
     for (const QString &id : ids)

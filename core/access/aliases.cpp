@@ -2,7 +2,7 @@
 #include "core/access/aliases.h"
 
 #include "core/access/ktaliassolverwindowcontroller.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/access/ktaliassolvertablemodel.h"
 
-#include "core/access/ktaliassolverwindowcontroller.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/image.h"
+#include "platform/graphics/image.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +11,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPalette>
+#include <QUrl>
 
 namespace {
 
@@ -32,21 +32,19 @@ QString text(const char *key, const char *fallback)
 
 } // namespace
 
-KTAliasSolverTableModel::KTAliasSolverTableModel(KTAliasSolverWindowController *controller)
-    : QAbstractTableModel(controller), m_controller(controller)
-{
-}
+KTAliasSolverTableModel::KTAliasSolverTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void KTAliasSolverTableModel::reload()
+void KTAliasSolverTableModel::reload(const QStringList &folderItems, const QList<QByteArray> &grants)
 {
     beginResetModel();
-    m_folderItems = m_controller->m_folderItems ? m_controller->m_folderItems() : QStringList();
+    m_folderItems = folderItems;
+    m_grants = grants;
     endResetModel();
 }
 
 int KTAliasSolverTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_folderItems.size() + m_controller->m_grants.size() + 2);
+    return parent.isValid() ? 0 : int(m_folderItems.size() + m_grants.size() + 2);
 }
 
 int KTAliasSolverTableModel::columnCount(const QModelIndex &parent) const
@@ -62,7 +60,7 @@ bool KTAliasSolverTableModel::isGroupRow(int row) const
 int KTAliasSolverTableModel::grantIndexForRow(int row) const
 {
     const int index = row - int(m_folderItems.size()) - 2;
-    return index >= 0 && index < m_controller->m_grants.size() ? index : -1;
+    return index >= 0 && index < m_grants.size() ? index : -1;
 }
 
 QVariant KTAliasSolverTableModel::data(const QModelIndex &index, int role) const
@@ -100,7 +98,7 @@ QVariant KTAliasSolverTableModel::data(const QModelIndex &index, int role) const
     if (grant < 0)
         return {};
     const std::optional<platform::ResolvedBookmark> resolved =
-        platform::Bookmark::resolve(m_controller->m_grants.at(grant).data);
+        platform::Bookmark::resolve(m_grants.at(grant));
     switch (role) {
     case Qt::DisplayRole:
         return resolved ? abbreviatedPath(resolved->path) : text("Unknown", "Unknown");
@@ -149,6 +147,6 @@ bool KTAliasSolverTableModel::dropMimeData(const QMimeData *data, Qt::DropAction
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
-    m_controller->addGrantsForPaths(paths);
+    emit pathsDropped(paths);
     return true;
 }

@@ -5,19 +5,19 @@
 // header, then the grants. Only grant rows can be selected; a drop anywhere adds grants.
 
 #include <QAbstractTableModel>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
-
-class KTAliasSolverWindowController;
 
 class KTAliasSolverTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    explicit KTAliasSolverTableModel(KTAliasSolverWindowController *controller);
+    explicit KTAliasSolverTableModel(QObject *parent = nullptr);
 
-    /// Asks for the folder items again and resets the rows.
-    void reload();
+    /// Shows these folder items and grants (bookmark data, in the order granted) from now on.
+    void reload(const QStringList &folderItems, const QList<QByteArray> &grants);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -36,7 +36,11 @@ public:
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
 
+Q_SIGNALS:
+    /// Files or folders were dropped on the table, to be granted.
+    void pathsDropped(const QStringList &paths);
+
 private:
-    KTAliasSolverWindowController *m_controller;
     QStringList m_folderItems;
+    QList<QByteArray> m_grants;
 };

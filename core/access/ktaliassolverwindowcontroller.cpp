@@ -3,10 +3,10 @@
 
 #include "core/access/filesandfoldersdialog.h"
 #include "core/access/ktaliassolvertablemodel.h"
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
 
 #include "ui_ktaliassolverwindowcontroller.h"
@@ -61,9 +61,18 @@ KTAliasSolverWindowController *s_shared = nullptr;
 
 KTAliasSolverWindowController *KTAliasSolverWindowController::sharedController()
 {
-    if (!s_shared)
+    if (!s_shared) {
         s_shared = new KTAliasSolverWindowController;
+        // A window cannot outlive the application object: it goes when the event loop ends.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, s_shared, &QObject::deleteLater);
+    }
     return s_shared;
+}
+
+void KTAliasSolverWindowController::setSharedController(KTAliasSolverWindowController *controller)
+{
+    s_shared = controller;
 }
 
 KTAliasSolverWindowController::KTAliasSolverWindowController(platform::UserDefaults *defaults, QWidget *parent)
@@ -92,8 +101,11 @@ KTAliasSolverWindowController::KTAliasSolverWindowController(platform::UserDefau
         updateRemoveButton();
     });
 
+    connect(m_model, &KTAliasSolverTableModel::pathsDropped, this,
+            [this](const QStringList &paths) { addGrantsForPaths(paths); });
+
     loadGrants();
-    m_model->reload();
+    reloadData();
 }
 
 KTAliasSolverWindowController::~KTAliasSolverWindowController()
@@ -312,5 +324,5 @@ void KTAliasSolverWindowController::updateRemoveButton()
 
 void KTAliasSolverWindowController::reloadData()
 {
-    m_model->reload();
+    m_model->reload(m_folderItems ? m_folderItems() : QStringList(), bookmarks());
 }

@@ -37,6 +37,8 @@ public:
 
     /// The one controller, made on first use and kept for the run.
     [[nodiscard]] static KTAliasSolverWindowController *sharedController();
+    /// Registers `controller` (not owned; nullptr unregisters) as the shared one.
+    static void setSharedController(KTAliasSolverWindowController *controller);
 
     /// Loads the grants from `defaults` (the standard defaults when null) and starts access to each.
     explicit KTAliasSolverWindowController(platform::UserDefaults *defaults = nullptr, QWidget *parent = nullptr);
@@ -89,7 +91,6 @@ private:
         /// The path whose access was started, empty when none is open.
         QString accessedPath;
     };
-    friend class KTAliasSolverTableModel;
 
     void loadGrants();
     void storeGrants();

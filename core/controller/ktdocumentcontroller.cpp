@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktdocumentcontroller.h"
 
-#include "core/applicationfolders.h"
+#include "core/base/applicationfolders.h"
 #include "core/controller/controllerlog.h"
-#include "core/ovmanager.h"
+#include "core/base/ovmanager.h"
 #include "framework/ktpath.h"
 #include "platform/files/bookmark.h"
-#include "platform/notificationcenter.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/storage/cloudcontainer.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,6 @@ using platform::Document;
 namespace {
 
 const QString kDocumentsFolderKey = QStringLiteral("KTDocumentControllerDocumentsFolderPath");
-const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
 const QString kUsesICloudKey = QStringLiteral("KTDefaultUsesICloud");
 
 QString versionStoreDefaultPath()
@@ -129,14 +129,7 @@ void KTDocumentController::settleDocumentsFolder()
 
 void KTDocumentController::applyHeaderWindowSize()
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    qint64 size = defaults.integerForKey(kHeaderWindowSizeKey);
-    // Taken as unsigned: every negative value is past 100 too.
-    if (quint64(size) >= 101) {
-        size = 100;
-        defaults.setInteger(size, kHeaderWindowSizeKey);
-    }
-    setHeaderSize(double(size));
+    setHeaderSize(double(Settings::shared().settleHeaderWindowSize()));
 }
 
 QStringList KTDocumentController::supportedExtensions()

@@ -8,13 +8,14 @@
 
 #include "core/documents/ktwindowcontroller.h"
 #include "core/model/datamodel.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 #include "platform/documents/document.h"
 #include "platform/text/documentattributes.h"
 
 #include <QDateTime>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,12 +38,18 @@ public:
     [[nodiscard]] bool rewrapsContents() const { return m_rewrap; }
     void setRewrapsContents(bool rewrap) { m_rewrap = rewrap; }
     /// Shows the print panel (paper size, orientation, page range) unless `showPanel` is false, then
-    /// prints; false when the user cancels or printing fails.
+    /// prints; false when the user cancels or printing fails. Without a panel it prints as set up.
     bool run(bool showPanel = true);
+    /// The print panel, which the application's interface provides: it may change the operation's
+    /// printer and rewrapping, and answers false when the user cancels.
+    using PrintPanel = std::function<bool(KTPrintOperation &operation)>;
+    static void setPrintPanel(PrintPanel panel);
     /// Prints to the printer as set up, without a panel.
     bool print();
 
 private:
+    [[nodiscard]] static PrintPanel &printPanel();
+
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QTextDocument> m_text;
     double m_layoutWidth = 0;

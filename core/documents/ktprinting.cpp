@@ -5,14 +5,11 @@
 #include "platform/text/textdocumentconverter.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -30,25 +27,26 @@ KTPrintOperation::KTPrintOperation(std::unique_ptr<QPrinter> printer, std::uniqu
 
 KTPrintOperation::~KTPrintOperation() = default;
 
+void KTPrintOperation::setPrintPanel(PrintPanel panel)
+{
+    printPanel() = std::move(panel);
+}
+
+KTPrintOperation::PrintPanel &KTPrintOperation::printPanel()
+{
+    static PrintPanel panel;
+    return panel;
+}
+
 bool KTPrintOperation::run(bool showPanel)
 {
     if (showPanel) {
-        QPrintDialog panel(m_printer.get());
-        panel.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
-                         | QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
-        panel.setWindowTitle(m_printer->docName());
-        auto *accessory = new QWidget;
-        accessory->setWindowTitle(QObject::tr("Text"));
-        auto *rewrap = new QCheckBox(QObject::tr("Rewrap contents to fit page"), accessory);
-        rewrap->setChecked(m_rewrap);
-        auto *layout = new QVBoxLayout(accessory);
-        layout->addWidget(rewrap);
-        layout->addStretch();
-        // The panel owns the tab.
-        panel.setOptionTabs({accessory});
-        if (panel.exec() != QDialog::Accepted)
-            return false;
-        m_rewrap = rewrap->isChecked();
+        if (const PrintPanel &panel = printPanel()) {
+            if (!panel(*this))
+                return false;
+        } else {
+            qCDebug(lcDocuments) << "no print panel; printing as set up";
+        }
     }
     return print();
 }

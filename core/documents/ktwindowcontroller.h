@@ -5,7 +5,7 @@
 // and the folder popup provide the real controllers; a document owns its controller and the
 // controller refers back to it weakly. Until they are installed a document opens without windows.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 #include "platform/text/attributedstring.h"
 
 #include <QPointer>

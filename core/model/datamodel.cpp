@@ -3,9 +3,9 @@
 
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
-#include "edgewindows/brinkersextension.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "platform/text/rtfreader.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/theme.h"
 
 #include <algorithm>

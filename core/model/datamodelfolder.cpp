@@ -3,9 +3,9 @@
 #include "core/model/datamodel.h"
 
 #include "core/model/modellog.h"
-#include "core/tags/xattr.h"
+#include "core/base/xattr.h"
 #include "platform/files/bookmark.h"
-#include "platform/image.h"
+#include "platform/graphics/image.h"
 #include "themes/theme.h"
 
 #include <QFileIconProvider>

@@ -4,7 +4,7 @@
 
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/bookmark.h"
 
-#include "platform/propertylist.h"
+#include "platform/data/propertylist.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // of byte 9 of the 32-byte "com.apple.FinderInfo" attribute. The rest of that attribute is left
 // exactly as it was.
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 #include "platform/files/extendedattributes.h"
 
 #include <QList>

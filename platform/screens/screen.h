@@ -5,7 +5,7 @@
 // first screen, y growing upward. This is the one place where screen and pointer positions are
 // flipped between Qt's top-left, y-down desktop and those coordinates.
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/cloudcontainer.h"
 
-#include "platform/log.h"
-#include "platform/notificationcenter.h"
-#include "platform/userdefaults.h"
+#include "platform/base/log.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/data/userdefaults.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 QPointer<DocumentController> s_shared;
+QPointer<DocumentController> s_registered;
 
 QString cleanPath(const QUrl &url)
 {
@@ -33,7 +34,12 @@ DocumentController::~DocumentController()
 
 DocumentController *DocumentController::sharedDocumentController()
 {
-    return s_shared.data();
+    return s_registered ? s_registered.data() : s_shared.data();
+}
+
+void DocumentController::setSharedDocumentController(DocumentController *controller)
+{
+    s_registered = controller;
 }
 
 QList<Document *> DocumentController::documents() const

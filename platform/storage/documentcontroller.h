@@ -32,8 +32,10 @@ public:
     explicit DocumentController(QObject *parent = nullptr);
     ~DocumentController() override;
 
-    /// The first controller made and still alive; null when there is none.
+    /// The registered controller, else the first controller made and still alive; null when none.
     [[nodiscard]] static DocumentController *sharedDocumentController();
+    /// Registers `controller` (not owned; nullptr unregisters) as the shared one.
+    static void setSharedDocumentController(DocumentController *controller);
 
     /// The open documents in the order they were opened.
     [[nodiscard]] QList<Document *> documents() const;

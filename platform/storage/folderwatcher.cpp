@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/folderwatcher.h"
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 #include <QApplication>
 #include <QDir>

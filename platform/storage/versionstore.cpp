@@ -2,7 +2,7 @@
 #include "platform/storage/versionstore.h"
 
 #include "platform/files/extendedattributes.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/text/filewrapper.h"
 
 #include <QCryptographicHash>

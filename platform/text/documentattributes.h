@@ -3,8 +3,8 @@
 
 // Document-wide attributes of a rich-text file: what it is, its comment, page and view settings.
 
-#include "platform/color.h"
-#include "platform/geometry.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
 
 #include <QByteArray>
 #include <QList>

@@ -7,8 +7,8 @@
 // the run does not have (as a key missing from an attribute dictionary). Runs of an AttributedString
 // share immutable sets through AttributesPtr.
 
-#include "platform/color.h"
-#include "platform/geometry.h"
+#include "platform/base/color.h"
+#include "platform/base/geometry.h"
 #include "platform/text/filewrapper.h"
 #include "platform/text/paragraphstyle.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/applicationfolders.h"
+#include "core/base/applicationfolders.h"
 
 #include "bundle_fixture.h"
 

@@ -3,9 +3,9 @@
 
 // Tests that point the main bundle at a bundle of their own and put it back afterwards.
 
-#include "platform/bundle.h"
-#include "platform/image.h"
-#include "platform/standardpaths.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/image.h"
+#include "platform/base/standardpaths.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

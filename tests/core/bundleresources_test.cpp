@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bundle the build copies into share/: what the program reads from it at run time.
 
-#include "core/ovmanager.h"
+#include "core/base/ovmanager.h"
 #include "framework/corvalocalizable.h"
-#include "platform/bundle.h"
-#include "platform/propertylist.h"
+#include "platform/data/bundle.h"
+#include "platform/data/propertylist.h"
 
 #include <QUrl>
 

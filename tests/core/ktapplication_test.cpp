@@ -2,8 +2,8 @@
 #include "core/ktapplication.h"
 
 #include "bundle_fixture.h"
-#include "platform/userdefaults.h"
-#include "platform/workspace.h"
+#include "platform/data/userdefaults.h"
+#include "platform/base/workspace.h"
 
 using skptest::infoPlist;
 

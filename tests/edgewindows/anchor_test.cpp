@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/ktanchor.h"
+#include "edgewindows/base/ktanchor.h"
+#include "edgewindows/base/edgewindowslog.h"
+#include "preferences/base/preferenceslog.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +30,10 @@ TEST(KTAnchor, ShadowInsetIsTenPointsAndNotClamped)
     };
     for (const auto &[rect, inset] : cases)
         EXPECT_EQ(KTShadowInsetRect(rect), inset) << platform::toString(rect).toStdString();
+}
+
+TEST(EdgeWindowsLog, CategoriesAreNamedAfterTheirLayer)
+{
+    EXPECT_STREQ(lcEdgeWindows().categoryName(), "skiffpane.edgewindows");
+    EXPECT_STREQ(lcPreferences().categoryName(), "skiffpane.preferences");
 }

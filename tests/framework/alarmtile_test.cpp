@@ -3,8 +3,8 @@
 #include "framework/drawutils.h"
 
 #include "framework/textstyles.h"
-#include "platform/datetemplates.h"
-#include "platform/graphicscontext.h"
+#include "platform/text/datetemplates.h"
+#include "platform/graphics/graphicscontext.h"
 
 #include <QTimeZone>
 

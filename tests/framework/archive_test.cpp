@@ -2,8 +2,8 @@
 #include "framework/attributedstringserialization.h"
 
 #include "framework/ktcheckboxattachmentcell.h"
-#include "platform/keyedarchive.h"
-#include "platform/propertylist.h"
+#include "platform/data/keyedarchive.h"
+#include "platform/data/propertylist.h"
 
 #include <QFontMetricsF>
 

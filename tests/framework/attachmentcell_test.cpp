@@ -4,9 +4,9 @@
 
 #include "framework/corvalocalizable.h"
 #include "framework/ktcelltextobject.h"
-#include "platform/graphicscontext.h"
-#include "platform/keyedarchive.h"
-#include "platform/undomanager.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/data/keyedarchive.h"
+#include "platform/base/undomanager.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

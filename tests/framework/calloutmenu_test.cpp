@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/ktmenuview.h"
 
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "platform/screens/screen.h"
 
 #include <QTest>

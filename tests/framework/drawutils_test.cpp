@@ -2,8 +2,8 @@
 #include "framework/drawutils.h"
 
 #include "drawing_support.h"
-#include "platform/graphicscontext.h"
-#include "platform/path.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/base/path.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ using platform::Rect;
 class Gradients : public testing::Test
 {
 protected:
-    void SetUp() override { platform::GraphicsContext::setCurrent(&m_bitmap.context()); }
-    void TearDown() override { platform::GraphicsContext::setCurrent(nullptr); }
+    void SetUp() override { m_current.emplace(&m_bitmap.context()); }
+    void TearDown() override { m_current.reset(); }
 
     void fill(const Color &color)
     {
@@ -32,6 +32,7 @@ protected:
     }
 
     platform::BitmapContext m_bitmap{platform::Size{10, 100}};
+    std::optional<platform::CurrentContextScope> m_current;
 };
 
 const Color kRed = Color::deviceRGB(1, 0, 0);
@@ -141,7 +142,7 @@ TEST_F(Gradients, EraseEdgeFadesOutBetweenThePoints)
 
 TEST(DrawUtils, NothingHappensWithoutACurrentContext)
 {
-    platform::GraphicsContext::setCurrent(nullptr);
+    ASSERT_EQ(platform::GraphicsContext::current(), nullptr);
     DrawUtils::drawGradientInRectNoClip(Rect(0, 0, 10, 10), kRed, kBlue);
     DrawUtils::eraseEdgeFrom(Point{0, 0}, Point{0, 1});
 }

@@ -2,8 +2,8 @@
 #include "framework/ktframesetter.h"
 
 #include "framework/ktcheckboxattachmentcell.h"
-#include "platform/graphicscontext.h"
-#include "tests/platform/logcapture.h"
+#include "platform/graphics/graphicscontext.h"
+#include "tests/fakes/logcapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "framework/fukidashi.h"
 
 #include "drawing_support.h"
-#include "platform/graphicscontext.h"
-#include "platform/path.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/base/path.h"
 
 #include <gtest/gtest.h>
 

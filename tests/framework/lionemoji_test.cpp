@@ -2,7 +2,7 @@
 #include "framework/corvalocalizable.h"
 #include "framework/lionemoji.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>

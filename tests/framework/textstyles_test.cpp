@@ -4,8 +4,8 @@
 
 #include "framework/attributedstringserialization.h"
 #include "framework/corvalocalizable.h"
-#include "platform/undomanager.h"
-#include "platform/userdefaults.h"
+#include "platform/base/undomanager.h"
+#include "platform/data/userdefaults.h"
 
 #include <QFontInfo>
 

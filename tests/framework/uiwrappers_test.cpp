@@ -5,8 +5,8 @@
 #include "framework/uiimage.h"
 
 #include "drawing_support.h"
-#include "platform/bundle.h"
-#include "platform/graphicscontext.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/graphicscontext.h"
 #include "tests/support/test_env.h"
 
 #include <QFontDatabase>
@@ -46,11 +46,11 @@ TEST(UIColor, FactoriesAnswerFourRGBComponents)
 TEST(UIColor, SetChangesFillAndStrokeOfTheCurrentContext)
 {
     platform::BitmapContext bitmap(Size{4, 4});
-    GraphicsContext::setCurrent(&bitmap.context());
+    std::optional<platform::CurrentContextScope> current1(std::in_place, &bitmap.context());
     UIColor::colorWithRed(0, 0.5, 1, 1).set();
     EXPECT_EQ(bitmap.context().fillColor(), Color::deviceRGB(0, 0.5, 1, 1));
     EXPECT_EQ(bitmap.context().strokeColor(), Color::deviceRGB(0, 0.5, 1, 1));
-    GraphicsContext::setCurrent(nullptr);
+    current1.reset();
     UIColor::redColor().set();
 }
 
@@ -59,7 +59,7 @@ TEST(UIGraphics, OneSlotNotAStack)
     platform::BitmapContext outer(Size{1, 1});
     platform::BitmapContext a(Size{1, 1});
     platform::BitmapContext b(Size{1, 1});
-    GraphicsContext::setCurrent(&outer.context());
+    std::optional<platform::CurrentContextScope> current2(std::in_place, &outer.context());
 
     UIGraphicsPushContext(&a.context());
     EXPECT_EQ(GraphicsContext::current(), &a.context());
@@ -70,19 +70,18 @@ TEST(UIGraphics, OneSlotNotAStack)
     EXPECT_EQ(GraphicsContext::current(), &a.context());
     UIGraphicsPopContext();
     EXPECT_EQ(GraphicsContext::current(), nullptr);
-    // The outer context was released, not left behind on the saved-context stack.
-    GraphicsContext::restoreCurrent();
+    // The outer context was released; its own scope restores what was before it.
+    current2.reset();
     EXPECT_EQ(GraphicsContext::current(), nullptr);
 }
 
 TEST(UIGraphics, ASavedContextThatIsDestroyedIsNeverRestored)
 {
     platform::BitmapContext target(Size{1, 1});
-    {
-        platform::BitmapContext outer(Size{1, 1});
-        GraphicsContext::setCurrent(&outer.context());
-        UIGraphicsPushContext(&target.context());
-    }
+    auto outer = std::make_unique<platform::BitmapContext>(Size{1, 1});
+    const platform::CurrentContextScope current(&outer->context());
+    UIGraphicsPushContext(&target.context());
+    outer.reset();
     UIGraphicsPopContext();
     EXPECT_EQ(GraphicsContext::current(), nullptr);
 }
@@ -112,13 +111,13 @@ TEST(UIGraphics, DrawStringAnswersItsSizeAndDrawsInTheDefaultColour)
     const Size expected = GraphicsContext::sizeOfString(QStringLiteral("Hg"), font);
     ASSERT_GT(expected.width, 0);
 
-    GraphicsContext::setCurrent(nullptr);
+    ASSERT_EQ(GraphicsContext::current(), nullptr);
     EXPECT_EQ(StringDrawing::drawAtPoint(QStringLiteral("Hg"), Point{}, font), expected);
 
     platform::BitmapContext bitmap(Size{100, 60});
-    GraphicsContext::setCurrent(&bitmap.context());
+    std::optional<platform::CurrentContextScope> current3(std::in_place, &bitmap.context());
     EXPECT_EQ(StringDrawing::drawAtPoint(QStringLiteral("Hg"), Point{10, 10}, font), expected);
-    GraphicsContext::setCurrent(nullptr);
+    current3.reset();
     const QImage image = bitmap.image();
     int inked = 0;
     for (int y = 0; y < 60; ++y)
@@ -144,10 +143,10 @@ TEST(UIImage, WithoutAnImage)
     EXPECT_EQ(unreadable.size(), (Size{}));
 
     platform::BitmapContext bitmap(Size{4, 4});
-    GraphicsContext::setCurrent(&bitmap.context());
+    std::optional<platform::CurrentContextScope> current4(std::in_place, &bitmap.context());
     none.drawAtPoint(Point{0, 0});
     none.drawInRect(Rect(0, 0, 4, 4));
-    GraphicsContext::setCurrent(nullptr);
+    current4.reset();
     EXPECT_EQ(pixel(bitmap.image(), 1, 1).alpha(), 0);
 }
 
@@ -190,9 +189,9 @@ TEST(UIImage, DrawingIgnoresTheBlendModeAndAppliesAlpha)
         platform::BitmapContext bitmap(Size{8, 8});
         bitmap.context().setFillColor(Color::deviceRGB(0.5, 0.5, 0.5));
         bitmap.context().fillRect(Rect(0, 0, 8, 8));
-        GraphicsContext::setCurrent(&bitmap.context());
+        std::optional<platform::CurrentContextScope> current5(std::in_place, &bitmap.context());
         draw();
-        GraphicsContext::setCurrent(nullptr);
+        current5.reset();
         return bitmap.image();
     };
     const int multiply = static_cast<int>(platform::BlendMode::Multiply);

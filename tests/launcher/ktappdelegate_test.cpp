@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/ktappdelegate.h"
+#include "launcher/launcherlog.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "tests/support/test_env.h"
 
 #include <QDeadlineTimer>
@@ -118,4 +119,9 @@ TEST(LauncherProgram, OpensTheSchemeAndQuits)
             QThread::msleep(20);
         EXPECT_EQ(skptest::readFile(record), QByteArray("1\nskiffpane:\n"));
     }
+}
+
+TEST(LauncherLog, CategoryIsNamedAfterTheLauncher)
+{
+    EXPECT_STREQ(lcLauncher().categoryName(), "skiffpane.launcher");
 }

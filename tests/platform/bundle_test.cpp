@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>

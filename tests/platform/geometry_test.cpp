@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 #include <gtest/gtest.h>
 

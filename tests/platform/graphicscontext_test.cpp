@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/graphicscontext.h"
-#include "platform/image.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/graphics/image.h"
 
 #include "tests/support/test_env.h"
 
@@ -137,26 +137,48 @@ TEST(GraphicsContext, CtmOperationsComposeInOrder)
     EXPECT_NEAR(q.y(), 0, 1e-9);
 }
 
-TEST(GraphicsContext, CurrentContextFollowsSaveRestoreAndForgetsDestroyedContexts)
+TEST(GraphicsContext, CurrentContextFollowsScopesAndForgetsDestroyedContexts)
 {
-    GraphicsContext::setCurrent(nullptr);
+    ASSERT_EQ(GraphicsContext::current(), nullptr);
     auto a = std::make_unique<BitmapContext>(Size{4, 4});
     auto b = std::make_unique<BitmapContext>(Size{4, 4});
-    GraphicsContext::setCurrent(&a->context());
-    GraphicsContext::saveCurrent();
-    GraphicsContext::setCurrent(&b->context());
-    EXPECT_EQ(GraphicsContext::current(), &b->context());
-    GraphicsContext::restoreCurrent();
-    EXPECT_EQ(GraphicsContext::current(), &a->context());
-    GraphicsContext::restoreCurrent(); // empty stack: no current context
+    {
+        const CurrentContextScope outer(&a->context());
+        {
+            const CurrentContextScope inner(&b->context());
+            EXPECT_EQ(GraphicsContext::current(), &b->context());
+        }
+        EXPECT_EQ(GraphicsContext::current(), &a->context());
+        {
+            const CurrentContextScope none(nullptr);
+            EXPECT_EQ(GraphicsContext::current(), nullptr);
+        }
+        EXPECT_EQ(GraphicsContext::current(), &a->context());
+    }
     EXPECT_EQ(GraphicsContext::current(), nullptr);
 
-    // A destroyed context leaves the current slot and the saved stack.
-    GraphicsContext::setCurrent(&b->context());
-    GraphicsContext::saveCurrent();
-    b.reset();
+    // A destroyed context stops being current, and a scope never makes it current again.
+    {
+        const CurrentContextScope outer(&b->context());
+        {
+            const CurrentContextScope inner(&a->context());
+            b.reset();
+            EXPECT_EQ(GraphicsContext::current(), &a->context());
+        }
+        EXPECT_EQ(GraphicsContext::current(), nullptr);
+        a.reset();
+    }
     EXPECT_EQ(GraphicsContext::current(), nullptr);
-    GraphicsContext::restoreCurrent();
+
+    // A dismissed scope leaves the current context as it is and forgets the one before.
+    BitmapContext c(Size{4, 4});
+    BitmapContext d(Size{4, 4});
+    {
+        const CurrentContextScope outer(&c.context());
+        CurrentContextScope inner(&d.context());
+        inner.dismiss();
+        EXPECT_EQ(GraphicsContext::current(), &d.context());
+    }
     EXPECT_EQ(GraphicsContext::current(), nullptr);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/bundle.h"
-#include "platform/image.h"
+#include "platform/data/bundle.h"
+#include "platform/graphics/image.h"
 
 #include "tests/support/test_env.h"
 

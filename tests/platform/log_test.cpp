@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/log.h"
+#include "platform/base/log.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+// Categories of the layers above, declared as those layers declare theirs.
+Q_LOGGING_CATEGORY(lcUpper, "skiffpane.upper")
+Q_LOGGING_CATEGORY(lcOther, "skiffpane.other")
+} // namespace
 
 TEST(Log, MarkedLines)
 {
     skptest::LogCapture log;
-    platform::logError(lcCore);
-    platform::logError(lcCore, QStringLiteral("no interface file"));
-    platform::logWritingError(lcEditor());
-    platform::logErrorDescription(lcFramework, QStringLiteral("The file could not be found."));
+    platform::logError(lcPlatform);
+    platform::logError(lcUpper, QStringLiteral("no interface file"));
+    platform::logWritingError(lcOther());
+    platform::logErrorDescription(lcUpper, QStringLiteral("The file could not be found."));
     EXPECT_EQ(log.messages(), (QStringList{QStringLiteral("*** Error ***"), QStringLiteral("*** Error *** no interface file"),
                                            QStringLiteral("** Writing error ***"),
                                            QStringLiteral("error The file could not be found.")}));
@@ -20,9 +26,6 @@ TEST(Log, MarkedLines)
 TEST(Log, CategoriesAndLineFormat)
 {
     EXPECT_STREQ(lcPlatform().categoryName(), "skiffpane.platform");
-    EXPECT_STREQ(lcEdgeWindows().categoryName(), "skiffpane.edgewindows");
-    EXPECT_STREQ(lcFolderPopup().categoryName(), "skiffpane.folderpopup");
-    EXPECT_STREQ(lcLauncher().categoryName(), "skiffpane.launcher");
     const QMessageLogContext context("file.cpp", 1, "f", "skiffpane.themes");
     const QString line = platform::formatLogLine(QtWarningMsg, context, QStringLiteral("hello"));
     EXPECT_TRUE(line.endsWith(QStringLiteral(" warning skiffpane.themes: hello"))) << line.toStdString();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/notificationcenter.h"
+#include "platform/base/notificationcenter.h"
 
 #include <gtest/gtest.h>
 

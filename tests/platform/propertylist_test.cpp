@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/propertylist.h"
+#include "platform/data/propertylist.h"
 
 #include "tests/support/test_env.h"
 

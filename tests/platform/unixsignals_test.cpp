@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/unixsignals.h"
+#include "platform/base/unixsignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>

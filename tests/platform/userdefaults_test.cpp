@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/bundle.h"
-#include "platform/notificationcenter.h"
-#include "platform/propertylist.h"
-#include "platform/standardpaths.h"
-#include "platform/userdefaults.h"
+#include "platform/data/bundle.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/data/propertylist.h"
+#include "platform/base/standardpaths.h"
+#include "platform/data/userdefaults.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -252,6 +252,36 @@ TEST(UserDefaults, ChangesAreAnnounced)
     EXPECT_EQ(spy.first().first().toString(), QStringLiteral("n"));
 }
 
+// Seeding a first start sets dozens of keys: one write and one change notification for all.
+TEST(UserDefaults, SetValuesStoresSeveralKeysAtOnce)
+{
+    UserDefaults d(defaultsPath());
+    d.setInteger(1, QStringLiteral("kept"));
+    QSignalSpy spy(&d, &UserDefaults::valueChanged);
+    int notified = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(
+        UserDefaults::didChangeNotification, &context, [&](const Notification &) { ++notified; }, &d);
+
+    EXPECT_TRUE(d.setValues({{QStringLiteral("kept"), qint64(1)},
+                             {QStringLiteral("a"), true},
+                             {QStringLiteral("b"), QStringLiteral("text")}}));
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(spy.count(), 2) << "the unchanged key is not announced";
+    const QVariantMap stored = fileContents(defaultsPath());
+    EXPECT_EQ(stored.value(QStringLiteral("a")), QVariant(true));
+    EXPECT_EQ(stored.value(QStringLiteral("b")), QVariant(QStringLiteral("text")));
+    EXPECT_EQ(stored.value(QStringLiteral("kept")).toLongLong(), 1);
+
+    // A value no property list can hold is left out; the others are stored.
+    skptest::LogCapture log;
+    EXPECT_FALSE(d.setValues({{QStringLiteral("point"), QPointF(1, 2)}, {QStringLiteral("c"), qint64(3)}}));
+    EXPECT_FALSE(d.contains(QStringLiteral("point")));
+    EXPECT_EQ(fileContents(defaultsPath()).value(QStringLiteral("c")).toLongLong(), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("point")));
+    EXPECT_TRUE(d.setValues({}));
+}
+
 // Models set the same sort values on every note they load: storing what is already stored must
 // neither rewrite the file nor announce a change, also for values read back from the file.
 TEST(UserDefaults, SettingTheStoredValueWritesNothing)
@@ -304,17 +334,24 @@ TEST(UserDefaults, StandardFileIsNamedAfterTheBundleIdentifier)
     Bundle::setMainBundlePath(skptest::homePath() + QStringLiteral("/none"));
     EXPECT_EQ(UserDefaults::standardPath(), skptest::configHome() + QStringLiteral("/app.skiffpane.Skiffpane.plist"));
 
-    // The standard object follows its path, so each test's fresh HOME gets its own defaults.
+    Bundle::setMainBundlePath({});
+}
+
+TEST(UserDefaults, StandardIsTheRegisteredObjectWhateverTheEnvironmentSays)
+{
+    // The test main registers fresh defaults for every test, at that test's path.
     UserDefaults &first = UserDefaults::standard();
     EXPECT_EQ(first.path(), UserDefaults::standardPath());
     first.setInteger(1, QStringLiteral("n"));
-    EXPECT_EQ(&UserDefaults::standard(), &first);
     const QByteArray config = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (skptest::homePath() + QStringLiteral("/other-config")).toUtf8());
-    UserDefaults &second = UserDefaults::standard();
+    EXPECT_EQ(&UserDefaults::standard(), &first) << "a changed environment switches nothing";
     qputenv("XDG_CONFIG_HOME", config);
-    EXPECT_NE(&second, &first);
-    EXPECT_FALSE(second.contains(QStringLiteral("n")));
-    EXPECT_EQ(first.integerForKey(QStringLiteral("n")), 1); // still usable
-    Bundle::setMainBundlePath({});
+
+    UserDefaults other(skptest::homePath() + QStringLiteral("/other.plist"));
+    UserDefaults::setStandard(&other);
+    EXPECT_EQ(&UserDefaults::standard(), &other);
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("n")));
+    UserDefaults::setStandard(&first);
+    EXPECT_EQ(UserDefaults::standard().integerForKey(QStringLiteral("n")), 1);
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/standardpaths.h"
-#include "platform/workspace.h"
+#include "platform/base/standardpaths.h"
+#include "platform/base/workspace.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

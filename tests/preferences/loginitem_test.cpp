@@ -2,8 +2,8 @@
 #include "preferences/loginitem.h"
 #include "preferences/preferencecontroller.h"
 
-#include "platform/bundle.h"
-#include "platform/userdefaults.h"
+#include "platform/data/bundle.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/preferencecontroller.h"
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
 #include "tests/support/test_env.h"
 

@@ -4,9 +4,9 @@
 
 #include "preferences/preferencecontroller.h"
 
-#include "platform/bundle.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "platform/data/bundle.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 
 #include <gtest/gtest.h>
 

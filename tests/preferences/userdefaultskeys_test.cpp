@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/userdefaultskeys.h"
+#include "preferences/base/userdefaultskeys.h"
 
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 
 #include <QSet>
@@ -37,6 +37,8 @@ TEST_F(CatalogueTest, IntegerRangesClampOrFallBack)
         {"HeaderWindowSize", 150, 100},
         {"HeaderWindowSize", 100, 100},
         {"HeaderWindowSize", 40, 40},
+        {"HeaderWindowSize", 0, 0},
+        {"HeaderWindowSize", -5, 100},
         {"HeaderWindowSize", QVariant(), 0},
         {"SKPIconSize", 20, 60},
         {"SKPIconSize", 300, 256},

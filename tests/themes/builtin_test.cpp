@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The collections the application ships, as the build deflated them into the main bundle.
 
-#include "platform/bundle.h"
+#include "platform/data/bundle.h"
 #include "tests/support/test_env.h"
 #include "tests/themes/themefixtures.h"
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QFileInfo>
 
@@ -23,14 +23,14 @@ protected:
         themetest::resetThemeDefaults();
         CharacterThemeEntry::resetFirstLoadedCharacterIdentifier();
         ThemePictures::clearSVGCache();
-        ThemeScreen::setMaximumScaleFactorOverride(1.0);
+        BrinkersExtension::setMaximumScaleFactorOverride(1.0);
         m_manager = std::make_unique<ThemeManager>(QString(), skptest::homePath() + QStringLiteral("/none"));
         Theme::setLibrary(m_manager.get());
     }
     void TearDown() override
     {
         Theme::setLibrary(nullptr);
-        ThemeScreen::setMaximumScaleFactorOverride(std::nullopt);
+        BrinkersExtension::setMaximumScaleFactorOverride(std::nullopt);
     }
     std::unique_ptr<ThemeManager> m_manager;
 };
@@ -64,9 +64,9 @@ TEST_F(BuiltInTest, EveryCharacterDrawsOnEveryEdgeAtEverySize)
         for (const KTThemeCharacter &character : collection->characters()) {
             const QString id = character.value(QStringLiteral("ID")).toString();
             for (double screen : {1.0, 2.0}) {
-                ThemeScreen::setMaximumScaleFactorOverride(screen);
+                BrinkersExtension::setMaximumScaleFactorOverride(screen);
                 for (int headerSize : {30, 100}) {
-                    NoteTheme theme;
+                    NoteTheme theme(1.0);
                     theme.setScale(themeScaleForHeaderSize(headerSize));
                     theme.setTitle(QStringLiteral("Note"));
                     theme.setUserInfo({{QStringLiteral("documentBackgroundColor"),
@@ -87,7 +87,7 @@ TEST_F(BuiltInTest, EveryCharacterDrawsOnEveryEdgeAtEverySize)
 
 TEST_F(BuiltInTest, CharactersTakeTheNoteColour)
 {
-    NoteTheme theme;
+    NoteTheme theme(1.0);
     theme.setScale(1.0);
     theme.setUserInfo({{QStringLiteral("documentBackgroundColor"), QVariant::fromValue(platform::Color::calibratedRGB(0, 0, 1))}});
     theme.setIdentifier(QStringLiteral("NubbletonBlob"));
@@ -102,7 +102,7 @@ TEST_F(BuiltInTest, CharactersTakeTheNoteColour)
 TEST_F(BuiltInTest, AnimatedCharactersHaveFrames)
 {
     for (const char *id : {"NubbletonGhost", "PinsStar"}) {
-        Theme theme;
+        Theme theme(1.0);
         theme.setIdentifier(QString::fromLatin1(id));
         for (KTAnchor a = 0; a < 4; ++a) {
             const auto frames = theme.animatedGIFForAnchor(a);

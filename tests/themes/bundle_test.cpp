@@ -4,8 +4,8 @@
 #include "themes/characterthemeentry.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
-#include "platform/userdefaults.h"
+#include "edgewindows/base/brinkersextension.h"
+#include "platform/data/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,14 +26,14 @@ protected:
     {
         themetest::resetThemeDefaults();
         CharacterThemeEntry::resetFirstLoadedCharacterIdentifier();
-        ThemeScreen::setMaximumScaleFactorOverride(1.0);
+        BrinkersExtension::setMaximumScaleFactorOverride(1.0);
         ThemePictures::clearSVGCache();
         m_bundle = skptest::homePath() + QStringLiteral("/Test.notesthemebundle");
         QDir().mkpath(m_bundle);
     }
-    void TearDown() override { ThemeScreen::setMaximumScaleFactorOverride(std::nullopt); }
+    void TearDown() override { BrinkersExtension::setMaximumScaleFactorOverride(std::nullopt); }
 
-    QImage load(const QString &name) { return ThemePictures::imageForName(name, m_bundle, ThemeScreen::maximumScaleFactor(), std::nullopt); }
+    QImage load(const QString &name) { return ThemePictures::imageForName(name, m_bundle, BrinkersExtension::maximumScaleFactor(), std::nullopt); }
 
     QString m_bundle;
 };
@@ -77,7 +77,7 @@ TEST_F(BundleTest, PictureLookupOrder)
         if (files.contains(u't')) {
             ASSERT_TRUE(solid(14, 6, Qt::red).save(m_bundle + QStringLiteral("/pic.tiff"), "TIFF"));
         }
-        ThemeScreen::setMaximumScaleFactorOverride(c.scale);
+        BrinkersExtension::setMaximumScaleFactorOverride(c.scale);
         ThemePictures::clearSVGCache();
         EXPECT_EQ(load(QStringLiteral("pic")).width(), c.expectedWidth) << c.files << " at " << c.scale;
     }

@@ -5,7 +5,7 @@
 #include "themes/themedata.h"
 #include "themes/themedeflater.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,12 +23,12 @@ protected:
     void SetUp() override
     {
         themetest::resetThemeDefaults();
-        ThemeScreen::setMaximumScaleFactorOverride(1.0);
+        BrinkersExtension::setMaximumScaleFactorOverride(1.0);
         ThemePictures::clearSVGCache();
         m_source = skptest::homePath() + QStringLiteral("/Art.theme");
         QDir().mkpath(m_source);
     }
-    void TearDown() override { ThemeScreen::setMaximumScaleFactorOverride(std::nullopt); }
+    void TearDown() override { BrinkersExtension::setMaximumScaleFactorOverride(std::nullopt); }
 
     void writePlainPNG(const QString &name, const QImage &image)
     {
@@ -92,7 +92,7 @@ TEST_F(DeflaterTest, RoundTripGivesTheSamePicturesAndGeneratedSamples)
     ASSERT_EQ(small.size(), QSize(40, 40));
     EXPECT_EQ(qAlpha(small.pixel(20, 5)), 0);
     EXPECT_EQ(themetest::classify(small.pixel(20, 38)), 'r');
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     EXPECT_EQ(entry.imageForThemeID(QStringLiteral("w"), KTAnchorSample, nullptr).size(), QSize(80, 80));
     EXPECT_EQ(entry.imageForThemeID(QStringLiteral("v"), KTAnchorSample, nullptr).size(), QSize(80, 80));
 }

@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<NoteTheme> tab(const QString &id, const QString &title, bool labelled = false,
                                    std::optional<platform::Color> colour = std::nullopt)
     {
-        auto theme = std::make_unique<NoteTheme>();
+        auto theme = std::make_unique<NoteTheme>(1.0);
         QVariantMap info;
         if (labelled)
             info.insert(QStringLiteral("labelColors"), QVariantList{3});
@@ -45,7 +45,7 @@ protected:
     }
     static std::unique_ptr<TitleTheme> title(int type, const QString &text, const QVariantList &tags = {})
     {
-        auto theme = std::make_unique<TitleTheme>();
+        auto theme = std::make_unique<TitleTheme>(1.0);
         theme->setTitleThemeType(type);
         theme->setTitle(text);
         if (!tags.isEmpty())
@@ -154,12 +154,12 @@ TEST_F(DrawnTabTest, NoteTabWidthsAnchorsAndLookalikes)
     EXPECT_TRUE(theme->createScaledImageForAnchor(KTAnchorSample, 0).isNull());
     EXPECT_EQ(theme->createScaledImageForAnchor(KTAnchorLeft, 200).size(), QSize(int(natural.width), 200));
     EXPECT_EQ(theme->createScaledImageForAnchor(KTAnchorLeft, 0).size(), QSize(int(natural.width), int(natural.height)));
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     EXPECT_EQ(theme->createScaledImageForAnchor(KTAnchorBottom, 50).size(), QSize(100, int(natural.width) * 2));
 
     for (const QString &id : {QStringLiteral("TAB3"), QStringLiteral("TABLE"), QStringLiteral("tab1")}) {
         auto lookalike = tab(id, QStringLiteral("Note"));
-        Theme plain;
+        Theme plain(1.0);
         plain.setIdentifier(id);
         EXPECT_FALSE(lookalike->isDrawnTab());
         EXPECT_EQ(lookalike->sizeForAnchor(KTAnchorBottom), plain.sizeForAnchor(KTAnchorBottom)) << qPrintable(id);
@@ -177,7 +177,7 @@ TEST_F(DrawnTabTest, NoteTabCopyIsIndependent)
     EXPECT_DOUBLE_EQ(copy->scale(), 0.4);
     copy->setTitle(QStringLiteral("Changed"));
     EXPECT_EQ(theme->title(), QStringLiteral("Source"));
-    EXPECT_EQ(NoteTheme().title(), QStringLiteral("Untitled"));
+    EXPECT_EQ(NoteTheme(1.0).title(), QStringLiteral("Untitled"));
 }
 
 TEST_F(DrawnTabTest, TitleTabSizesCountTheTags)

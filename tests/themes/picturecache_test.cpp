@@ -24,7 +24,7 @@ protected:
     // The bottom picture a note of "c" gets, tinted by `colour` when given.
     QImage notePicture(const std::optional<platform::Color> &colour = std::nullopt)
     {
-        NoteTheme theme;
+        NoteTheme theme(1.0);
         if (colour)
             theme.setUserInfo({{QStringLiteral("documentBackgroundColor"), QVariant::fromValue(*colour)}});
         theme.setIdentifier(QStringLiteral("c"));
@@ -39,8 +39,8 @@ TEST_F(PictureCacheTest, NotesOfOneCharacterShareOnePictureAndItsDescender)
 {
     writeCharacter(m_bundle, QStringLiteral("k"), QStringLiteral("red"), 20);
     manager();
-    NoteTheme first;
-    NoteTheme second;
+    NoteTheme first(1.0);
+    NoteTheme second(1.0);
     first.setIdentifier(QStringLiteral("c"));
     second.setIdentifier(QStringLiteral("c"));
     ASSERT_FALSE(first.imageForAnchor(KTAnchorBottom).isNull());
@@ -101,9 +101,9 @@ TEST_F(PictureCacheTest, EachColourAndScaleGetsItsOwnPicture)
     }
 
     EXPECT_EQ(notePicture().size(), QSize(20, 10));
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     EXPECT_EQ(notePicture().size(), QSize(40, 20)) << "a picture kept for another scale";
-    ThemeScreen::setMaximumScaleFactorOverride(1.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(1.0);
     EXPECT_EQ(notePicture().size(), QSize(20, 10));
 }
 

@@ -3,7 +3,7 @@
 
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
 
 #include <QCommandLineParser>
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     for (const QString &t : parser.value(tagsOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
         tags.append(t.trimmed().toInt());
 
-    ThemeScreen::setMaximumScaleFactorOverride(scale);
+    BrinkersExtension::setMaximumScaleFactorOverride(scale);
     TitleTheme::setSkpThemeSelectedTag(parser.isSet(lightOption) ? 1 : 0);
     ThemeManager &library = ThemeManager::sharedManager();
     Theme *prototype = parser.isSet(themeOption) ? library.themeForKey(parser.value(themeOption))

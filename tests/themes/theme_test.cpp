@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/graphicscontext.h"
+#include "platform/graphics/graphicscontext.h"
 #include "tests/themes/themetestbase.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
@@ -26,7 +26,7 @@ protected:
     }
     std::unique_ptr<Theme> themeFor(const QString &id)
     {
-        auto theme = std::make_unique<Theme>();
+        auto theme = std::make_unique<Theme>(1.0);
         theme->setIdentifier(id);
         return theme;
     }
@@ -56,7 +56,9 @@ TEST_F(ThemeTest, ScaleFollowsTheHeaderWindowSize)
             d.setInteger(*c.stored, key);
         else
             d.removeObjectForKey(key);
-        Theme theme;
+        // The settings settle the stored size once; the theme takes the scale it gives.
+        Settings settings(d);
+        const Theme theme(themeScaleForHeaderSize(settings.settleHeaderWindowSize()));
         EXPECT_DOUBLE_EQ(theme.scale(), c.scale) << c.stored.value_or(-1000);
         EXPECT_EQ(d.contains(key), c.after.has_value());
         if (c.after) {
@@ -102,7 +104,7 @@ TEST_F(ThemeTest, RightEdgeMirrorsTheLeftPictureWhateverItsPointSize)
     // The left picture also as @2x: read on a 2x screen, 20 x 50 pixels for 10 x 25 points.
     themetest::writeZlibPNG(m_bundle, QStringLiteral("ml@2x"), themetest::markerImage(20, 50));
     for (double screenScale : {1.0, 2.0}) {
-        ThemeScreen::setMaximumScaleFactorOverride(screenScale);
+        BrinkersExtension::setMaximumScaleFactorOverride(screenScale);
         manager();
         auto theme = themeFor(QStringLiteral("mirror"));
         ASSERT_EQ(theme->imageForAnchor(KTAnchorLeft).deviceIndependentSize().width(), 20 / screenScale);
@@ -139,7 +141,7 @@ TEST_F(ThemeTest, SizesFollowScaleAndScreenScale)
     themetest::writeZlibPNG(m_bundle, QStringLiteral("big"), themetest::markerImage(200, 80));
     themetest::writeDescription(m_bundle, QStringLiteral("T"),
                                 {character(QStringLiteral("big"), {{"imageBottom", "big"}, {"descender", 8}})});
-    ThemeScreen::setMaximumScaleFactorOverride(2.0);
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
     manager();
     auto theme = themeFor(QStringLiteral("big"));
     theme->setScale(0.5);
@@ -195,11 +197,11 @@ TEST_F(ThemeTest, NoteColourTintsTheArtOnlyWhileLoading)
     themetest::writeZlibSVG(m_bundle, QStringLiteral("y"), themetest::solidSVG(20, 10, QStringLiteral("#FEF38B")));
     themetest::writeDescription(m_bundle, QStringLiteral("T"), {character(QStringLiteral("y"), {{"imageBottom", "y"}})});
     manager();
-    auto blue = std::make_unique<Theme>();
+    auto blue = std::make_unique<Theme>(1.0);
     blue->setUserInfo({{QStringLiteral("documentBackgroundColor"),
                         QVariant::fromValue(platform::Color::calibratedRGB(0, 0, 1))}});
     blue->setIdentifier(QStringLiteral("y"));
-    auto red = std::make_unique<Theme>();
+    auto red = std::make_unique<Theme>(1.0);
     red->setUserInfo({{QStringLiteral("documentBackgroundColor"),
                        QVariant::fromValue(platform::Color::calibratedRGB(1, 0, 0))}});
     red->setIdentifier(QStringLiteral("y"));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/themes/themefixtures.h"
 
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 #include "themes/themedata.h"
 

@@ -209,7 +209,7 @@ TEST_F(ThemeManagerTest, RegistryKeysAndPrototypes)
 {
     themetest::writeDescription(m_bundle, QStringLiteral("T"), {character(QStringLiteral("known"))});
     manager();
-    Theme plain;
+    Theme plain(1.0);
     EXPECT_EQ(m_manager->keyForTheme(plain), QStringLiteral("Theme"));
     Theme *byNull = m_manager->themeForKey(QString());
     EXPECT_EQ(byNull, m_manager->themeForKey(QStringLiteral("Theme")));
@@ -219,15 +219,15 @@ TEST_F(ThemeManagerTest, RegistryKeysAndPrototypes)
     EXPECT_EQ(known->identifier(), QStringLiteral("known"));
     EXPECT_EQ(known, m_manager->themeForKey(QStringLiteral("known")));
     // The first key holding that class, the same in every run.
-    EXPECT_EQ(m_manager->keyForTheme(NoteTheme()), QStringLiteral("Theme"));
-    EXPECT_TRUE(m_manager->keyForTheme(TitleTheme()).isEmpty()); // no title prototypes in this library
+    EXPECT_EQ(m_manager->keyForTheme(NoteTheme(1.0)), QStringLiteral("Theme"));
+    EXPECT_TRUE(m_manager->keyForTheme(TitleTheme(1.0)).isEmpty()); // no title prototypes in this library
 
     ThemeManager::resetSharedManager();
     Theme::setLibrary(nullptr);
     ThemeManager &shared = ThemeManager::sharedManager();
-    EXPECT_EQ(shared.keyForTheme(TitleTheme()), QStringLiteral("ktskp"));
+    EXPECT_EQ(shared.keyForTheme(TitleTheme(1.0)), QStringLiteral("ktskp"));
     (void)shared.themeForKey(QStringLiteral("NubbletonOwl"));
-    EXPECT_EQ(shared.keyForTheme(NoteTheme()), QStringLiteral("Theme"));
+    EXPECT_EQ(shared.keyForTheme(NoteTheme(1.0)), QStringLiteral("Theme"));
     auto *mini = static_cast<TitleTheme *>(shared.themeForKey(QStringLiteral("miniktskp")));
     EXPECT_EQ(mini->titleThemeType(), 1);
     EXPECT_EQ(mini->title(), QString(11, QLatin1Char(' ')));

@@ -3,14 +3,14 @@
 
 // A theme library over one custom bundle made by the test, installed as the themes' library.
 
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 #include "tests/themes/themefixtures.h"
 #include "themes/characterthemeentry.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "themes/themescreen.h"
+#include "edgewindows/base/brinkersextension.h"
 
 #include <QDir>
 
@@ -26,7 +26,7 @@ protected:
         themetest::resetThemeDefaults();
         platform::UserDefaults::standard().setInteger(100, QStringLiteral("HeaderWindowSize"));
         CharacterThemeEntry::resetFirstLoadedCharacterIdentifier();
-        ThemeScreen::setMaximumScaleFactorOverride(1.0);
+        BrinkersExtension::setMaximumScaleFactorOverride(1.0);
         ThemePictures::clearSVGCache();
         m_builtIn = skptest::homePath() + QStringLiteral("/builtin");
         m_custom = skptest::homePath() + QStringLiteral("/custom");
@@ -38,7 +38,7 @@ protected:
     {
         Theme::setLibrary(nullptr);
         m_manager.reset();
-        ThemeScreen::setMaximumScaleFactorOverride(std::nullopt);
+        BrinkersExtension::setMaximumScaleFactorOverride(std::nullopt);
     }
     /// Loads the library once the bundle is written, and makes the themes use it.
     ThemeManager &manager()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/truncate.h"
+#include "folderpopup/base/folderpopuplog.h"
+#include "folderpopup/base/truncate.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -94,4 +95,9 @@ TEST(Truncate, MiddleKeepsBothEndsAndAlwaysCarriesTheEllipsis)
     EXPECT_TRUE(exact.contains(kEllipsis));
     EXPECT_EQ(Truncate::truncateWithAttributes(QStringLiteral("W"), testFont(), 1, Truncate::TruncatingMiddle),
               QStringLiteral("W"));
+}
+
+TEST(TruncateLog, CategoryIsNamedAfterTheFolderPopup)
+{
+    EXPECT_STREQ(lcFolderPopup().categoryName(), "skiffpane.folderpopup");
 }

@@ -4,8 +4,8 @@
 #include "core/access/ktaliassolverwindowcontroller.h"
 #include "core/access/revealinfinder.h"
 #include "platform/files/bookmark.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
 #include "tests/support/test_env.h"
 

@@ -2,8 +2,8 @@
 #include "tests/core/controller/controllerfixture.h"
 
 #include "platform/files/bookmark.h"
-#include "platform/userdefaults.h"
-#include "tests/platform/logcapture.h"
+#include "platform/data/userdefaults.h"
+#include "tests/fakes/logcapture.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/core/controller/controllerfixture.h"
 
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 
 #include <QElapsedTimer>
 

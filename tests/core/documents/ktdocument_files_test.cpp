@@ -4,8 +4,8 @@
 
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
-#include "platform/userdefaults.h"
-#include "edgewindows/brinkersextension.h"
+#include "platform/data/userdefaults.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "themes/theme.h"
 
 #include <QJsonDocument>

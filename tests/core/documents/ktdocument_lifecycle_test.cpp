@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving with the RTF/RTFD switch, failed saves, reverting, closing, Find Notes and printing.
 #include "tests/core/documents/documenttestsupport.h"
-#include "tests/platform/logcapture.h"
+#include "tests/fakes/logcapture.h"
 
 #include "platform/documents/findpasteboard.h"
 #include "platform/files/extendedattributes.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/datamodel.h"
-#include "core/tags/xattr.h"
+#include "core/base/xattr.h"
 #include "tests/core/model/modeltestsupport.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

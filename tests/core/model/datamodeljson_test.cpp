@@ -2,7 +2,7 @@
 #include "core/model/datamodel.h"
 #include "core/model/numbers.h"
 #include "tests/core/model/modeltestsupport.h"
-#include "platform/userdefaults.h"
+#include "platform/data/userdefaults.h"
 #include "themes/thememanager.h"
 
 #include <QJsonDocument>

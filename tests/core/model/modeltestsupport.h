@@ -12,7 +12,7 @@ class FixedTheme : public Theme
 public:
     explicit FixedTheme(platform::Size tab = {40, 20}, std::array<double, 4> descenders = {0, 0, 0, 0},
                         const QString &identifier = {})
-        : m_tab(tab), m_fixedDescenders(descenders)
+        : Theme(themeScaleForHeaderSize(0)), m_tab(tab), m_fixedDescenders(descenders)
     {
         setIdentifierDirectly(identifier);
     }

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/tags/xattr.h"
+#include "core/base/xattr.h"
 
-#include "core/tags/usertagsattribute.h"
+#include "core/base/usertagsattribute.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"
-#include "platform/graphicscontext.h"
-#include "platform/notificationcenter.h"
-#include "platform/propertylist.h"
-#include "platform/userdefaults.h"
-#include "tests/platform/files/xattrtestdir.h"
+#include "platform/graphics/graphicscontext.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
+#include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
@@ -338,10 +338,8 @@ TEST(XattrDots, DrawsTheLastThreeColoursFirstRightmost)
     image.fill(Qt::transparent);
     {
         platform::GraphicsContext context(&image);
-        platform::GraphicsContext::setCurrent(&context);
         // Gray and green come first and are not drawn; red, blue and purple are.
-        Xattr::drawTags({1, 2, 6, 4, 3}, {5, 5});
-        platform::GraphicsContext::setCurrent(nullptr);
+        Xattr::drawTags(context, {1, 2, 6, 4, 3}, {5, 5});
     }
     // Dots are 10 points wide, 5 apart, 3 points above the given y; y-up 13 is image row 17.
     const auto at = [&](int x) { return QColor(image.pixel(x, 17)); };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/bookmark.h"
-#include "platform/propertylist.h"
+#include "platform/data/propertylist.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

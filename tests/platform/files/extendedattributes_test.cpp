@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"
-#include "tests/platform/files/xattrtestdir.h"
+#include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>

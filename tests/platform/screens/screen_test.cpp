@@ -4,7 +4,7 @@
 // right reaching 300 points higher, one above and to the left.
 
 #include "platform/screens/screen.h"
-#include "tests/platform/screens/screens_config.h"
+#include "tests/fakes/screens_config.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/cloudcontainer.h"
 
-#include "platform/notificationcenter.h"
+#include "platform/base/notificationcenter.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "platform/storage/versionstore.h"
 
 #include "platform/files/extendedattributes.h"
-#include "tests/platform/files/xattrtestdir.h"
+#include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

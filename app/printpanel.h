@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class KTPrintOperation;
+
+/// The print panel of a note: paper, orientation and page range, with a "Text" tab that offers
+/// rewrapping the contents to the page. False when the user cancels.
+bool runPrintPanel(KTPrintOperation &operation);

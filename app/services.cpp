@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/services.h"
+
+#include "app/printpanel.h"
+#include "core/base/xattr.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "core/documents/ktdocument.h"
+#include "platform/data/bundle.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
+#include "preferences/preferencecontroller.h"
+#include "themes/thememanager.h"
+
+Services::Services()
+{
+    m_defaults = std::make_unique<platform::UserDefaults>(platform::UserDefaults::standardPath());
+    platform::UserDefaults::setStandard(m_defaults.get());
+    m_settings = std::make_unique<Settings>(*m_defaults);
+    Settings::setShared(m_settings.get());
+    m_themes = std::make_unique<ThemeManager>();
+    ThemeManager::setSharedManager(m_themes.get());
+    m_tags = std::make_unique<Xattr>(m_defaults.get());
+    // Registered before it starts: the first check posts a notification whose observers may ask
+    // for the service.
+    Xattr::setSharedXattr(m_tags.get());
+    m_tags->start();
+    m_documents = std::make_unique<KTDocumentController>();
+    platform::DocumentController::setSharedDocumentController(m_documents.get());
+    KTPrintOperation::setPrintPanel(&runPrintPanel);
+    m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
+    PreferenceController::setSharedPreferenceController(m_preferences.get());
+}
+
+Services::~Services()
+{
+    PreferenceController::setSharedPreferenceController(nullptr);
+    m_preferences.reset();
+    KTPrintOperation::setPrintPanel({});
+    platform::DocumentController::setSharedDocumentController(nullptr);
+    m_documents.reset();
+    Xattr::setSharedXattr(nullptr);
+    m_tags.reset();
+    ThemeManager::setSharedManager(nullptr);
+    m_themes.reset();
+    Settings::setShared(nullptr);
+    m_settings.reset();
+    platform::UserDefaults::setStandard(nullptr);
+    m_defaults.reset();
+}

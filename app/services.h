@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The composition root: the process's services, made in order and registered as the shared ones,
+// unregistered and freed in reverse order when the application ends.
+
+#include <memory>
+
+namespace platform {
+class UserDefaults;
+}
+class Settings;
+class ThemeManager;
+class Xattr;
+class KTDocumentController;
+class PreferenceController;
+
+class Services
+{
+public:
+    /// Makes and registers, in this order: the user defaults, the settings over them (the main
+    /// bundle is the platform's own), the theme library, the tag service, the document controller
+    /// and the preferences, which seed the defaults from the bundle.
+    Services();
+    ~Services();
+    Services(const Services &) = delete;
+    Services &operator=(const Services &) = delete;
+
+    [[nodiscard]] platform::UserDefaults &defaults() const { return *m_defaults; }
+    [[nodiscard]] Settings &settings() const { return *m_settings; }
+    [[nodiscard]] ThemeManager &themes() const { return *m_themes; }
+    [[nodiscard]] Xattr &tags() const { return *m_tags; }
+    [[nodiscard]] KTDocumentController &documents() const { return *m_documents; }
+    [[nodiscard]] PreferenceController &preferences() const { return *m_preferences; }
+
+private:
+    std::unique_ptr<platform::UserDefaults> m_defaults;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ThemeManager> m_themes;
+    std::unique_ptr<Xattr> m_tags;
+    std::unique_ptr<KTDocumentController> m_documents;
+    std::unique_ptr<PreferenceController> m_preferences;
+};

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "preferences/base/settings.h"
+
+#include "platform/data/userdefaults.h"
+#include "preferences/base/userdefaultskeys.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+const QString kHeaderWindowSizeKey = QStringLiteral("HeaderWindowSize");
+
+QPointer<Settings> g_registered;
+
+} // namespace
+
+Settings::Settings(platform::UserDefaults &defaults, QObject *parent)
+    : QObject(parent),
+      m_defaults(defaults)
+{
+    connect(&m_defaults, &platform::UserDefaults::valueChanged, this, &Settings::valueChanged);
+}
+
+Settings::~Settings() = default;
+
+Settings &Settings::shared()
+{
+    if (g_registered)
+        return *g_registered;
+    // Until the application registers its own: over the standard defaults, freed at exit.
+    static std::unique_ptr<Settings> fallback;
+    if (!fallback || &fallback->defaults() != &platform::UserDefaults::standard())
+        fallback = std::make_unique<Settings>(platform::UserDefaults::standard());
+    return *fallback;
+}
+
+void Settings::setShared(Settings *settings)
+{
+    g_registered = settings;
+}
+
+bool Settings::seedMissing(const QVariantMap &seed)
+{
+    QVariantMap missing;
+    for (auto it = seed.cbegin(); it != seed.cend(); ++it) {
+        if (!m_defaults.contains(it.key()))
+            missing.insert(it.key(), it.value());
+    }
+    if (missing.isEmpty())
+        return true;
+    return m_defaults.setValues(missing);
+}
+
+qint64 Settings::headerWindowSize() const
+{
+    return UserDefaultsKeys::integerValue(m_defaults, kHeaderWindowSizeKey);
+}
+
+qint64 Settings::settleHeaderWindowSize()
+{
+    const qint64 size = headerWindowSize();
+    if (m_defaults.contains(kHeaderWindowSizeKey) && m_defaults.integerForKey(kHeaderWindowSizeKey) != size)
+        m_defaults.setInteger(size, kHeaderWindowSizeKey);
+    return size;
+}
+
+bool Settings::floatOnTop() const
+{
+    return UserDefaultsKeys::boolValue(m_defaults, QStringLiteral("KTFloatOnTop"));
+}
+
+bool Settings::edgeBelowMenuBar() const
+{
+    return UserDefaultsKeys::boolValue(m_defaults, QStringLiteral("KTEdgeBelowMenuBar"));
+}
+
+double Settings::transparency(bool collapsed) const
+{
+    return UserDefaultsKeys::floatValue(m_defaults, collapsed ? QStringLiteral("KTNotesTransparencyCollapsed")
+                                                              : QStringLiteral("KTNotesTransparency"));
+}
+
+qint64 Settings::iconSize() const
+{
+    return UserDefaultsKeys::integerValue(m_defaults, QStringLiteral("SKPIconSize"));
+}

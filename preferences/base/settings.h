@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The settings every subsystem reads (window level inputs, transparency, tab size, icon size),
+// each with its one rule, over injected user defaults. The preferences window changes them; edge
+// windows, the editor and the folder popup read them here without linking that window.
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+namespace platform {
+class UserDefaults;
+}
+
+class Settings : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Settings over `defaults`, which must outlive this object.
+    explicit Settings(platform::UserDefaults &defaults, QObject *parent = nullptr);
+    ~Settings() override;
+
+    /// The registered settings: those the application made, else settings over the standard
+    /// defaults, made on first use.
+    [[nodiscard]] static Settings &shared();
+    /// Registers `settings` (not owned) as the shared ones; nothing returns to the standard ones.
+    static void setShared(Settings *settings);
+
+    [[nodiscard]] platform::UserDefaults &defaults() const { return m_defaults; }
+
+    /// Copies every key of `seed` that the defaults lack, in one write. False when it did not reach
+    /// the disk (the values are kept in memory and written with the next change).
+    bool seedMissing(const QVariantMap &seed);
+
+    /// "HeaderWindowSize", 0 to 100: a stored value outside that range reads as 100.
+    [[nodiscard]] qint64 headerWindowSize() const;
+    /// Writes 100 back when the stored tab size is out of range, and answers the size read.
+    qint64 settleHeaderWindowSize();
+
+    /// "KTFloatOnTop": tabs and notes float over other windows.
+    [[nodiscard]] bool floatOnTop() const;
+    /// "KTEdgeBelowMenuBar": floating tabs stay below the menu bar.
+    [[nodiscard]] bool edgeBelowMenuBar() const;
+    /// The alpha of folded tabs when `collapsed`, else that of unfolded notes (0 to 1).
+    [[nodiscard]] double transparency(bool collapsed = false) const;
+    /// "SKPIconSize", the folder popup's icon size (60 to 256).
+    [[nodiscard]] qint64 iconSize() const;
+
+signals:
+    /// A key's value changed through these settings' defaults.
+    void valueChanged(const QString &key);
+
+private:
+    platform::UserDefaults &m_defaults;
+};

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/services.h"
+
+#include "core/base/xattr.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
+#include "preferences/preferencecontroller.h"
+#include "themes/thememanager.h"
+#include "themes/titletheme.h"
+
+#include <gtest/gtest.h>
+
+TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
+{
+    platform::UserDefaults *testDefaults = &platform::UserDefaults::standard();
+    {
+        const Services services;
+        EXPECT_EQ(&platform::UserDefaults::standard(), &services.defaults());
+        EXPECT_EQ(services.defaults().path(), platform::UserDefaults::standardPath());
+        EXPECT_EQ(&Settings::shared(), &services.settings());
+        EXPECT_EQ(&ThemeManager::sharedManager(), &services.themes());
+        EXPECT_EQ(Xattr::sharedXattr(), &services.tags());
+        EXPECT_EQ(KTDocumentController::sharedDocumentController(), &services.documents());
+        EXPECT_EQ(PreferenceController::sharedPreferenceController(), &services.preferences());
+        // The preferences seeded the defaults from the bundle, and the theme library has its prototypes.
+        EXPECT_TRUE(services.defaults().contains(QStringLiteral("HeaderWindowSize")));
+        EXPECT_FALSE(services.themes().keyForTheme(TitleTheme(1.0)).isEmpty());
+    }
+    // Gone with the services: nothing answers a freed instance.
+    EXPECT_EQ(KTDocumentController::sharedDocumentController(), nullptr);
+    EXPECT_EQ(&Settings::shared().defaults(), &platform::UserDefaults::standard());
+    platform::UserDefaults::setStandard(testDefaults);
+}

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Checks the source tree against the layer table.
+
+Every quoted #include of every C++ file must name a header of the including file's own layer or of
+a layer that it uses (directly or through the layers it uses). With --links, the project's real
+library graph (one "library: linked;items" line per library, written by CMake) must have no cycle,
+and every link must follow the table.
+
+Usage: check_layers.py --root SRC --table layers.txt [--links links.txt]
+Exit status 0 when everything follows the table, 1 with one line per fault otherwise.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+
+
+class Table:
+    def __init__(self, path):
+        self.layers = {}  # layer -> (library or None, [folders], [uses])
+        self.ignored = []
+        faults = []
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                line = line.split("#", 1)[0].strip()
+                if not line:
+                    continue
+                words = line.split()
+                if words[0] == "ignore":
+                    self.ignored.extend(w.rstrip("/") for w in words[1:])
+                    continue
+                if len(words) != 4:
+                    faults.append(f"{path}:{number}: want 'layer library folders uses', got {line!r}")
+                    continue
+                layer, library, folders, uses = words
+                if layer in self.layers:
+                    faults.append(f"{path}:{number}: layer {layer} listed twice")
+                self.layers[layer] = (
+                    None if library == "-" else library,
+                    [p.rstrip("/") for p in folders.split(",")],
+                    [] if uses == "-" else uses.split(","),
+                )
+        for layer, (_, _, uses) in self.layers.items():
+            for used in uses:
+                if used not in self.layers:
+                    faults.append(f"{path}: layer {layer} uses {used}, which has no row")
+        self.faults = faults
+        self.reach = {layer: self._closure(layer) for layer in self.layers}
+
+    def _closure(self, layer):
+        seen, todo = set(), [layer]
+        while todo:
+            current = todo.pop()
+            if current in seen:
+                continue
+            seen.add(current)
+            todo.extend(self.layers.get(current, (None, [], []))[2])
+        return seen
+
+    def layer_of(self, relative):
+        """The layer whose folder (or file) is the longest prefix of `relative`."""
+        best, best_length = None, -1
+        for layer, (_, folders, _) in self.layers.items():
+            for folder in folders:
+                if (relative == folder or relative.startswith(folder + "/")) and len(folder) > best_length:
+                    best, best_length = layer, len(folder)
+        return best
+
+    def is_ignored(self, relative):
+        return any(relative == p or relative.startswith(p + "/") for p in self.ignored)
+
+    def cycles(self):
+        """Layers that reach themselves through what they use."""
+        return sorted(layer for layer, (_, _, uses) in self.layers.items()
+                      if any(layer in self.reach[u] for u in uses))
+
+
+def source_files(root, table):
+    for folder, dirs, files in os.walk(root):
+        relative_folder = os.path.relpath(folder, root)
+        if relative_folder == ".":
+            relative_folder = ""
+        # Build trees and hidden folders are not sources.
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
+                         and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))
+                         and not table.is_ignored(os.path.join(relative_folder, d).lstrip("/")))
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.join(relative_folder, name).lstrip("/")
+
+
+def check_includes(root, table):
+    faults = []
+    for relative in source_files(root, table):
+        layer = table.layer_of(relative)
+        if layer is None:
+            faults.append(f"{relative}: in no layer of the table")
+            continue
+        with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for match in INCLUDE.finditer(text):
+            included = match.group(1)
+            line = text.count("\n", 0, match.start()) + 1
+            if not os.path.exists(os.path.join(root, included)):
+                # Beside the file, or generated (ui_*.h, moc): the file's own layer.
+                continue
+            target = table.layer_of(included)
+            if target is None:
+                faults.append(f"{relative}:{line}: includes {included}, which is in no layer")
+            elif target not in table.reach[layer]:
+                faults.append(f"{relative}:{line}: {layer} may not include {included} ({target})")
+    return faults
+
+
+def read_links(path):
+    links = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if ":" not in line:
+                continue
+            library, _, rest = line.partition(":")
+            # $<LINK_ONLY:x> and other wrappers: keep the target-like words.
+            names = re.findall(r"[A-Za-z0-9_.+-]+(?:::[A-Za-z0-9_.+-]+)?", rest.replace("LINK_ONLY", " "))
+            links[library.strip()] = sorted(set(names))
+    return links
+
+
+def check_links(links, table):
+    faults = []
+    projects = set(links)
+    layers_of = {}
+    for layer, (library, _, _) in table.layers.items():
+        if library:
+            layers_of.setdefault(library, set()).add(layer)
+    allowed = {}
+    for library, layers in layers_of.items():
+        reach = set().union(*(table.reach[l] for l in layers))
+        allowed[library] = {table.layers[l][0] for l in reach if table.layers[l][0]}
+    for library in sorted(projects):
+        if library not in layers_of:
+            faults.append(f"library {library}: in no layer of the table")
+            continue
+        for used in links[library]:
+            if used in projects and used != library and used not in allowed[library]:
+                faults.append(f"library {library} links {used}, which its layers do not use")
+    # A cycle of the real graph, found depth first.
+    state = {}
+
+    def visit(library, path):
+        state[library] = "open"
+        for used in links.get(library, []):
+            if used not in projects or used == library:
+                continue
+            if state.get(used) == "open":
+                faults.append("library cycle: " + " -> ".join(path[path.index(used):] + [used]))
+            elif used not in state:
+                visit(used, path + [used])
+        state[library] = "done"
+
+    for library in sorted(projects):
+        if library not in state:
+            visit(library, [library])
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--links")
+    args = parser.parse_args()
+    table = Table(args.table)
+    faults = list(table.faults)
+    faults += [f"layer cycle through {layer}" for layer in table.cycles()]
+    faults += check_includes(args.root, table)
+    if args.links:
+        faults += check_links(read_links(args.links), table)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} place(s) break the layer table {args.table}", file=sys.stderr)
+        return 1
+    print("every include and link follows the layer table")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,4 @@
+// A low layer that reaches up.
+#pragma once
+
+#include "high/high.h"

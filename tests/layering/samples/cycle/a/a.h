@@ -1,0 +1,4 @@
+// Each layer uses the other.
+#pragma once
+
+#include "b/b.h"

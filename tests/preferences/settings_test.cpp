@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "preferences/base/settings.h"
+
+#include "platform/base/notificationcenter.h"
+#include "platform/data/userdefaults.h"
+#include "tests/support/test_env.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class SettingsTest : public testing::Test
+{
+protected:
+    platform::UserDefaults defaults{skptest::configHome() + QStringLiteral("/settings.plist")};
+    Settings settings{defaults};
+};
+
+const QString kSize = QStringLiteral("HeaderWindowSize");
+
+} // namespace
+
+TEST_F(SettingsTest, TabSizeIsSettledOnceAndOnlyWhenOutOfRange)
+{
+    const struct {
+        QVariant stored; // null: absent
+        qint64 read;
+        std::optional<qint64> afterSettling; // nothing: still absent
+    } cases[] = {
+        {QVariant(), 0, std::nullopt}, {0, 0, 0}, {40, 40, 40}, {100, 100, 100}, {150, 100, 100}, {-5, 100, 100},
+    };
+    for (const auto &c : cases) {
+        defaults.setObject(c.stored, kSize);
+        EXPECT_EQ(settings.headerWindowSize(), c.read) << c.stored.toString().toStdString();
+        EXPECT_EQ(defaults.objectForKey(kSize), c.stored) << "reading writes nothing";
+        EXPECT_EQ(settings.settleHeaderWindowSize(), c.read);
+        if (c.afterSettling) {
+            EXPECT_EQ(defaults.integerForKey(kSize), *c.afterSettling) << c.stored.toString().toStdString();
+        } else {
+            EXPECT_FALSE(defaults.contains(kSize));
+        }
+    }
+}
+
+TEST_F(SettingsTest, SeedingWritesTheMissingKeysAtOnceAndKeepsWhatIsThere)
+{
+    defaults.setInteger(150, kSize);
+    int notified = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::UserDefaults::didChangeNotification, &context,
+        [&](const platform::Notification &) { ++notified; }, &defaults);
+    QSignalSpy changed(&settings, &Settings::valueChanged);
+
+    EXPECT_TRUE(settings.seedMissing({{kSize, qint64(30)},
+                                      {QStringLiteral("KTFloatOnTop"), true},
+                                      {QStringLiteral("KTNotesTransparency"), 0.5}}));
+    EXPECT_EQ(notified, 1) << "one write for the whole seed";
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(defaults.integerForKey(kSize), 150) << "a present key is never replaced";
+    EXPECT_TRUE(settings.floatOnTop());
+    EXPECT_DOUBLE_EQ(settings.transparency(), 0.5);
+    EXPECT_DOUBLE_EQ(settings.transparency(true), 1.0) << "absent: the catalogue's fallback";
+
+    // Seeding again changes nothing and announces nothing.
+    EXPECT_TRUE(settings.seedMissing({{QStringLiteral("KTFloatOnTop"), false}}));
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(settings.floatOnTop());
+}
+
+TEST_F(SettingsTest, SharedSettingsAreTheRegisteredOnes)
+{
+    EXPECT_EQ(&Settings::shared().defaults(), &platform::UserDefaults::standard());
+    Settings::setShared(&settings);
+    EXPECT_EQ(&Settings::shared(), &settings);
+    Settings::setShared(nullptr);
+    EXPECT_NE(&Settings::shared(), &settings);
+}
