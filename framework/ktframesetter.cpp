@@ -3,7 +3,6 @@
 
 #include "framework/frameworklog.h"
 
-#include <QSet>
 
 using platform::Point;
 using platform::Rect;
