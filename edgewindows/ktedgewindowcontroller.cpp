@@ -414,8 +414,13 @@ void KTEdgeWindowController::updateLayout()
     const Rect main = mainRectInScreen();
     if (m_animationWindow) {
         const platform::EdgeInsets in = m->windowContentInsetForAnimationWindow();
-        m_animationWindow->setFrame({main.x() - in.left, main.y() - in.bottom, main.width() + in.left + in.right,
-                                     main.height() + in.top + in.bottom});
+        const Rect frame{main.x() - in.left, main.y() - in.bottom, main.width() + in.left + in.right,
+                         main.height() + in.top + in.bottom};
+        // A sliding snapshot is cut off where the usable screen ends.
+        if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+            snapshot->place(frame, m->screen().visibleFrame());
+        else
+            m_animationWindow->setFrame(frame);
     }
     if (m_contentWindow) {
         m_contentWindow->setFrame({main.x() - KTShadowMargin, main.y() - KTShadowMargin, main.width() + 2 * KTShadowMargin,

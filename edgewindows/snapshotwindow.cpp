@@ -37,6 +37,7 @@ double largestScale()
 
 SnapshotWindow::SnapshotWindow(DataModel &model, const QImage &picture, bool startFolded, bool shadow)
 {
+    m_isFolder = model.fileType() == FolderDocumentType;
     const double scale = largestScale();
     const UIImage image = picture.isNull() ? UIImage() : UIImage(platform::Image(picture));
     m_drawing = std::make_unique<AnimationWindow>(noteOf(model), image, shadow, scale, [] {
@@ -72,7 +73,8 @@ SnapshotWindow::~SnapshotWindow()
 void SnapshotWindow::setAlphaValue(double alpha)
 {
     m_drawing->setAlphaValue(alpha);
-    EdgeWindow::setAlphaValue(alpha >= 1 ? KTEdgeWindowPreferences::shared().transparencyFor(false) : alpha);
+    // Notes show at the user's transparency, folder items as they are.
+    EdgeWindow::setAlphaValue(alpha >= 1 && !m_isFolder ? KTEdgeWindowPreferences::shared().transparencyFor(false) : alpha);
 }
 
 void SnapshotWindow::place(const platform::Rect &frame, const platform::Rect &usableArea)

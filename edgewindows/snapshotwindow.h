@@ -38,4 +38,5 @@ public:
 
 private:
     std::unique_ptr<AnimationWindow> m_drawing;
+    bool m_isFolder = false;
 };

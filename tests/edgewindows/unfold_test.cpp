@@ -218,6 +218,8 @@ TEST_F(UnfoldTest, FoldingEffectOffMakesASlidingSnapshot)
         c->expand();
         ASSERT_NE(snapshot(), nullptr);
         EXPECT_EQ(snapshot()->origamiLayer()->slidingAnimation(), !folding);
+        EXPECT_EQ(snapshot()->drawing().screenMaskLayer() != nullptr, !folding)
+            << "a sliding note is cut off where the usable screen ends";
         run(0.7);
         c.reset();
     }
