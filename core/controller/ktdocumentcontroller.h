@@ -119,6 +119,8 @@ Q_SIGNALS:
 protected:
     /// Sent when the application stops being the active one.
     virtual void applicationWillResignActive() {}
+    /// Shows a modal alert through the options' seam (a message box without one).
+    void alert(const QString &message, const QString &informativeText) const;
 
 private:
     void settleDocumentsFolder();
@@ -133,7 +135,7 @@ private:
     /// Writes a note that its close could not save into `folder` under a free name.
     void rescueUnsavedNote(KTDocument &document, const QString &folder);
     [[nodiscard]] bool isApplicationActive() const;
-    void alert(const QString &message, const QString &informativeText) const;
+
     [[nodiscard]] platform::CloudContainer &cloud() const;
 
     KTDocumentControllerOptions m_options;
