@@ -2,13 +2,13 @@
 #include "preferences/loginitem.h"
 
 #include "launcher/launcheredition.h"
+#include "platform/data/atomicfile.h"
 #include "preferences/base/preferenceslog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace LoginItem {
@@ -79,14 +79,9 @@ bool setEnabled(const QString &launcherIdentifier, const QString &launcherPath, 
                                          "X-GNOME-Autostart-enabled=true\n"
                                          "NoDisplay=true\n")
                               .arg(execArgument(launcherPath));
-    QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPreferences) << "cannot write the autostart entry" << entryPath << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = entry.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcPreferences) << "cannot write the autostart entry" << entryPath << file.errorString();
+    QString error;
+    if (!platform::writeFileAtomically(entryPath, entry.toUtf8(), &error)) {
+        qCWarning(lcPreferences).noquote() << "cannot write the autostart entry:" << error;
         return false;
     }
     return true;

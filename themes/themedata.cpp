@@ -2,6 +2,7 @@
 #include "themes/themedata.h"
 
 #include "core/base/nsdataextension.h"
+#include "platform/base/fileio.h"
 #include "themes/themeslog.h"
 #include "platform/data/propertylist.h"
 
@@ -53,20 +54,7 @@ std::optional<QByteArray> xmlPropertyList(const QVariant &value)
 
 std::optional<QByteArray> readFileCapped(const QString &path, qsizetype cap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size > cap)
-        return std::nullopt;
-    // Sized by the file, as read(n) reserves n bytes up front; a file that grew meanwhile is read
-    // on, still within the cap.
-    QByteArray data = file.read(std::min<qint64>(size, cap) + 1);
-    if (data.size() > size)
-        data += file.read(cap + 1 - data.size());
-    if (data.size() > cap)
-        return std::nullopt;
-    return data;
+    return platform::readRegularFile(path, cap);
 }
 
 } // namespace ThemeData

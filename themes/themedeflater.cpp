@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedeflater.h"
 
+#include "platform/base/fileio.h"
+#include "platform/data/atomicfile.h"
 #include "themes/themeslog.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
@@ -10,19 +12,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace ThemeDeflater {
 
 namespace {
 
 const QString kDeflatedSuffix = QStringLiteral("_deflated.bundle");
+constexpr qsizetype kMaxCopiedFileBytes = 256 * 1024 * 1024;
 
 bool writeFileAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcThemes) << "Failed to write" << path << ":" << file.errorString();
+    QString error;
+    if (!platform::writeFileAtomically(path, data, &error)) {
+        qCWarning(lcThemes).noquote() << "Failed to write:" << error;
         return false;
     }
     return true;
@@ -46,7 +48,9 @@ bool copyItem(const QFileInfo &from, const QString &to)
             ok = copyItem(child, QDir(to).filePath(child.fileName())) && ok;
         return ok;
     }
-    return QFile::copy(from.filePath(), to);
+    // Only a regular file is copied: a FIFO or device would block or never end.
+    const std::optional<QByteArray> bytes = platform::readRegularFile(from.filePath(), kMaxCopiedFileBytes);
+    return bytes && writeFileAtomically(to, *bytes);
 }
 
 // The picture a sample is drawn from: the plain PNG when there is one, else the SVG at `scale`.

@@ -13,6 +13,7 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/model/datamodel.h"
 #include "platform/files/bookmark.h"
+#include "platform/base/fileio.h"
 #include "platform/data/userdefaults.h"
 #include "themes/theme.h"
 
@@ -31,6 +32,9 @@
 #include <cstdio>
 
 namespace {
+
+// More than any note file; a file past it is no note and is not timed.
+constexpr qsizetype kMaxReadBytes = qsizetype(1) << 30;
 
 qint64 peakRssBytes()
 {
@@ -86,24 +90,32 @@ double secondsSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// Reads every file below `folder` whole: in this process, and with `cat` itself.
+// Reads every regular file below `folder` whole: in this process, and with `cat` itself. Links
+// and special files (a FIFO, a link to /dev/zero) are not read; `cat` gets only the files read
+// here, and none of its standard input.
 double readTime(const QString &folder, qint64 *bytes, double *catSeconds)
 {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList candidates;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << it.next();
+        candidates << it.next();
+    QStringList files;
     QElapsedTimer clock;
     clock.start();
     *bytes = 0;
-    for (const QString &path : files) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            *bytes += file.readAll().size();
+    for (const QString &path : candidates) {
+        if (const std::optional<QByteArray> data = platform::readRegularFile(path, kMaxReadBytes)) {
+            *bytes += data->size();
+            files << path;
+        }
     }
     const double inProcess = secondsSince(clock);
     *catSeconds = -1;
+    if (files.isEmpty())
+        return inProcess;
     QProcess cat;
+    cat.setStandardInputFile(QProcess::nullDevice());
     cat.setStandardOutputFile(QProcess::nullDevice());
     clock.restart();
     cat.start(QStringLiteral("cat"), QStringList{QStringLiteral("--")} + files);
@@ -151,6 +163,13 @@ int measure(const QString &label, double latency, bool list, bool changeOne)
     controller.init();
     const double openSeconds = secondsSince(clock);
     const qint64 peak = peakRssBytes();
+    if (list) {
+        // The listing mode lists: no figures, and no file is read again.
+        for (KTDocument *document : controller.ktDocuments())
+            std::printf("%s\n", QJsonDocument(listing(*document)).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+        return 0;
+    }
     const QString folder = controller.documentsFolderPath();
     double catSeconds = 0;
     const double readSeconds = readTime(folder, &bytes, &catSeconds);
@@ -161,8 +180,11 @@ int measure(const QString &label, double latency, bool list, bool changeOne)
     std::printf("%s: %lld documents (%lld with a model), %.1f MB on disk\n", qPrintable(label),
                 qlonglong(controller.ktDocuments().size()), qlonglong(withModel), double(bytes) / 1e6);
     std::printf("  open every document: %.3f s\n", openSeconds);
-    std::printf("  read the same files: %.3f s in this process, %.3f s with cat;  ratio open/cat: %.1f\n",
-                readSeconds, catSeconds, catSeconds > 0 ? openSeconds / catSeconds : 0.0);
+    if (catSeconds >= 0)
+        std::printf("  read the same files: %.3f s in this process, %.3f s with cat;  ratio open/cat: %.1f\n",
+                    readSeconds, catSeconds, catSeconds > 0 ? openSeconds / catSeconds : 0.0);
+    else
+        std::printf("  read the same files: %.3f s in this process; no regular file for cat\n", readSeconds);
     std::printf("  peak memory while opening: %.1f MB\n", double(peak) / (1024.0 * 1024.0));
 
     // Note texts are read from the kept file bytes when first wanted (a window, a search): the
@@ -201,9 +223,6 @@ int measure(const QString &label, double latency, bool list, bool changeOne)
         else
             std::printf("  notice and revert one changed note: not reverted within %.0f s\n", latency + 30);
     }
-    if (list)
-        for (KTDocument *document : controller.ktDocuments())
-            std::printf("%s\n", QJsonDocument(listing(*document)).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     return 0;
 }

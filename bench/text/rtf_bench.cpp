@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // rtf-bench [MB ...]: reads and writes generated notes of the given sizes (default 1 and 10 MB) of
 // styled runs, a thousand paragraphs and unicode text; prints MB/s, peak memory over the text size,
-// and how long `unrtf --text` and `pandoc -f rtf -t plain` take on the same files.
+// and how long `unrtf --text` and `pandoc -f rtf -t plain` take on the same files; then the time
+// to lay out a package of 1,000 and 10,000 pictures that all want the same file name, and the time
+// and peak memory of rtf-inspect's JSON for a note of a million runs.
 
+#include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
 #include "platform/text/rtfwriter.h"
 #include "platform/text/textdocumentconverter.h"
@@ -263,6 +266,54 @@ void benchmark(double megabytes, const QString &folder)
 
 } // namespace
 
+// rtf-inspect on a note of `runs` runs (bold switched on and off word by word). Its peak memory is
+// read from the children's usage, so this runs before any other child program.
+void inspectRuns(int runs, const QString &folder)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    rtf.reserve(qsizetype(runs) * 8 + 16);
+    for (int i = 0; i < runs; ++i)
+        rtf += (i % 2 == 0) ? "\\b w \\b0 " : "x ";
+    rtf += "}";
+    const QString path = folder + QStringLiteral("/runs.rtf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size()) {
+        std::printf("rtf-inspect: cannot write %s\n", qPrintable(path));
+        return;
+    }
+    file.close();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const auto start = Clock::now();
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rtf-inspect"), {path});
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::printf("rtf-inspect on %d runs: failed\n", runs);
+        return;
+    }
+    const double t = seconds(Clock::now() - start);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("rtf-inspect JSON of a %.1f MB note of %d runs: %.2f s, peak memory %.0f MB\n",
+                double(rtf.size()) / 1e6, runs, t, double(usage.ru_maxrss) / 1024.0);
+}
+
+// A package's pictures all named "Picture.png" (pasted screenshots are): each needs a unique name.
+void packageNames(int pictures)
+{
+    AttributedString::Builder builder;
+    const QByteArray png = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < pictures; ++i) {
+        auto attributes = std::make_shared<TextAttributes>();
+        attributes->attachment = std::make_shared<TextAttachment>(FileWrapper::regularFile(png, QStringLiteral("Picture.png")));
+        builder.append(QChar(AttachmentCharacter), attributes);
+    }
+    const AttributedString text = builder.take();
+    qsizetype children = 0;
+    const double t = timeBest(3, [&] { children = rtfdFileWrapper(text).fileWrappers().size(); });
+    std::printf("package of %d pictures named alike: %.3f s to name and lay out (%lld files)\n", pictures, t,
+                qlonglong(children));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -283,7 +334,10 @@ int main(int argc, char **argv)
     std::printf("rtf-bench: generated notes in %s (times are the best of several runs; the other programs\n"
                 "run once each, start-up included)\n",
                 qPrintable(folder.path()));
+    inspectRuns(1000000, folder.path());
     for (double mb : sizes)
         benchmark(mb, folder.path());
+    for (const int pictures : {1000, 10000})
+        packageNames(pictures);
     return 0;
 }

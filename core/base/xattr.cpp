@@ -5,6 +5,7 @@
 #include "core/base/usertagsattribute.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/filelabels.h"
+#include "platform/base/fileio.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
@@ -208,14 +209,9 @@ std::optional<QVariant> Xattr::readGrantedPropertyList(const QString &key) const
     if (!path)
         return std::nullopt;
     platform::Bookmark::startAccessing(*path);
-    QFile file(*path);
-    QByteArray data;
-    bool tooLarge = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        tooLarge = file.size() > kMaxGrantedFileSize;
-        if (!tooLarge)
-            data = file.readAll();
-    }
+    platform::FileReadError readError;
+    const QByteArray data = platform::readRegularFile(*path, kMaxGrantedFileSize, &readError).value_or(QByteArray());
+    const bool tooLarge = readError.kind == platform::FileReadError::TooLarge;
     platform::Bookmark::stopAccessing(*path);
     if (tooLarge || data.isEmpty()) {
         qCWarning(lcTags) << "Cannot use the granted file" << *path << (tooLarge ? "(too large)" : "");

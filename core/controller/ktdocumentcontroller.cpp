@@ -7,7 +7,9 @@
 #include "framework/ktpath.h"
 #include "platform/files/bookmark.h"
 #include "platform/base/notificationcenter.h"
+#include "platform/files/filenames.h"
 #include "platform/storage/cloudcontainer.h"
+#include "platform/text/filewrapper.h"
 #include "platform/data/userdefaults.h"
 #include "preferences/base/settings.h"
 
@@ -139,11 +141,7 @@ QStringList KTDocumentController::supportedExtensions()
 
 bool KTDocumentController::isSupportedFileName(const QString &name)
 {
-    const QString lower = name.toLower();
-    for (const QString &extension : supportedExtensions())
-        if (lower.endsWith(extension))
-            return true;
-    return false;
+    return !typeForFileName(name).isEmpty();
 }
 
 bool KTDocumentController::isDocumentFileName(const QString &name)
@@ -155,12 +153,18 @@ bool KTDocumentController::isDocumentFileName(const QString &name)
 
 QString KTDocumentController::typeForFileName(const QString &name)
 {
-    const QString lower = withoutTrailingSlash(name).toLower();
-    if (lower.endsWith(QLatin1String("rtfd")))
+    // Whole extensions only: "x.notrtf" is no note.
+    const QString trimmed = withoutTrailingSlash(name);
+    const qsizetype dot = trimmed.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    const QStringView extension = QStringView(trimmed).mid(dot + 1);
+    const auto is = [&](QLatin1StringView e) { return extension.compare(e, Qt::CaseInsensitive) == 0; };
+    if (is(QLatin1StringView("rtfd")))
         return RTFDDocumentType;
-    if (lower.endsWith(QLatin1String("rtf")))
+    if (is(QLatin1StringView("rtf")))
         return RTFDocumentType;
-    if (lower.endsWith(QLatin1String("ktskp")))
+    if (is(QLatin1StringView("ktskp")))
         return FolderDocumentType;
     return {};
 }
@@ -206,8 +210,15 @@ std::optional<QStringList> KTDocumentController::documentNamesIn(const QString &
     errno = 0;
     while (const dirent *entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (isDocumentFileName(name))
-            names.append(name);
+        if (isDocumentFileName(name)) {
+            // A name that is not valid text decodes to another name, which names no file.
+            if (platform::isAddressableFileName(entry->d_name))
+                names.append(name);
+            else
+                qCWarning(lcDocumentController).noquote()
+                    << QStringLiteral("cannot open a file in %1: its name \"%2\" is not valid text")
+                           .arg(folder, platform::escapedFileName(entry->d_name));
+        }
         errno = 0;
     }
     const int readError = errno;
@@ -223,6 +234,10 @@ std::optional<QStringList> KTDocumentController::documentNamesIn(const QString &
 
 void KTDocumentController::openDocuments()
 {
+    // A package write that was killed leaves its staging folder beside the note, where sync
+    // services would copy it to every machine.
+    platform::FileWrapper::removeStaleStaging(m_documentsFolderPath, isSupportedFileName);
+    platform::FileWrapper::removeStaleStaging(m_skpFolderPath, isSupportedFileName);
     QStringList paths;
     if (const std::optional<QStringList> names = documentNamesIn(m_documentsFolderPath)) {
         for (const QString &name : *names) {

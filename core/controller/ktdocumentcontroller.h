@@ -65,11 +65,11 @@ public:
 
     /// "rtf", "rtfd", "ktskp".
     [[nodiscard]] static QStringList supportedExtensions();
-    /// True when the lower-cased name ends with a supported extension (a dot before it is not needed).
+    /// True when the name's extension, after its last dot and in any case, is a supported one.
     [[nodiscard]] static bool isSupportedFileName(const QString &name);
     /// True for a supported name that is not hidden: the names taken for documents.
     [[nodiscard]] static bool isDocumentFileName(const QString &name);
-    /// The type for a file name by its ending; empty when unsupported.
+    /// The type for a file name by its whole extension, in any case; empty when unsupported.
     [[nodiscard]] static QString typeForFileName(const QString &name);
 
     /// Opens every document of both folders, then watches the documents folder afresh.

@@ -187,10 +187,17 @@ bool KTDocument::readFromFileWrapper(const FileWrapper &wrapper, const QString &
         return true;
     }
     if (type == FolderDocumentType) {
+        if (!wrapper.isRegularFile()) {
+            qCWarning(lcDocuments).noquote()
+                << QStringLiteral("folder item %1 is a folder, not a file").arg(fileURL().toLocalFile());
+            setError(error, platform::NSOSStatusErrorDomain, platform::OSStatusUnreadableError,
+                     QStringLiteral("the folder item is a folder, not a file"));
+            return false;
+        }
         // Stateless: a sequence cut off at the end is an error too, not state for a next call.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(wrapper.regularFileContents());
-        if (decoder.hasError() || !wrapper.isRegularFile()) {
+        if (decoder.hasError()) {
             qCWarning(lcDocuments).noquote()
                 << QStringLiteral("folder item %1 is not UTF-8 text").arg(fileURL().toLocalFile());
             setError(error, platform::NSOSStatusErrorDomain, platform::OSStatusUnreadableError,

@@ -147,14 +147,20 @@ void DataModel::loadFromDictionary(const QJsonObject &d)
     if (legacy) {
         m_headerPosition = finitePoint(platform::pointFromString(d.value(QStringLiteral("headerOrigin")).toString()));
         const Point absolute = m_location;
+        const KTAnchor recorded = integerValue(d.value(QStringLiteral("anchor")));
         const QList<platform::Screen> screens = platform::Screen::screens();
-        for (qsizetype i = 0; i < screens.size(); ++i) {
+        bool placed = false;
+        for (qsizetype i = 0; i < screens.size() && !placed; ++i) {
             if (screens.at(i).frame().contains(absolute)) {
-                setNearestLocationTo(m_headerPosition, screens.at(i), integerValue(d.value(QStringLiteral("anchor"))));
+                setNearestLocationTo(m_headerPosition, screens.at(i), recorded);
                 m_screenIndex = quint64(i);
-                break;
+                placed = true;
             }
         }
+        // A location on no screen (a screen since gone, or a damaged record) would leave the
+        // tab on no edge and off every screen: the nearest edge of its screen, or of the first.
+        if (!placed)
+            setNearestLocationTo(m_headerPosition, screen(), recorded);
         setWindowSize(platform::sizeFromString(d.value(QStringLiteral("windowSize")).toString()));
         // Written back in the current layout at the next save.
         m_dirty = true;

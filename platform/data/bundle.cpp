@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/data/bundle.h"
 
+#include "platform/base/fileio.h"
 #include "platform/base/log.h"
 #include "platform/data/propertylist.h"
 
@@ -237,14 +238,15 @@ QHash<QString, QString> Bundle::stringTable(const QString &table) const
     QHash<QString, QString> result;
     const QString path = pathForResource(name, QStringLiteral("strings"));
     if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcPlatform).noquote() << "cannot read the string table" << path << "-" << file.errorString();
-        } else if (file.size() > kMaxTableBytes) {
+        FileReadError readError;
+        const std::optional<QByteArray> bytes = readRegularFile(path, kMaxTableBytes, &readError);
+        if (!bytes && readError.kind == FileReadError::TooLarge) {
             qCWarning(lcPlatform).noquote() << "string table too large:" << path;
+        } else if (!bytes) {
+            qCWarning(lcPlatform).noquote() << "cannot read the string table:" << readError.message;
         } else {
             QString error;
-            if (auto parsed = parseStringsFile(file.read(kMaxTableBytes), &error))
+            if (auto parsed = parseStringsFile(*bytes, &error))
                 result = std::move(*parsed);
             else
                 qCWarning(lcPlatform).noquote() << "malformed string table" << path << "-" << error;

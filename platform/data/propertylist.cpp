@@ -2,6 +2,7 @@
 #include "platform/data/propertylist.h"
 
 #include "platform/data/atomicfile.h"
+#include "platform/base/fileio.h"
 
 #include <algorithm>
 #include <QFile>
@@ -118,10 +119,14 @@ quint64 readBigEndian(const uchar *p, int size)
     return v;
 }
 
-// Checks a binary property list's object graph: sizes in range, no reference cycles, and nesting no
-// deeper than `limit`. Returns an error text, empty when sound.
-QString checkBinaryStructure(const QByteArray &data, int limit)
+// Checks a binary property list's object graph before libplist expands it: sizes in range, no
+// reference cycles, nesting no deeper than the limit, and an expanded size within the limits. An
+// object referred to from several places is copied into each of them, so a few hundred bytes of
+// objects sharing references can stand for gigabytes; the expanded size counts an object each
+// time a reference to it is met. Returns an error text, empty when sound.
+QString checkBinaryStructure(const QByteArray &data, const PlistReadOptions &options)
 {
+    const int limit = std::max(1, options.maxDepth);
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     const quint64 size = static_cast<quint64>(data.size());
     if (size < 8 + 32)
@@ -140,30 +145,45 @@ QString checkBinaryStructure(const QByteArray &data, int limit)
     auto objectOffset = [&](quint64 index) {
         return readBigEndian(bytes + tableOffset + index * static_cast<quint64>(offsetSize), offsetSize);
     };
-    // The references a container holds (arrays, sets, dictionaries); false when out of bounds.
-    auto children = [&](quint64 index, std::vector<quint64> &out, bool &container) -> bool {
+    // An object's count (of elements, characters or bytes) and where its contents start.
+    auto objectCount = [&](quint64 at, quint64 &n, quint64 &pos) -> bool {
+        n = bytes[at] & 0x0F;
+        pos = at + 1;
+        if (n != 0x0F)
+            return true;
+        if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1)
+            return false;
+        const int intSize = 1 << (bytes[pos] & 0x0F);
+        if (intSize > 8 || pos + 1 + static_cast<quint64>(intSize) > tableOffset)
+            return false;
+        n = readBigEndian(bytes + pos + 1, intSize);
+        pos += 1 + static_cast<quint64>(intSize);
+        return n <= size;
+    };
+    // The references a container holds (arrays, sets, dictionaries) and the bytes a leaf brings;
+    // false when out of bounds.
+    auto children = [&](quint64 index, std::vector<quint64> &out, bool &container, quint64 &leafBytes) -> bool {
         out.clear();
         container = false;
+        leafBytes = 0;
         const quint64 at = objectOffset(index);
         if (at < 8 || at >= tableOffset)
             return false;
-        const uchar marker = bytes[at];
-        const int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
+        const int kind = bytes[at] >> 4;
+        quint64 n = 0;
+        quint64 pos = 0;
+        if (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0x7) {
+            if (!objectCount(at, n, pos))
+                return false;
+            leafBytes = kind == 0x6 ? n * 2 : n;
             return true;
-        container = true;
-        quint64 n = marker & 0x0F;
-        quint64 pos = at + 1;
-        if (n == 0x0F) {
-            if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1)
-                return false;
-            const int intSize = 1 << (bytes[pos] & 0x0F);
-            if (intSize > 8 || pos + 1 + static_cast<quint64>(intSize) > tableOffset)
-                return false;
-            n = readBigEndian(bytes + pos + 1, intSize);
-            pos += 1 + static_cast<quint64>(intSize);
         }
-        if (n > size)
+        if (kind != 0xA && kind != 0xC && kind != 0xD) {
+            leafBytes = 8;
+            return true;
+        }
+        container = true;
+        if (!objectCount(at, n, pos))
             return false;
         const quint64 refs = kind == 0xD ? n * 2 : n;
         if (refs > (tableOffset - pos) / static_cast<quint64>(refSize))
@@ -178,26 +198,45 @@ QString checkBinaryStructure(const QByteArray &data, int limit)
         return true;
     };
 
-    // Longest chain of containers from the top object, by an iterative depth-first walk with
-    // memoised depths (shared objects are walked once).
+    // An iterative depth-first walk from the top object with memoised results (each object's
+    // graph is walked once): the longest chain of containers, and the objects and bytes it
+    // expands to. Sums stop just past the limits, so they cannot overflow.
+    const quint64 maxObjects = static_cast<quint64>(std::max<qsizetype>(1, options.maxExpandedObjects));
+    const quint64 maxBytes = static_cast<quint64>(std::max<qsizetype>(0, options.maxExpandedBytes));
+    struct Expanded {
+        quint64 objects = 0;
+        quint64 bytes = 0;
+        void add(const Expanded &other, quint64 objectCap, quint64 byteCap)
+        {
+            objects = std::min(objects + other.objects, objectCap + 1);
+            bytes = std::min(bytes + other.bytes, byteCap + 1);
+        }
+    };
     enum : uchar { Unvisited, Active, Done };
     std::vector<uchar> state(count, Unvisited);
     std::vector<int> depthOf(count, 0);
+    std::vector<Expanded> sizeOf(count);
     struct Frame {
         quint64 index;
         std::vector<quint64> kids;
         size_t next = 0;
         int deepest = 0;
+        Expanded expanded;
     };
     std::vector<Frame> stack;
     std::vector<quint64> kids;
     bool container = false;
-    if (!children(top, kids, container))
+    quint64 leafBytes = 0;
+    const auto tooLarge = [&](const Expanded &e) { return e.objects > maxObjects || e.bytes > maxBytes; };
+    const QString tooLargeText = QStringLiteral("binary property list expands past %1 objects or %2 bytes "
+                                                "(its objects share references)")
+                                     .arg(maxObjects)
+                                     .arg(maxBytes);
+    if (!children(top, kids, container, leafBytes))
         return QStringLiteral("binary property list has a damaged object");
-    if (!container) {
-        return {};
-    }
-    stack.push_back({top, kids});
+    if (!container)
+        return leafBytes > maxBytes ? tooLargeText : QString();
+    stack.push_back({top, kids, 0, 0, {1, 0}});
     state[top] = Active;
     const QString tooDeep = QStringLiteral("property list nested deeper than %1").arg(limit);
     while (!stack.empty()) {
@@ -208,26 +247,38 @@ QString checkBinaryStructure(const QByteArray &data, int limit)
                 return QStringLiteral("binary property list refers to itself");
             if (state[child] == Done) {
                 frame.deepest = std::max(frame.deepest, depthOf[child]);
+                frame.expanded.add(sizeOf[child], maxObjects, maxBytes);
+                if (tooLarge(frame.expanded))
+                    return tooLargeText;
                 continue;
             }
-            if (!children(child, kids, container))
+            if (!children(child, kids, container, leafBytes))
                 return QStringLiteral("binary property list has a damaged object");
             if (!container) {
                 state[child] = Done;
+                sizeOf[child] = {1, leafBytes};
+                frame.expanded.add(sizeOf[child], maxObjects, maxBytes);
+                if (tooLarge(frame.expanded))
+                    return tooLargeText;
                 continue;
             }
             if (static_cast<qsizetype>(stack.size()) + 1 > limit)
                 return tooDeep;
             state[child] = Active;
-            stack.push_back({child, kids});
+            stack.push_back({child, kids, 0, 0, {1, 0}});
             continue;
         }
         const quint64 done = frame.index;
         depthOf[done] = frame.deepest + 1;
+        sizeOf[done] = frame.expanded;
         state[done] = Done;
         stack.pop_back();
-        if (!stack.empty())
+        if (!stack.empty()) {
             stack.back().deepest = std::max(stack.back().deepest, depthOf[done]);
+            stack.back().expanded.add(sizeOf[done], maxObjects, maxBytes);
+            if (tooLarge(stack.back().expanded))
+                return tooLargeText;
+        }
     }
     if (depthOf[top] > limit)
         return tooDeep;
@@ -465,7 +516,7 @@ std::optional<QVariant> readPropertyList(const QByteArray &data, QString *error,
     const int limit = std::max(1, options.maxDepth);
     const bool binary = data.startsWith("bplist00");
     if (binary) {
-        const QString problem = checkBinaryStructure(data, limit);
+        const QString problem = checkBinaryStructure(data, options);
         if (!problem.isEmpty()) {
             setError(error, problem);
             return std::nullopt;
@@ -505,26 +556,15 @@ std::optional<QVariant> readPropertyList(const QByteArray &data, QString *error,
 std::optional<QVariant> readPropertyListFile(const QString &path, QString *error, const PlistReadOptions &options,
                                              PlistFormat *format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(path, options.maxBytes, &readError);
+    if (!data) {
+        setError(error, readError.kind == FileReadError::TooLarge
+                            ? QStringLiteral("%1 is more than the limit of %2 bytes").arg(path).arg(options.maxBytes)
+                            : readError.message);
         return std::nullopt;
     }
-    if (file.size() > options.maxBytes) {
-        setError(error, QStringLiteral("%1 is %2 bytes, more than the limit of %3 bytes")
-                            .arg(path)
-                            .arg(file.size())
-                            .arg(options.maxBytes));
-        return std::nullopt;
-    }
-    // Read one byte past the size so a file that grew past the cap meanwhile is still refused;
-    // asking for the whole cap would allocate it on every read.
-    const QByteArray data = file.read(std::min<qint64>(file.size(), options.maxBytes) + 1);
-    if (data.size() > options.maxBytes) {
-        setError(error, QStringLiteral("%1 grew past the limit of %2 bytes while it was read").arg(path).arg(options.maxBytes));
-        return std::nullopt;
-    }
-    return readPropertyList(data, error, options, format);
+    return readPropertyList(*data, error, options, format);
 }
 
 std::optional<QByteArray> writePropertyList(const QVariant &value, PlistFormat format, QString *error)

@@ -35,6 +35,11 @@ struct PlistReadOptions {
     qsizetype maxBytes = 16 * 1024 * 1024;
     /// Deeper nesting of arrays and dictionaries is refused (the root counts as depth 1).
     int maxDepth = 128;
+    /// A binary list may refer to one object from many places, and each place gets its own copy:
+    /// a list that would expand to more objects, or more bytes of strings and data, is refused
+    /// before it is expanded (an object counts each time it is referred to).
+    qsizetype maxExpandedObjects = 1 << 18;
+    qsizetype maxExpandedBytes = 16 * 1024 * 1024;
 };
 
 /// Reads an XML or binary property list (the format is detected). Nothing, with the reason in

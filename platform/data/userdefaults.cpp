@@ -3,6 +3,7 @@
 
 #include "platform/data/atomicfile.h"
 #include "platform/data/bundle.h"
+#include "platform/base/fileio.h"
 #include "platform/base/geometry.h"
 #include "platform/base/log.h"
 #include "platform/base/notificationcenter.h"
@@ -153,23 +154,20 @@ void UserDefaults::load() const
         m_values.clear();
         m_blocked = false;
     } else {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const PlistReadOptions options;
+        FileReadError readError;
+        const std::optional<QByteArray> data = readRegularFile(m_path, options.maxBytes, &readError);
+        if (!data && readError.kind != FileReadError::TooLarge) {
             // Unreadable is not damaged: keep what memory has and try again at the next read.
-            qCWarning(lcPlatform).noquote() << "cannot read the user defaults" << m_path << "-" << file.errorString();
+            if (!m_readFailureSaid)
+                qCWarning(lcPlatform).noquote() << "cannot read the user defaults" << m_path << "-" << readError.message;
+            m_readFailureSaid = true;
             m_loaded = false;
             return;
         }
-        const PlistReadOptions options;
-        // Sized by the file, as read(n) reserves n bytes up front; a file that grew meanwhile is
-        // read on, and one past the cap still shows as too large to the reader.
-        const qint64 size = std::min<qint64>(std::max<qint64>(file.size(), 0), options.maxBytes);
-        QByteArray data = file.read(size + 1);
-        if (data.size() > size)
-            data += file.read(options.maxBytes + 1 - data.size());
-        file.close();
-        QString error;
-        const auto root = readPropertyList(data, &error, options);
+        m_readFailureSaid = false;
+        QString error = readError.message;
+        const auto root = data ? readPropertyList(*data, &error, options) : std::nullopt;
         const auto dict = root ? plistDict(*root) : std::nullopt;
         if (dict) {
             m_values = *dict;
@@ -191,24 +189,26 @@ void UserDefaults::load() const
 
 bool UserDefaults::write() const
 {
-    if (m_blocked) {
-        qCWarning(lcPlatform).noquote() << "not writing the user defaults over the damaged" << m_path;
+    // A failing write is said once until one succeeds: the defaults are written at every change.
+    const auto sayOnce = [this](const QString &message) {
+        if (!m_writeFailureSaid)
+            qCWarning(lcPlatform).noquote() << message;
+        m_writeFailureSaid = true;
         return false;
-    }
+    };
+    if (m_blocked)
+        return sayOnce(QStringLiteral("not writing the user defaults over the damaged %1").arg(m_path));
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        qCWarning(lcPlatform).noquote() << "cannot create the folder of the user defaults" << folder;
-        return false;
-    }
+    if (!QDir().mkpath(folder))
+        return sayOnce(QStringLiteral("cannot create the folder of the user defaults %1; changes stay in memory").arg(folder));
     // XML unless a string holds a control character XML cannot carry; a binary list holds it.
     QString error;
     auto bytes = writePropertyList(m_values, PlistFormat::Xml, &error);
     if (!bytes)
         bytes = writePropertyList(m_values, PlistFormat::Binary, &error);
-    if (!bytes || !writeFileAtomically(m_path, *bytes, &error)) {
-        qCWarning(lcPlatform).noquote() << "cannot write the user defaults; changes stay in memory:" << error;
-        return false;
-    }
+    if (!bytes || !writeFileAtomically(m_path, *bytes, &error))
+        return sayOnce(QStringLiteral("cannot write the user defaults; changes stay in memory: %1").arg(error));
+    m_writeFailureSaid = false;
     m_pending.clear();
     m_stamp = currentStamp();
     return true;

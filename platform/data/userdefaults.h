@@ -118,6 +118,9 @@ private:
     mutable bool m_loaded = false;
     /// Set when a damaged file could not be moved aside: it must not be overwritten.
     mutable bool m_blocked = false;
+    /// A failure to read or write the file was logged; said again only after a success.
+    mutable bool m_readFailureSaid = false;
+    mutable bool m_writeFailureSaid = false;
 };
 
 } // namespace platform

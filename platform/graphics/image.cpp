@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/graphics/image.h"
 
-#include "platform/data/bundle.h"
+#include "platform/base/fileio.h"
 #include "platform/base/log.h"
+#include "platform/data/bundle.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -175,18 +176,17 @@ Image Image::fromData(const QByteArray &data, const QByteArray &formatHint)
 
 Image Image::fromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPlatform).noquote() << "cannot read the image" << path << "-" << file.errorString();
+    FileReadError readError;
+    const std::optional<QByteArray> data = readRegularFile(path, kMaxImageFileBytes, &readError);
+    if (!data) {
+        if (readError.kind == FileReadError::TooLarge)
+            qCWarning(lcPlatform).noquote() << "image file too large:" << path;
+        else
+            qCWarning(lcPlatform).noquote() << "cannot read the image:" << readError.message;
         return {};
     }
-    if (file.size() > kMaxImageFileBytes) {
-        qCWarning(lcPlatform).noquote() << "image file too large:" << path;
-        return {};
-    }
-    const QByteArray data = file.readAll();
     QString suffix = QFileInfo(path).suffix().toLower();
-    Image image = fromData(data, suffix.toLatin1());
+    Image image = fromData(*data, suffix.toLatin1());
     if (image.isNull())
         qCWarning(lcPlatform).noquote() << "image file not read:" << path;
     return image;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text/filewrapper.h"
 
+#include "platform/base/fileio.h"
 #include "platform/text/textlog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -106,37 +109,27 @@ std::optional<FileWrapper> readItem(const QString &path, const QFileInfo &info, 
         FileWrapper w = FileWrapper::directory(std::move(children), info.fileName());
         return w;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        st.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
     const qsizetype cap = std::max(st.limits.maxRtfBytes, st.limits.maxAttachmentBytes);
-    if (file.size() > cap || st.totalBytes + file.size() > st.limits.maxPackageBytes) {
-        st.error = QStringLiteral("file too large: %1 (%2 bytes)").arg(path).arg(file.size());
+    const qsizetype room = std::max<qsizetype>(0, std::min(cap, st.limits.maxPackageBytes - st.totalBytes));
+    // readRegularFile, not map(): the bytes must not change under us when the file is replaced.
+    FileReadError readError;
+    const std::optional<QByteArray> bytes = readRegularFile(path, room, &readError);
+    if (!bytes) {
+        st.error = readError.kind == FileReadError::TooLarge ? QStringLiteral("file too large: %1").arg(path)
+                                                             : readError.message;
         return std::nullopt;
     }
-    // readAll, not map(): the bytes must not change under us when the file is replaced.
-    // Ask for no more than the file holds: read(n) allocates n bytes up front.
-    const QByteArray bytes = file.read(std::min(file.size(), cap) + 1);
-    if (file.error() != QFileDevice::NoError) {
-        st.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (bytes.size() > cap) {
-        st.error = QStringLiteral("file too large: %1").arg(path);
-        return std::nullopt;
-    }
-    st.totalBytes += bytes.size();
-    return FileWrapper::regularFile(bytes, info.fileName());
+    st.totalBytes += bytes->size();
+    return FileWrapper::regularFile(*bytes, info.fileName());
 }
 
 // The new item takes over the old one's mode and user xattrs (tags, labels), so that replacing a
-// note keeps what other programs stored on it.
+// note keeps what other programs stored on it. Only a real file or folder hands them on: a link's
+// mode is always 0777, which would make the new item world-writable.
 void copyMetadata(const QByteArray &from, const QByteArray &to)
 {
     struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
+    if (::lstat(from.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return;
     ::chmod(to.constData(), st.st_mode & 07777);
     const ssize_t listSize = ::llistxattr(from.constData(), nullptr, 0);
@@ -160,6 +153,23 @@ void copyMetadata(const QByteArray &from, const QByteArray &to)
     }
 }
 
+// The process's umask, read without setting it (umask(2) reads it only by changing it, which races
+// with other threads creating files). Staging items are made private; a complete one gets the mode
+// any new item would have.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+    return 022;
+}
+
 bool isSafeChildName(const QString &name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
@@ -169,15 +179,16 @@ bool writeTree(const FileWrapper &w, const QString &path, QString *error)
 {
     if (w.isRegularFile()) {
         QFile f(path);
+        errno = 0;
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(error, QStringLiteral("cannot create %1: %2").arg(path, f.errorString()));
-        const QByteArray &bytes = w.regularFileContents();
-        if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
-            return fail(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+            return fail(error, QStringLiteral("cannot create %1: %2").arg(path, errno ? systemErrorText(errno) : f.errorString()));
+        QString why;
+        if (!writeFully(f, w.regularFileContents(), true, &why))
+            return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
         return true;
     }
-    if (!QDir().mkdir(path))
-        return fail(error, QStringLiteral("cannot create folder %1").arg(path));
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return fail(error, QStringLiteral("cannot create folder %1: %2").arg(path, systemErrorText(errno)));
     for (const auto &[name, child] : w.fileWrappers()) {
         if (!isSafeChildName(name))
             return fail(error, QStringLiteral("refusing to write child named \"%1\"").arg(name));
@@ -305,7 +316,7 @@ bool FileWrapper::write(const QString &path, QString *error) const
             if (!writeTree(child, stage.path() + u'/' + name, error))
                 return false;
         }
-        ::chmod(QFile::encodeName(stage.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(stage.path()).constData(), 0777 & ~processUmask());
         if (!swapIn(stage.path(), info.absoluteFilePath(), error))
             return false;
         stage.setAutoRemove(false);
@@ -314,15 +325,48 @@ bool FileWrapper::write(const QString &path, QString *error) const
     QTemporaryFile stage(pattern);
     if (!stage.open())
         return fail(error, QStringLiteral("cannot write beside %1: %2").arg(path, stage.errorString()));
-    const QByteArray &bytes = m_d->contents;
-    if (stage.write(bytes) != bytes.size() || !stage.flush() || ::fsync(stage.handle()) != 0)
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, stage.errorString()));
-    stage.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QString why;
+    if (!writeFully(stage, m_d->contents, true, &why))
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
+    ::fchmod(stage.handle(), 0666 & ~processUmask());
     stage.close();
     if (!swapIn(stage.fileName(), info.absoluteFilePath(), error))
         return false;
     stage.setAutoRemove(false);
     return true;
+}
+
+int FileWrapper::removeStaleStaging(const QString &folder, const std::function<bool(const QString &)> &isOurs,
+                                    std::chrono::seconds age)
+{
+    // The pattern write() stages under: QTemporaryDir and QTemporaryFile fill six letters or digits.
+    static const QRegularExpression staging(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}(-old)?\\.tmp$"));
+    const QDir dir(folder);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = staging.match(name);
+        if (!match.hasMatch() || !isOurs(match.captured(1)))
+            continue;
+        const QString path = dir.filePath(name);
+        const QString note = dir.filePath(match.captured(1));
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || now - st.st_mtim.tv_sec <= age.count())
+            continue;
+        if (!QFileInfo::exists(note)) {
+            qCWarning(lcText).noquote() << "keeping the staging item" << path << "of a write that was cut short:"
+                                        << note << "is missing";
+            continue;
+        }
+        const bool gone = S_ISDIR(st.st_mode) ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (gone) {
+            qCInfo(lcText).noquote() << "removed" << path << "left by a write that was cut short";
+            ++removed;
+        } else {
+            qCWarning(lcText).noquote() << "cannot remove" << path << "left by a write that was cut short";
+        }
+    }
+    return removed;
 }
 
 FileWrapper::Kind FileWrapper::kind() const { return m_d->kind; }

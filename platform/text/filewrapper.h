@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +46,13 @@ public:
     /// it beside and swapping it in, so a failure leaves the item already at `path` as it was.
     /// An existing item of the other kind is replaced in the same way.
     [[nodiscard]] bool write(const QString &path, QString *error = nullptr) const;
+
+    /// Removes what killed writes left in `folder`: items named exactly as write() stages them
+    /// (".NAME.XXXXXX.tmp" and ".NAME.XXXXXX-old.tmp") for a NAME that `isOurs` accepts, unchanged
+    /// for longer than `age`, and only while NAME itself is in place (otherwise one of them may
+    /// hold the only copy). Answers how many items were removed.
+    static int removeStaleStaging(const QString &folder, const std::function<bool(const QString &)> &isOurs,
+                                  std::chrono::seconds age = std::chrono::seconds(60));
 
     [[nodiscard]] Kind kind() const;
     [[nodiscard]] bool isRegularFile() const { return kind() == Kind::RegularFile; }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text/rtfd.h"
 
+#include "platform/base/fileio.h"
 #include "platform/text/textlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <map>
@@ -24,22 +26,21 @@ std::optional<RichTextDocument> failed(QString *error, const QString &message)
 
 std::optional<QByteArray> readCapped(const QString &path, qsizetype cap, QString *why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = f.errorString();
-        return std::nullopt;
-    }
-    if (f.size() > cap) {
-        *why = QStringLiteral("larger than %1 bytes").arg(cap);
-        return std::nullopt;
-    }
-    // Ask for no more than the file holds: read(n) allocates n bytes up front.
-    QByteArray bytes = f.read(std::min(f.size(), cap) + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > cap) {
-        *why = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("larger than %1 bytes").arg(cap);
-        return std::nullopt;
-    }
+    FileReadError error;
+    std::optional<QByteArray> bytes = readRegularFile(path, cap, &error);
+    if (!bytes)
+        *why = error.kind == FileReadError::TooLarge ? QStringLiteral("larger than %1 bytes").arg(cap) : error.message;
     return bytes;
+}
+
+// A package's own file: a link to it must end inside the package, as its target would otherwise be
+// shown, and saved back into the notes folder, as if it were the note's.
+bool leadsOutOf(const QFileInfo &child, const QString &canonicalRoot)
+{
+    if (!child.isSymLink())
+        return false;
+    const QString target = child.canonicalFilePath();
+    return target.isEmpty() || !target.startsWith(canonicalRoot + u'/');
 }
 
 /// Counts attachment bytes against the package cap; shared by both readers.
@@ -150,14 +151,19 @@ std::optional<RichTextDocument> readRtfd(const QString &path, QString *error, co
     if (!info.isDir())
         return failed(error, QStringLiteral("an RTFD package must be a folder: %1").arg(path));
     const QString root = info.canonicalFilePath();
-    QString why;
-    std::optional<QByteArray> rtf = readCapped(path + u'/' + QLatin1String(RtfdTextFileName), limits.maxRtfBytes, &why);
-    if (!rtf) {
-        // Packages from case-insensitive file systems may spell the name otherwise.
-        const QStringList names = QDir(path).entryList({QStringLiteral("txt.rtf")}, QDir::Files | QDir::Hidden);
+    // Packages from case-insensitive file systems may spell the name otherwise.
+    QString textName = QLatin1String(RtfdTextFileName);
+    if (!QFileInfo(path + u'/' + textName).exists() && !QFileInfo(path + u'/' + textName).isSymLink()) {
+        const QStringList names = QDir(path).entryList({QStringLiteral("txt.rtf")}, QDir::Files | QDir::System | QDir::Hidden);
         if (!names.isEmpty())
-            rtf = readCapped(path + u'/' + names.first(), limits.maxRtfBytes, &why);
+            textName = names.first();
     }
+    QString why;
+    std::optional<QByteArray> rtf;
+    if (leadsOutOf(QFileInfo(path + u'/' + textName), root))
+        why = QStringLiteral("it is a link leading out of the package");
+    else
+        rtf = readCapped(path + u'/' + textName, limits.maxRtfBytes, &why);
     if (!rtf)
         return failed(error, QStringLiteral("cannot read %1 in %2: %3").arg(QLatin1String(RtfdTextFileName), path, why));
 
@@ -175,12 +181,9 @@ std::optional<RichTextDocument> readRtfd(const QString &path, QString *error, co
             qCWarning(lcText).noquote() << "attachment" << name << "is missing from" << path;
             return std::nullopt;
         }
-        if (child.isSymLink()) {
-            const QString target = child.canonicalFilePath();
-            if (target.isEmpty() || !target.startsWith(root + u'/')) {
-                qCWarning(lcText).noquote() << "refusing attachment link leading out of the package:" << name;
-                return std::nullopt;
-            }
+        if (leadsOutOf(child, root)) {
+            qCWarning(lcText).noquote() << "refusing attachment link leading out of the package:" << name;
+            return std::nullopt;
         }
         if (child.isDir()) {
             TextLimits inner = limits;
@@ -231,6 +234,8 @@ FileWrapper rtfdFileWrapper(const AttributedString &text, const DocumentAttribut
     FileWrapper package = FileWrapper::directory();
     // Names are unique ignoring case: the other platforms' file systems usually ignore it.
     QSet<QString> taken{QString::fromLatin1(RtfdTextFileName).toCaseFolded()};
+    // The next number to try for each wanted name, so that many pictures of one name take linear time.
+    QHash<QString, int> nextNumber;
     std::map<const TextAttachment *, QString> names;
     for (const auto &[index, attachment] : text.attachments()) {
         if (names.count(attachment.get()))
@@ -242,7 +247,8 @@ FileWrapper rtfdFileWrapper(const AttributedString &text, const DocumentAttribut
         if (taken.contains(name.toCaseFolded())) {
             QString ext;
             const QString base = splitExtension(wanted, &ext);
-            for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+            int &n = nextNumber[wanted.toCaseFolded()];
+            for (n = std::max(n, 2); taken.contains(name.toCaseFolded()); ++n)
                 name = base + u'-' + QString::number(n) + ext;
         }
         taken.insert(name.toCaseFolded());

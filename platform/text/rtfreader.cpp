@@ -430,7 +430,10 @@ void Reader::textByte(uchar b)
 
 void Reader::endParagraph(bool atEnd)
 {
-    if (m_stack.empty() || (!atEnd && top().dest != Dest::Body) || m_builder.length() == m_paragraphStart)
+    // A paragraph ends only where its end character reached the text: one dropped (inside an
+    // attachment's holder group) ends nothing, or one paragraph would carry two styles.
+    if (m_stack.empty() || (!atEnd && (top().dest != Dest::Body || top().skipText))
+        || m_builder.length() == m_paragraphStart)
         return;
     m_builder.setParagraphStyle(m_paragraphStart, resolveParagraph(*top().para));
     m_paragraphStart = m_builder.length();

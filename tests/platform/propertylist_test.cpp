@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/data/propertylist.h"
 
+#include "tests/platform/sharedplist.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
@@ -173,6 +174,39 @@ TEST(PropertyList, SizeAndDepthCaps)
     EXPECT_FALSE(readPropertyList(binary, &error, shallow));
     shallow.maxDepth = 11;
     EXPECT_TRUE(readPropertyList(binary, &error, shallow)) << error.toStdString();
+}
+
+TEST(PropertyList, SharedReferencesAreCountedEachTimeBeforeExpanding)
+{
+    // Each level doubles the expanded size: 20 levels are 130 bytes on disk and two million objects.
+    QString error;
+    const auto shallow = readPropertyList(skptest::sharedReferencesPlist(8), &error);
+    ASSERT_TRUE(shallow) << error.toStdString();
+    QVariant chain = shallow->toMap().value(QStringLiteral("k"));
+    for (int level = 0; level < 8; ++level) {
+        ASSERT_EQ(chain.toList().size(), 2);
+        chain = chain.toList().at(1);
+    }
+    EXPECT_EQ(chain.toLongLong(), 1);
+
+    const QByteArray hostile = skptest::sharedReferencesPlist(20);
+    EXPECT_LT(hostile.size(), 300);
+    EXPECT_FALSE(readPropertyList(hostile, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("expands past"))) << error.toStdString();
+
+    // The bounds are the caller's: objects, and bytes of strings and data.
+    PlistReadOptions few;
+    few.maxExpandedObjects = (1 << 9) + 1; // 8 levels hold 2^9 - 1 array and integer objects, plus the root and key
+    EXPECT_TRUE(readPropertyList(skptest::sharedReferencesPlist(8), &error, few)) << error.toStdString();
+    few.maxExpandedObjects -= 1;
+    EXPECT_FALSE(readPropertyList(skptest::sharedReferencesPlist(8), &error, few));
+    const QVariantList strings(1000, QString(100, u's'));
+    const QByteArray manyStrings = writePropertyList(strings, PlistFormat::Binary).value();
+    PlistReadOptions fewBytes;
+    fewBytes.maxExpandedBytes = 100 * 1000 - 1;
+    EXPECT_FALSE(readPropertyList(manyStrings, &error, fewBytes));
+    fewBytes.maxExpandedBytes = 100 * 1000;
+    EXPECT_TRUE(readPropertyList(manyStrings, &error, fewBytes)) << error.toStdString();
 }
 
 TEST(PropertyList, TypedAccessorsAnswerNothingForOtherTypes)

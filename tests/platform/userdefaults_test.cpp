@@ -6,6 +6,7 @@
 #include "platform/data/userdefaults.h"
 
 #include "tests/fakes/logcapture.h"
+#include "tests/platform/sharedplist.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -178,6 +179,7 @@ TEST(UserDefaults, DamagedFileIsKeptAsideBeforeStartingEmpty)
     const Case cases[] = {
         {"unparsable", garbage},
         {"not a dictionary", writePropertyList(QVariantList{1}, PlistFormat::Xml).value()},
+        {"expanding to millions of objects", skptest::sharedReferencesPlist(20)},
     };
     for (const Case &c : cases) {
         for (const QString &old : damagedCopies())
@@ -225,13 +227,21 @@ TEST(UserDefaults, FailedWriteKeepsMemoryAndReportsFalse)
     EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 4);
     EXPECT_EQ(d.stringForKey(QStringLiteral("s")), QStringLiteral("x"));
     EXPECT_FALSE(d.synchronize());
-    EXPECT_FALSE(log.messages().isEmpty());
+    // Said once, not at every change.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(d.setInteger(i, QStringLiteral("m")));
+    EXPECT_EQ(log.messages().size(), 1) << log.messages().join(u'\n').toStdString();
 
     // Once the folder can be made, synchronize() writes what was kept.
     ASSERT_TRUE(QFile::remove(blocker));
     EXPECT_TRUE(d.synchronize());
     EXPECT_EQ(fileContents(path).value(QStringLiteral("n")).toLongLong(), 4);
     EXPECT_EQ(fileContents(path).value(QStringLiteral("s")).toString(), QStringLiteral("x"));
+    // A new failure after a success is said again.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    skptest::writeFile(blocker, "a file again");
+    EXPECT_FALSE(d.setInteger(5, QStringLiteral("n")));
+    EXPECT_EQ(log.messages().size(), 2);
 }
 
 TEST(UserDefaults, ChangesAreAnnounced)

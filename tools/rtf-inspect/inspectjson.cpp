@@ -3,6 +3,9 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <unordered_map>
 
 namespace rtfinspect {
 
@@ -201,16 +204,28 @@ QJsonObject documentAttributesJson(const DocumentAttributes &d)
     return o;
 }
 
-QJsonObject documentJson(const RichTextDocument &document)
+bool writeDocumentJson(const RichTextDocument &document, const std::function<bool(const QByteArray &)> &write)
 {
-    QJsonArray runs;
-    for (const AttributedString::Run &run : document.text.runs())
-        runs.append(QJsonObject{{QStringLiteral("location"), qint64(run.start)},
-                                {QStringLiteral("length"), qint64(run.length)},
-                                {QStringLiteral("attributes"), attributesJson(*run.attributes)}});
-    return {{QStringLiteral("text"), document.text.string()},
-            {QStringLiteral("runs"), runs},
-            {QStringLiteral("documentAttributes"), documentAttributesJson(document.attributes)}};
+    const auto compact = [](const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+    if (!write("{\n\"documentAttributes\": " + compact(documentAttributesJson(document.attributes)) + ",\n\"runs\": ["))
+        return false;
+    // Runs share their attribute sets: each set is made into JSON once.
+    std::unordered_map<const TextAttributes *, QByteArray> attributeTexts;
+    bool first = true;
+    for (const AttributedString::Run &run : document.text.runs()) {
+        auto it = attributeTexts.find(run.attributes.get());
+        if (it == attributeTexts.end())
+            it = attributeTexts.emplace(run.attributes.get(), compact(attributesJson(*run.attributes))).first;
+        // The members in the order QJsonObject writes them.
+        const QByteArray line = (first ? "\n" : ",\n") + ("{\"attributes\":" + it->second) + ",\"length\":"
+                                + QByteArray::number(run.length) + ",\"location\":" + QByteArray::number(run.start) + "}";
+        if (!write(line))
+            return false;
+        first = false;
+    }
+    // A string is only written inside an array or object: strip the brackets around it.
+    const QByteArray text = QJsonDocument(QJsonArray{document.text.string()}).toJson(QJsonDocument::Compact);
+    return write("\n],\n\"text\": " + text.mid(1, text.size() - 2) + "\n}\n");
 }
 
 } // namespace rtfinspect

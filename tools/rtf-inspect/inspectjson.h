@@ -6,12 +6,18 @@
 
 #include "platform/text/rtfreader.h"
 
+#include <QByteArray>
 #include <QJsonObject>
+
+#include <functional>
 
 namespace rtfinspect {
 
-/// {"text": ..., "runs": [{"location", "length", "attributes"}], "documentAttributes": {...}}
-[[nodiscard]] QJsonObject documentJson(const platform::RichTextDocument &document);
+/// {"documentAttributes": {...}, "runs": [{"location", "length", "attributes"}], "text": ...},
+/// handed to `write` in parts (one a run), so that memory does not grow with the number of runs.
+/// False when `write` failed.
+[[nodiscard]] bool writeDocumentJson(const platform::RichTextDocument &document,
+                                     const std::function<bool(const QByteArray &)> &write);
 [[nodiscard]] QJsonObject attributesJson(const platform::TextAttributes &attributes);
 [[nodiscard]] QJsonObject documentAttributesJson(const platform::DocumentAttributes &attributes);
 

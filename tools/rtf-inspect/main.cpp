@@ -4,13 +4,13 @@
 // Reads an RTF file or RTFD package and prints what the reader made of it as one JSON object; with
 // --write, writes it back to OUT instead (an RTFD package when OUT ends in ".rtfd", else RTF).
 
+#include "platform/data/atomicfile.h"
+#include "platform/files/filenames.h"
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
 #include "tools/rtf-inspect/inspectjson.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -22,15 +22,6 @@ int fail(int code, const QString &message)
     return code;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -43,15 +34,22 @@ int main(int argc, char **argv)
         return fail(2, QStringLiteral("usage: rtf-inspect PATH [--write OUT]"));
 
     const QString path = args.at(0);
+    // A name that is not valid text decodes to another name: say so rather than "no file".
+    for (int i = 1; i < argc && i <= 3; i += 2)
+        if (!platform::isAddressableFileName(QByteArray(argv[i])))
+            return fail(1, QStringLiteral("cannot use the file name \"%1\": it is not valid text")
+                               .arg(platform::escapedFileName(QByteArray(argv[i]))));
     QString error;
     const std::optional<platform::RichTextDocument> document = platform::readRichTextFile(path, &error);
     if (!document)
         return fail(1, QStringLiteral("cannot read %1: %2").arg(path, error));
 
     if (!writing) {
-        const QByteArray json = QJsonDocument(rtfinspect::documentJson(*document)).toJson(QJsonDocument::Indented);
-        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        // Streamed run by run: a whole JSON tree of a note with millions of runs takes gigabytes.
+        const bool written = rtfinspect::writeDocumentJson(*document, [](const QByteArray &part) {
+            return std::fwrite(part.constData(), 1, size_t(part.size()), stdout) == size_t(part.size());
+        });
+        return written && std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     const QString out = args.at(2);
@@ -62,7 +60,7 @@ int main(int argc, char **argv)
         written = platform::writeRtfd(out, document->text, attributes, &error);
     } else {
         attributes.documentType = platform::DocumentType::RTF;
-        written = writeFileAtomically(out, platform::writeRtf(document->text, attributes), &error);
+        written = platform::writeFileAtomically(out, platform::writeRtf(document->text, attributes), &error);
     }
     if (!written)
         return fail(3, QStringLiteral("cannot write %1: %2").arg(out, error));

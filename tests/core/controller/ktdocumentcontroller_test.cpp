@@ -7,6 +7,11 @@
 
 #include <QSignalSpy>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using skptest::ControllerTest;
 
 namespace {
@@ -24,7 +29,11 @@ TEST_F(ControllerTest, StartOpensNotesAndFolderItemsButNoHiddenOrForeignFiles)
 {
     writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
     writeNote(QStringLiteral("B.RTF"), QStringLiteral("beta"));
+    // Whole extensions only, in any case.
     writeNote(QStringLiteral("notertf"), QStringLiteral("no dot"));
+    writeNote(QStringLiteral("x.notrtf"), QStringLiteral("another extension"));
+    writeNote(QStringLiteral("y.Rtf.bak"), QStringLiteral("another extension"));
+    skptest::writeFile(docs(QStringLiteral("Upper.RTFD/TXT.rtf")), skptest::noteRTF(QStringLiteral("package")));
     skptest::writeFile(docs(QStringLiteral("Pkg.rtfd/TXT.rtf")), skptest::noteRTF(QStringLiteral("package")));
     // Another system's metadata, a sync tool's file in progress, an editor's lock, our own temporary.
     writeNote(QStringLiteral("._A.rtf"), QStringLiteral("x"));
@@ -36,7 +45,7 @@ TEST_F(ControllerTest, StartOpensNotesAndFolderItemsButNoHiddenOrForeignFiles)
 
     KTDocumentController &controller = start();
     EXPECT_EQ(openNames(), QStringList({QStringLiteral("A.rtf"), QStringLiteral("B.RTF"), QStringLiteral("Folder.ktskp"),
-                                        QStringLiteral("Pkg.rtfd"), QStringLiteral("notertf")}));
+                                        QStringLiteral("Pkg.rtfd"), QStringLiteral("Upper.RTFD")}));
     EXPECT_EQ(textOf(note(QStringLiteral("A.rtf"))), QStringLiteral("alpha"));
     EXPECT_EQ(note(QStringLiteral("Pkg.rtfd"))->fileType(), RTFDDocumentType);
     EXPECT_EQ(note(QStringLiteral("Folder.ktskp"))->fileType(), FolderDocumentType);
@@ -47,6 +56,67 @@ TEST_F(ControllerTest, StartOpensNotesAndFolderItemsButNoHiddenOrForeignFiles)
     EXPECT_EQ(controller.maximumRecentDocumentCount(), 0);
     EXPECT_EQ(KTDocumentController::sharedDocumentController(), &controller);
     EXPECT_TRUE(m_alerts.isEmpty());
+}
+
+TEST_F(ControllerTest, NameThatIsNotTextIsSaidPlainlyAndOthersOpen)
+{
+    writeNote(QStringLiteral("Caf\u00e9.rtf"), QStringLiteral("accented"));
+    // Latin-1 bytes: not UTF-8, so no QString names the file.
+    const QByteArray raw = QFile::encodeName(docs()) + "/Caf\xe9.rtf";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray rtf = skptest::noteRTF(QStringLiteral("latin"));
+    ASSERT_EQ(::write(fd, rtf.constData(), size_t(rtf.size())), rtf.size());
+    ::close(fd);
+
+    skptest::LogCapture log;
+    start();
+    EXPECT_EQ(openNames(), QStringList{QStringLiteral("Caf\u00e9.rtf")});
+    EXPECT_TRUE(log.contains(QStringLiteral("its name \"Caf\\xe9.rtf\" is not valid text"))) << log.messages().join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("no file at")));
+}
+
+TEST_F(ControllerTest, StagingLeftByAKilledWriteIsRemovedAtTheNextStart)
+{
+    writeNote(QStringLiteral("Pictures.rtfd"), QStringLiteral("x"));
+    QFile::remove(docs(QStringLiteral("Pictures.rtfd")));
+    skptest::writeFile(docs(QStringLiteral("Pictures.rtfd/TXT.rtf")), skptest::noteRTF(QStringLiteral("kept")));
+    writeNote(QStringLiteral("Plain.rtf"), QStringLiteral("kept"));
+    const auto age = [&](const QString &name, int seconds) {
+        const QString path = docs(name);
+        const timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    struct Case {
+        const char *name;
+        bool folder;
+        int ageSeconds;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Pictures.rtfd.Ab12Cd.tmp", true, 3600, true},      // a killed package write
+        {".Pictures.rtfd.Xy34Zw-old.tmp", true, 3600, true},  // its old package moved aside
+        {".Plain.rtf.Qr56St.tmp", false, 3600, true},         // a killed file write
+        {".Pictures.rtfd.Fresh1.tmp", true, 5, false},        // a write that may still be running
+        {".Gone.rtf.Ab12Cd.tmp", false, 3600, false},         // its note is missing: maybe the only copy
+        {".Pictures.rtfd.Ab12C.tmp", true, 3600, false},      // not exactly our pattern
+        {".Pictures.rtfd.Ab12Cd.tmp.x", true, 3600, false},
+        {".readme.txt.Ab12Cd.tmp", false, 3600, false},       // not a note's
+    };
+    for (const Case &c : cases) {
+        if (c.folder)
+            skptest::writeFile(docs(QLatin1String(c.name)) + QStringLiteral("/TXT.rtf"), "partial");
+        else
+            skptest::writeFile(docs(QLatin1String(c.name)), "partial");
+        age(QLatin1String(c.name), c.ageSeconds);
+    }
+    skptest::writeFile(docs(QStringLiteral("readme.txt")), "text");
+
+    start();
+    for (const Case &c : cases)
+        EXPECT_EQ(!QFileInfo::exists(docs(QLatin1String(c.name))), c.removed) << c.name;
+    EXPECT_EQ(openNames(), QStringList({QStringLiteral("Pictures.rtfd"), QStringLiteral("Plain.rtf")}));
+    EXPECT_EQ(textOf(note(QStringLiteral("Pictures.rtfd"))), QStringLiteral("kept"));
 }
 
 TEST_F(ControllerTest, HeaderWindowSizeIsClampedTo100)

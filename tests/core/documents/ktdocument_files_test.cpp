@@ -212,6 +212,12 @@ TEST_F(FolderItemFiles, ContentsDecideWhetherItOpens)
         EXPECT_EQ(document->model()->windowSize(), c.size) << c.contents.constData();
         EXPECT_EQ(document->model()->fileType(), FolderDocumentType);
     }
+
+    // A folder under a folder item's name is said to be one, not taken for text in another encoding.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Folder.ktskp"))));
+    platform::DocumentError error;
+    EXPECT_EQ(open(QStringLiteral("Folder.ktskp"), &error), nullptr);
+    EXPECT_EQ(error.message, QStringLiteral("the folder item is a folder, not a file"));
 }
 
 TEST_F(FolderItemFiles, RecordRoundTripsAndNeverRenames)

@@ -373,11 +373,31 @@ TEST_F(DataModelRecord, LegacyRecordOnTheSecondScreen)
     EXPECT_EQ(model->windowSize(), Size(300, 400));
     EXPECT_TRUE(model->isDirty());
 
-    // On no screen: location and screen stay as read.
-    auto lost = loaded(R"({"anchor":0,"headerOrigin":"{1, 2}","locationX":"90000","locationY":"5","screenIndex":0})");
-    EXPECT_EQ(lost->location(), Point(90000, 5));
-    EXPECT_EQ(lost->windowSize(), Size(160, 160));
-    EXPECT_TRUE(lost->isDirty());
+    // On no screen: on an edge of its screen (or the first), whatever the record holds.
+    struct Case {
+        const char *record;
+        KTAnchor anchor;
+        quint64 screenIndex;
+    };
+    const Case cases[] = {
+        {R"({"anchor":0,"headerOrigin":"{1, 2}","locationX":"90000","locationY":"5","screenIndex":0})", KTAnchorBottom, 0},
+        {R"({"anchor":3,"headerOrigin":"{1e308, -1e308}","locationX":"5000","locationY":"1e308","screenIndex":1})",
+         KTAnchorRight, 1},
+        {R"({"anchor":-7,"headerOrigin":"{nan, 2}","locationX":"-1e308","locationY":"5","screenIndex":9})", KTAnchorLeft, 0},
+        {R"({"anchor":1,"headerOrigin":"junk","locationX":"junk","locationY":"5000","screenIndex":0})", KTAnchorTop, 0},
+    };
+    for (const Case &c : cases) {
+        auto lost = loaded(QByteArray(c.record));
+        EXPECT_EQ(lost->anchor(), c.anchor) << c.record;
+        EXPECT_EQ(lost->screenIndex(), c.screenIndex) << c.record;
+        EXPECT_GE(lost->location().x, 0) << c.record;
+        EXPECT_LE(lost->location().x, 1) << c.record;
+        EXPECT_GE(lost->location().y, 0) << c.record;
+        EXPECT_LE(lost->location().y, 1) << c.record;
+        EXPECT_TRUE(lost->isDirty());
+    }
+    auto sized = loaded(R"({"anchor":0,"headerOrigin":"{1, 2}","locationX":"90000","locationY":"5","screenIndex":0})");
+    EXPECT_EQ(sized->windowSize(), Size(160, 160));
 }
 
 } // namespace

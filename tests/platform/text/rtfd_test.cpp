@@ -8,7 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/data/atomicfile.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace platform;
@@ -148,6 +156,44 @@ TEST(Rtfd, AttachmentNamesLeavingThePackageAreRefused)
     EXPECT_EQ(attachmentNames(fromWrapper->text), QStringLiteral("ok.png|inner.png"));
 }
 
+TEST(Rtfd, TextFileLeadingOutOfThePackageIsRefused)
+{
+    const QString root = skptest::homePath();
+    skptest::writeFile(root + QStringLiteral("/outside.rtf"), "{\\rtf1 secret}");
+    struct Case {
+        const char *linkName;
+        const char *target;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"TXT.rtf", "../outside.rtf", false},
+        {"txt.rtf", "../outside.rtf", false},
+        {"TXT.rtf", "/etc/hostname", false},
+        {"TXT.rtf", "real.rtf", true}, // a link inside the package is its own file
+    };
+    for (const Case &c : cases) {
+        const QString package = root + QStringLiteral("/Linked.rtfd");
+        QDir(package).removeRecursively();
+        skptest::writeFile(package + QStringLiteral("/real.rtf"), "{\\rtf1 inside}");
+        ASSERT_TRUE(QFile::link(QLatin1String(c.target), package + u'/' + QLatin1String(c.linkName)));
+        QString error;
+        const auto fromDisk = readRichTextFile(package, &error);
+        EXPECT_EQ(bool(fromDisk), c.readable) << c.linkName << " -> " << c.target;
+        if (fromDisk) {
+            EXPECT_EQ(fromDisk->text.string(), QStringLiteral("inside"));
+        } else {
+            EXPECT_TRUE(error.contains(QStringLiteral("out of the package"))) << error.toStdString();
+        }
+        const auto wrapper = FileWrapper::read(package);
+        ASSERT_TRUE(wrapper);
+        const auto fromWrapper = readRtfd(*wrapper);
+        EXPECT_EQ(bool(fromWrapper), c.readable) << c.linkName << " -> " << c.target;
+        if (fromWrapper) {
+            EXPECT_FALSE(fromWrapper->text.string().contains(QStringLiteral("secret")));
+        }
+    }
+}
+
 TEST(Rtfd, OversizedAttachmentsAreDroppedAndTheTextKept)
 {
     TextLimits limits;
@@ -211,6 +257,86 @@ TEST(FileWrapper, WritesReplaceAtomicallyAndKeepTheOldItemOnFailure)
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_EQ(skptest::readFile(path), QByteArray("plain again"));
     EXPECT_FALSE(FileWrapper::regularFile("x").write(home + QStringLiteral("/no/such/folder/f"), &error));
+}
+
+TEST(FileWrapper, NewItemsTakeTheModeOfWhatTheyReplaceButNeverALinks)
+{
+    const QString home = skptest::homePath();
+    const mode_t mask = ::umask(022);
+    FileWrapper package = FileWrapper::directory();
+    package.addRegularFile("text", QStringLiteral("TXT.rtf"));
+    const FileWrapper file = FileWrapper::regularFile("text");
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    struct Case {
+        const char *what;
+        const FileWrapper &written;
+        std::function<void(const QString &)> before; // makes what is replaced
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"package over nothing", package, [](const QString &) {}, 0755},
+        {"package over a link", package,
+         [&](const QString &path) { ASSERT_TRUE(QFile::link(home + QStringLiteral("/elsewhere"), path)); }, 0755},
+        {"package over a private folder", package,
+         [](const QString &path) {
+             QDir().mkpath(path);
+             ::chmod(QFile::encodeName(path).constData(), 0700);
+         },
+         0700},
+        {"file over a link", file,
+         [&](const QString &path) { ASSERT_TRUE(QFile::link(home + QStringLiteral("/elsewhere"), path)); }, 0644},
+        {"file over a private file", file,
+         [](const QString &path) {
+             skptest::writeFile(path, "old");
+             ::chmod(QFile::encodeName(path).constData(), 0600);
+         },
+         0600},
+    };
+    for (const Case &c : cases) {
+        const QString path = home + QStringLiteral("/Moded.rtfd");
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.before(path);
+        QString error;
+        ASSERT_TRUE(c.written.write(path, &error)) << c.what << ": " << error.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << c.what;
+        EXPECT_EQ(modeOf(path), c.expected) << c.what;
+    }
+    ::umask(mask);
+}
+
+TEST(FileWrapper, FailedWritesSayTheSystemsReason)
+{
+    // A file size limit fails the write part-way, as a full disk does, without needing one.
+    const QString path = skptest::homePath() + QStringLiteral("/Big.rtfd");
+    FileWrapper package = FileWrapper::directory();
+    package.addRegularFile(QByteArray(64 * 1024, 'x'), QStringLiteral("TXT.rtf"));
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString packageError;
+    QString fileError;
+    QString atomicError;
+    const bool packageWritten = package.write(path, &packageError);
+    const bool fileWritten = FileWrapper::regularFile(QByteArray(64 * 1024, 'x')).write(path + QStringLiteral(".rtf"), &fileError);
+    const bool atomicWritten = writeFileAtomically(path + QStringLiteral(".plist"), QByteArray(64 * 1024, 'x'), &atomicError);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, oldHandler);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const auto &[written, error] : {std::pair{packageWritten, packageError}, std::pair{fileWritten, fileError},
+                                         std::pair{atomicWritten, atomicError}}) {
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.contains(reason)) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("Unknown error"))) << error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(FileWrapper, ReplacingKeepsTagsStoredOnTheItem)

@@ -278,8 +278,11 @@ TEST(RtfRoundTrip, CasesTheFuzzerFound)
     // Latin-1 letters in a font of another charset: \'hh would be read in that font's code page.
     // A paragraph whose formatting changes mid-way, ended by a table word in the document group.
     // Sizes below what the writer can say; a quote in a link instruction outside the quotes; a font
-    // name holding the character that ends a font table entry.
+    // name holding the character that ends a font table entry. A paragraph end dropped inside an
+    // attachment's holder group, which must not end the paragraph either (\ and a line break, \sect).
     for (const char *rtf : {R"({\rtf1{\fonttbl\f0\fcharset128 X;}\f0 caf\u233?\~x})",
+                            "{\\rtf1r{{\\NeXTGraphic}\\ltrpar\\\n}b}",
+                            R"({\rtf1 \pard \cell {{\NeXTGraphic a.png}\ql \sect \f1 {\listtable{\list{\listlevel}\listid1}}}b})",
                             R"({\rtf1\pard a\tx720 b\fonttbl})", R"({\rtf1\fsmilli12 tiny})",
                             R"q({\rtf1{\field{\*\fldinst{HYPERLINK )"x"}}{\fldrslt link}}})q",
                             R"({\rtf1{\fonttbl\f0 A\'3bB;}\f0 semicolon in a font name})"}) {

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace {
 
 struct Result {
@@ -155,6 +158,10 @@ TEST_F(RtfInspectTest, FailsWithAMessage)
     skptest::writeFile(notRtf, "just some text, no RTF at all\n");
     const QString truncated = m_dir.filePath(QStringLiteral("truncated.rtf"));
     skptest::writeFile(truncated, QByteArray(note).left(300));
+    // A package whose text is a FIFO: refused at once, not waited on.
+    const QString fifoPackage = m_dir.filePath(QStringLiteral("fifo.rtfd"));
+    ASSERT_TRUE(QDir().mkpath(fifoPackage));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoPackage + QStringLiteral("/TXT.rtf")).constData(), 0644), 0);
 
     const struct {
         const char *name;
@@ -166,6 +173,7 @@ TEST_F(RtfInspectTest, FailsWithAMessage)
         {"binary garbage", {garbage}},
         {"not RTF", {notRtf}},
         {"truncated", {truncated}},
+        {"a package whose text is a FIFO", {fifoPackage}},
         {"unwritable target", {m_note, QStringLiteral("--write"), m_dir.filePath(QStringLiteral("no/such/dir/x.rtf"))}},
     };
     for (const auto &c : cases) {
@@ -175,4 +183,16 @@ TEST_F(RtfInspectTest, FailsWithAMessage)
         EXPECT_TRUE(r.err.contains("rtf-inspect: ")) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+
+    // A name that is not valid text (Latin-1 bytes) is said to be one, with its bytes shown.
+    QByteArray raw = QFile::encodeName(m_dir.path()) + "/caf\xe9.rtf";
+    skptest::writeFile(m_dir.filePath(QStringLiteral("placeholder")), QByteArray(note));
+    ASSERT_EQ(::rename(QFile::encodeName(m_dir.filePath(QStringLiteral("placeholder"))).constData(), raw.constData()), 0);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\"caf$(printf '\\351').rtf"),
+                                            QStringLiteral(RTF_INSPECT_PATH), m_dir.path() + u'/'});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    const QByteArray err = shell.readAllStandardError();
+    EXPECT_TRUE(err.contains("caf\\xe9.rtf\": it is not valid text")) << err.toStdString();
 }
