@@ -4,7 +4,9 @@
 // Arguments other than Qt's own are ignored on purpose: a start through the URL scheme passes the
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
+#include "app/appdelegate.h"
 #include "app/services.h"
+#include "core/controller/ktedgedocumentcontroller.h"
 #include "core/ktapplication.h"
 #include "core/base/ovmanager.h"
 #include "framework/corvalocalizable.h"
@@ -12,9 +14,7 @@
 #include "core/base/corelog.h"
 #include "platform/base/unixsignals.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <memory>
 
@@ -34,20 +34,17 @@ int main(int argc, char **argv)
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
-    // Seat of the status menu: until it exists, the tray icon offers a way to quit.
-    const platform::Bundle &bundle = platform::Bundle::main();
-    QMenu menu;
-    QAction *quit = menu.addAction(bundle.localizedString(QStringLiteral("Quit Skiffpane")));
-    QObject::connect(quit, &QAction::triggered, &app, &QCoreApplication::quit);
-    QSystemTrayIcon tray(app.windowIcon());
-    tray.setToolTip(OVManager().displayName());
-    tray.setContextMenu(&menu);
-    // Shown even without a tray yet: the icon appears once the desktop's tray starts.
-    tray.show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcCore) << "no system tray yet; until one starts, end Skiffpane with a termination signal";
+    // The tray's status menu, the shortcuts and the first start, once the event loop runs.
+    auto *documents = qobject_cast<KTEdgeDocumentController *>(&services.documents());
+    std::unique_ptr<AppDelegate> delegate;
+    if (documents) {
+        documents->init();
+        delegate = std::make_unique<AppDelegate>(*documents);
+        QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+    }
 
     const int status = app.exec();
+    delegate.reset();
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }

@@ -58,7 +58,7 @@ public:
 
     /// The start-up: settles both folders, empties the folders of earlier editions into them, applies
     /// the tab size, opens every document and starts watching. Call once, right after construction.
-    bool init();
+    virtual bool init();
 
     /// The shared controller when it is one of ours.
     [[nodiscard]] static KTDocumentController *sharedDocumentController();

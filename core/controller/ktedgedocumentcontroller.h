@@ -49,7 +49,7 @@ public:
     ~KTEdgeDocumentController() override;
 
     /// The base start-up, then unhides the tabs.
-    bool init();
+    bool init() override;
 
     /// The shared controller when it is one of ours.
     [[nodiscard]] static KTEdgeDocumentController *sharedEdgeDocumentController();

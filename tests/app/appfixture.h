@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// An edge document controller in the test's home whose documents get recording window controllers.
+
+#include "core/controller/ktedgedocumentcontroller.h"
+#include "platform/storage/cloudcontainer.h"
+#include "themes/thememanager.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace skptest {
+
+class FoldingController : public KTTextViewWindowControllerBase
+{
+public:
+    using KTTextViewWindowControllerBase::KTTextViewWindowControllerBase;
+    QStringList calls;
+    void expand() override { fold(QStringLiteral("expand"), true); }
+    void collapeWithRefreshing() override { fold(QStringLiteral("collapse"), false); }
+    void unhide() override { calls << QStringLiteral("unhide"); }
+    [[nodiscard]] bool hasTextView() const override { return false; }
+    [[nodiscard]] bool isTextViewInWindow() const override { return false; }
+    [[nodiscard]] platform::AttributedString textViewText() const override { return {}; }
+    void setTextViewText(const platform::AttributedString &) override {}
+    void setBackgroundColor(const std::optional<platform::Color> &) override {}
+
+private:
+    void fold(const QString &call, bool expanded)
+    {
+        calls << call;
+        if (document() && document()->model())
+            document()->model()->setExpanded(expanded);
+    }
+};
+
+class AppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ThemeManager::resetSharedManager();
+        KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+            return std::make_unique<FoldingController>(&document);
+        });
+        KTDocumentControllerOptions options;
+        options.cloudContainer = &m_cloud;
+        options.showAlert = [](const QString &, const QString &) {};
+        m_documents = std::make_unique<KTEdgeDocumentController>(std::move(options));
+        m_documents->init();
+    }
+    void TearDown() override
+    {
+        m_documents.reset();
+        KTDocument::setWindowControllerFactory({});
+        ThemeManager::resetSharedManager();
+    }
+
+    KTDocument *addNote() { return m_documents->edgeClickedOn(KTAnchorBottom, {}, nullptr); }
+    KTDocument *addFolderItem(const QString &name)
+    {
+        const QString path = QDir::home().filePath(name);
+        QDir().mkpath(path);
+        return m_documents->edgeClickedOn(KTAnchorBottom, QStringList{path}, nullptr);
+    }
+
+    platform::CloudContainer m_cloud;
+    std::unique_ptr<KTEdgeDocumentController> m_documents;
+};
+
+} // namespace skptest

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/appdelegate.h"
+#include "app/welcomewindowcontroller.h"
+
+#include "platform/data/userdefaults.h"
+#include "tests/app/appfixture.h"
+
+#include <QTest>
+
+namespace {
+
+class WelcomeTest : public skptest::AppTest
+{
+protected:
+    std::unique_ptr<AppDelegate> makeDelegate()
+    {
+        AppDelegateOptions options;
+        options.globalShortcuts = platform::GlobalShortcuts::createRecording();
+        options.welcomeDelayMs = 50;
+        options.setLaunchOnStartup = [this](bool launch) {
+            m_launch << launch;
+            return true;
+        };
+        options.ask = [this](const QString &message, const QString &, const QStringList &) {
+            m_asked << message;
+            return m_answer;
+        };
+        return std::make_unique<AppDelegate>(*m_documents, std::move(options));
+    }
+
+    QList<bool> m_launch;
+    QStringList m_asked;
+    int m_answer = 1;
+};
+
+} // namespace
+
+TEST_F(WelcomeTest, StartButtonAppliesTheCheckBoxAndTheTutorialKeepsTheWindow)
+{
+    for (const bool checked : {true, false}) {
+        int tutorials = 0;
+        QList<bool> applied;
+        WelcomeWindowController welcome([&](bool on) { applied << on; return true; }, [&] { ++tutorials; });
+        welcome.show();
+        welcome.loginButton()->setChecked(checked);
+        QTest::mouseClick(welcome.tutorialButton(), Qt::LeftButton);
+        EXPECT_EQ(tutorials, 1);
+        EXPECT_TRUE(welcome.isVisible());
+        EXPECT_TRUE(applied.isEmpty());
+        QTest::mouseClick(welcome.startButton(), Qt::LeftButton);
+        EXPECT_EQ(applied, QList<bool>{checked});
+        EXPECT_FALSE(welcome.isVisible());
+    }
+}
+
+TEST_F(WelcomeTest, FirstStartShowsTheWelcomeWindowOnceAfterTheDelay)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    {
+        const auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_FALSE(defaults.contains(QStringLiteral("FirstRun"))); // written when the window comes
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->welcomeController() != nullptr; }, 2000));
+        EXPECT_TRUE(defaults.boolForKey(QStringLiteral("FirstRun")));
+        EXPECT_TRUE(delegate->welcomeController()->isVisible());
+        QTest::mouseClick(delegate->welcomeController()->startButton(), Qt::LeftButton);
+        EXPECT_EQ(m_launch, QList<bool>{true});
+        // A new version resets the rating bookkeeping.
+        EXPECT_FALSE(defaults.stringForKey(QStringLiteral("KTAppLastVersion")).isEmpty());
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTAppLaunchCountForVersion")), 0);
+    }
+    const auto second = makeDelegate();
+    second->applicationDidFinishLaunching();
+    QTest::qWait(150);
+    EXPECT_EQ(second->welcomeController(), nullptr);
+}
+
+TEST_F(WelcomeTest, StartingAgainShowsTheNoticeUnlessAtLoginOrTurnedOff)
+{
+    const auto delegate = makeDelegate();
+    delegate->reopen(true);
+    EXPECT_TRUE(m_asked.isEmpty());
+    m_answer = 1; // "Do not show this again"
+    delegate->reopen(false);
+    EXPECT_EQ(m_asked.size(), 1);
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(QStringLiteral("DoubleClickWarning")));
+    delegate->reopen(false);
+    EXPECT_EQ(m_asked.size(), 1);
+}
