@@ -8,6 +8,7 @@
 #include "core/base/ovmanager.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/ktapplication.h"
+#include "edgewindows/edgeclick/ktedgeclickmanager.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
@@ -89,6 +90,7 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
 
 AppDelegate::~AppDelegate()
 {
+    m_edgeClick.reset();
     if (m_welcome)
         delete m_welcome.data();
 }
@@ -132,6 +134,14 @@ void AppDelegate::applicationDidFinishLaunching()
     } else {
         qCInfo(lcCore) << "no system tray runs: the status menu opens at the pointer when Skiffpane is started again";
     }
+    KTEdgeClickManager::Delegate edges;
+    edges.edgeClicked = [this](KTAnchor anchor, const KTEdgeContents &contents, const QString &themeKey) {
+        ThemeManager &themes = ThemeManager::sharedManager();
+        m_documents.edgeClickedOn(anchor, contents,
+                                  themeKey.isEmpty() ? themes.defaultCharacterTheme() : themes.themeForKey(themeKey));
+    };
+    edges.unhideDocuments = [this] { m_documents.unhideDocuments(); };
+    m_edgeClick = std::make_unique<KTEdgeClickManager>(std::move(edges));
     updateGlobalShortcut();
     firstRun();
     bookkeepVersion();

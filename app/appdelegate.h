@@ -4,7 +4,7 @@
 // The application's own life after the services exist: the tray icon with the status menu, the
 // shortcuts, the first start (the welcome window a second later, the synced notes folder when an
 // account is there), the version bookkeeping, the notice when the program is started again while
-// it runs, and realigning the notes when the screens change.
+// it runs, realigning the notes when the screens change, and the Click to Create strips.
 //
 // Where no tray runs, the log says so once; the status menu is then popped up at the pointer when
 // the program is started again, and the edges and shortcuts still reach the notes.
@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class KTEdgeClickManager;
 class KTEdgeDocumentController;
 class QSystemTrayIcon;
 class ShortcutMonitor;
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] ShortcutMonitor &shortcuts() const { return *m_shortcuts; }
     [[nodiscard]] WelcomeWindowController *welcomeController() const { return m_welcome; }
     [[nodiscard]] bool hasTray() const { return m_tray != nullptr; }
+    /// The Click to Create strips; null until the launch finished.
+    [[nodiscard]] KTEdgeClickManager *edgeClickManager() const { return m_edgeClick.get(); }
 
     // The delegate's actions.
     /// Re-reads the shortcut settings (the Key Binding pane calls it after each change).
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<StatusMenu> m_statusMenu;
     std::unique_ptr<ShortcutMonitor> m_shortcuts;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<KTEdgeClickManager> m_edgeClick;
     QPointer<WelcomeWindowController> m_welcome;
     QTimer m_screenChange;
 };
