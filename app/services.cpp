@@ -5,6 +5,7 @@
 #include "core/base/xattr.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "editor/notetextconverter.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "preferences/base/settings.h"
@@ -54,10 +55,22 @@ Services::Services()
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
     PreferenceController::setSharedPreferenceController(m_preferences.get());
+    // What the note editor gives text it inserts without formatting of its own.
+    PreferenceController *preferences = m_preferences.get();
+    platform::UserDefaults *defaults = m_defaults.get();
+    NoteTextDefaults::shared() = {
+        .defaultFont = [preferences] { return preferences->defaultFont(); },
+        .defaultTextColor = [preferences]() -> std::optional<QColor> {
+            const auto color = preferences->defaultTextColor();
+            return color ? std::optional<QColor>(color->toQColor()) : std::nullopt;
+        },
+        .forcePlainText = [defaults] { return defaults->boolForKey(QStringLiteral("forcePlainText")); },
+    };
 }
 
 Services::~Services()
 {
+    NoteTextDefaults::shared() = {};
     PreferenceController::setSharedPreferenceController(nullptr);
     m_preferences.reset();
     KTPrintOperation::setPrintPanel({});

@@ -5,11 +5,13 @@
 #include "platform/text/textlog.h"
 
 #include <QAtomicInt>
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QPen>
 #include <QTextBlock>
@@ -395,6 +397,15 @@ QTextBlockFormat TextDocumentConverter::blockFormat(const ParagraphStyle *style)
     return f;
 }
 
+QTextCharFormat TextDocumentConverter::keptCharFormat(const AttributesPtr &attributes) const
+{
+    if (!attributes || attributes->isEmpty())
+        return charFormat(TextAttributes{});
+    QTextCharFormat f = charFormat(*attributes);
+    f.setProperty(OriginalAttributesProperty, QVariant::fromValue(KeptAttributes{attributes}));
+    return f;
+}
+
 AttachmentPtr TextDocumentConverter::attachment(const QTextFormat &format)
 {
     const AttributesPtr kept = originalAttributes(format);
@@ -442,9 +453,18 @@ public:
         const TextAttachment &attachment = *attributes->attachment;
         const QTextCharFormat &base = format(attributes);
         const double ppp = m_converter.m_options.pixelsPerPoint;
-        const QImage picture = pictureOf(attachment.fileWrapper());
+        QVariant picture;
+        if (m_converter.m_options.decodePictures) {
+            if (QImage image = pictureOf(attachment.fileWrapper()); !image.isNull())
+                picture = std::move(image);
+        } else if (attachment.fileWrapper().isRegularFile()) {
+            QByteArray bytes = attachment.fileWrapper().regularFileContents();
+            QBuffer buffer(&bytes);
+            if (QImageReader reader(&buffer); reader.canRead() && reader.size().isValid())
+                picture = bytes;
+        }
         QTextCharFormat f;
-        if (!picture.isNull()) {
+        if (picture.isValid()) {
             const QUrl url(QStringLiteral("skiffpane-attachment:%1").arg(resourceSerial.fetchAndAddRelaxed(1) + 1));
             m_document->addResource(QTextDocument::ImageResource, url, picture);
             QTextImageFormat image;

@@ -53,6 +53,10 @@ public:
         /// Lengths (indents, tabs, spacing, picture sizes, kerning) in pixels per point; font sizes
         /// stay in points. 96/72 matches Qt's logical DPI for fonts on a standard screen.
         double pixelsPerPoint = 96.0 / 72.0;
+        /// Pictures are decoded as they go in (the document's image resources are QImage). Without,
+        /// only their headers are read and the resources hold the encoded bytes, decoded when first
+        /// drawn: a long note with many pictures opens without decoding those it does not show.
+        bool decodePictures = true;
     };
 
     TextDocumentConverter() = default;
@@ -74,6 +78,9 @@ public:
 
     /// The char format showing `attributes` (without the kept original).
     [[nodiscard]] QTextCharFormat charFormat(const TextAttributes &attributes) const;
+    /// The char format showing `attributes` that also keeps them, as text converted into a document
+    /// has: converting back gives `attributes` unchanged where the editor left the format alone.
+    [[nodiscard]] QTextCharFormat keptCharFormat(const AttributesPtr &attributes) const;
     /// The block format showing `style`; an empty format for none.
     [[nodiscard]] QTextBlockFormat blockFormat(const ParagraphStyle *style) const;
 

@@ -3,6 +3,7 @@
 
 #include "core/base/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
+#include "editor/notetextconverter.h"
 #include "platform/data/userdefaults.h"
 #include "preferences/base/settings.h"
 #include "preferences/preferencecontroller.h"
@@ -26,7 +27,11 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
         // The preferences seeded the defaults from the bundle, and the theme library has its prototypes.
         EXPECT_TRUE(services.defaults().contains(QStringLiteral("HeaderWindowSize")));
         EXPECT_FALSE(services.themes().keyForTheme(TitleTheme(1.0)).isEmpty());
+        // The note editor takes plain text's font from the preferences.
+        ASSERT_TRUE(NoteTextDefaults::shared().defaultFont);
+        EXPECT_EQ(NoteTextDefaults::shared().defaultFont(), services.preferences().defaultFont());
     }
+    EXPECT_FALSE(NoteTextDefaults::shared().defaultFont);
     // Gone with the services: nothing answers a freed instance.
     EXPECT_EQ(KTDocumentController::sharedDocumentController(), nullptr);
     EXPECT_EQ(&Settings::shared().defaults(), &platform::UserDefaults::standard());

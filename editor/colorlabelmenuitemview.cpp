@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/colorlabelmenuitemview.h"
+
+#include "platform/data/bundle.h"
+
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace {
+
+constexpr int CircleSize = 16;
+constexpr int CircleBottom = 18; // y-up
+constexpr int HeaderBaseline = 37;
+
+QColor calibratedWhite(double w, double a = 1.0) { return QColor::fromRgbF(float(w), float(w), float(w), float(a)); }
+
+} // namespace
+
+ColorLabelMenuItemView::ColorLabelMenuItemView(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(180, 55);
+    setMouseTracking(true);
+    m_labelTitle = platform::Bundle::main().localizedString(QStringLiteral("Label:"));
+    // The label colours and names of this desktop, in display order (none, red, orange, yellow,
+    // green, blue, purple, grey).
+    m_colors = {QColor(Qt::transparent), QColor(252, 97, 93), QColor(253, 167, 63), QColor(254, 206, 65),
+                QColor(103, 207, 79),    QColor(74, 152, 243), QColor(196, 122, 217), QColor(152, 152, 157)};
+    m_labelTitles = {tr("None"), tr("Red"), tr("Orange"), tr("Yellow"), tr("Green"), tr("Blue"), tr("Purple"), tr("Gray")};
+}
+
+void ColorLabelMenuItemView::setColors(const QList<QColor> &colors) { m_colors = colors; }
+
+QRect ColorLabelMenuItemView::rectForColorViewAtIndex(int index) const
+{
+    const int x = index == 0 ? 20 : 25 + 19 * index;
+    return QRect(x, height() - CircleBottom - CircleSize, CircleSize, CircleSize);
+}
+
+int ColorLabelMenuItemView::circleAt(const QPoint &point) const
+{
+    // Only the circles that have a tracking area (the first eight) can be hovered or chosen.
+    const int count = std::min<int>(int(m_colors.size()), MaxLabels);
+    for (int i = 0; i < count; ++i)
+        if (rectForColorViewAtIndex(i).contains(point))
+            return i;
+    return -1;
+}
+
+QList<int> ColorLabelMenuItemView::selectedLabels()
+{
+    if (!m_selectedLabels && m_delegate) {
+        const auto answer = m_delegate->currentlySelectedLabels(*this);
+        if (answer && !answer->isEmpty())
+            m_selectedLabels = *answer;
+    }
+    return m_selectedLabels.value_or(QList<int>());
+}
+
+void ColorLabelMenuItemView::mouseMoveEvent(QMouseEvent *event)
+{
+    const int hit = circleAt(event->position().toPoint());
+    if (hit >= 0) {
+        m_selectedLabel = hit;
+        m_trackEntered = true;
+    } else if (m_trackEntered) {
+        m_trackEntered = false;
+        m_selectedLabel = -1;
+    }
+    update();
+}
+
+void ColorLabelMenuItemView::leaveEvent(QEvent *)
+{
+    m_trackEntered = false;
+    m_selectedLabel = -1;
+    update();
+}
+
+void ColorLabelMenuItemView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
+    // The circle under the release decides, also when the pointer rested there before the menu
+    // opened and no hover was seen.
+    const int hit = circleAt(event->position().toPoint());
+    if (hit < 0)
+        return;
+    Q_EMIT chosen(hit);
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *menu = qobject_cast<QMenu *>(w)) {
+            menu->close();
+            break;
+        }
+    }
+    m_selectedLabel = NotFound;
+    update();
+}
+
+void ColorLabelMenuItemView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QList<int> chosenLabels = selectedLabels();
+    for (int i = 0; i < m_colors.size(); ++i) {
+        const QRectF r = rectForColorViewAtIndex(i);
+        const QRectF ring = r.adjusted(-1.5, -1.5, 1.5, 1.5);
+        if (chosenLabels.contains(i)) {
+            p.setPen(QPen(calibratedWhite(0.6), 1));
+            p.setBrush(QColor::fromRgbF(0.76f, 0.78f, 0.82f));
+            p.drawEllipse(ring);
+        } else if (i == m_selectedLabel && m_trackEntered) {
+            p.setPen(QPen(calibratedWhite(0.6), 1));
+            p.setBrush(calibratedWhite(0.94));
+            p.drawEllipse(ring);
+        }
+        if (i == m_selectedLabel) {
+            QFont bold = font();
+            bold.setBold(true);
+            bold.setPixelSize(11);
+            p.setFont(bold);
+            const QString name = QStringLiteral("\u201C%1\u201D").arg(colorNameForIndex(i));
+            const double width = QFontMetricsF(bold).horizontalAdvance(name);
+            const double x = std::round(std::max(10.0, nameCentreX() - width / 2));
+            p.setPen(calibratedWhite(0.5));
+            p.drawText(QPointF(x, height() - 2 - QFontMetricsF(bold).descent()), name);
+        }
+        const QRectF disc = r.adjusted(2, 2, -2, -2);
+        if (i > 0) {
+            const QColor c = m_colors.at(i).toHsv();
+            QLinearGradient g(disc.topLeft(), disc.bottomLeft());
+            if (c.valueF() == 0) {
+                g.setColorAt(0, Qt::white);
+                g.setColorAt(1, Qt::white);
+            } else {
+                g.setColorAt(0, QColor::fromHsvF(c.hueF(), 0.8f * c.saturationF(), c.valueF()));
+                g.setColorAt(0.5, m_colors.at(i));
+                g.setColorAt(1, QColor::fromHsvF(c.hueF(), c.saturationF(), 0.9f * c.valueF()));
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawEllipse(disc);
+        }
+        // Gloss, highlight spot and rim.
+        QPainterPath gloss;
+        gloss.setFillRule(Qt::OddEvenFill);
+        gloss.addEllipse(disc.adjusted(1, 1, -1, -1));
+        gloss.addEllipse(QRectF(disc.x() + 1, disc.y() + 2, disc.width() - 2, disc.height()));
+        QLinearGradient glossGradient(disc.topLeft(), disc.bottomLeft());
+        glossGradient.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.18f));
+        glossGradient.setColorAt(0.6, QColor::fromRgbF(1, 1, 1, 0));
+        p.fillPath(gloss, glossGradient);
+        QRadialGradient spot(QPointF(disc.center().x(), disc.top() + 2), 4);
+        spot.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.18f));
+        spot.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        p.setBrush(spot);
+        p.drawEllipse(QPointF(disc.center().x(), disc.top() + 2), 4, 4);
+        QPainterPath rim;
+        rim.setFillRule(Qt::OddEvenFill);
+        rim.addEllipse(disc);
+        rim.addEllipse(disc.adjusted(1, 1, -1, -1));
+        QLinearGradient rimGradient(disc.topLeft(), disc.bottomLeft());
+        rimGradient.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.12f));
+        rimGradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.46f));
+        p.fillPath(rim, rimGradient);
+    }
+    if (!m_disableHeader) {
+        QFont header = font();
+        header.setPixelSize(14);
+        p.setFont(header);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QPointF(20, height() - HeaderBaseline), m_labelTitle);
+    }
+}

@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/kttextviewwindowcontroller.h"
+
+#include "core/documents/ktdocument.h"
+#include "editor/colorlabelmenuitemview.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewpreviewcontroller.h"
+#include "editor/notetextconverter.h"
+#include "framework/cgcoloradditions.h"
+#include "platform/data/bundle.h"
+#include "platform/text/textdocumentconverter.h"
+#include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
+#include "themes/theme.h"
+#include "themes/thememanager.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcNoteEditor, "skiffpane.editor.controller")
+
+namespace {
+
+struct BuiltInColor {
+    int r, g, b;
+    const char *name;
+};
+constexpr BuiltInColor BuiltInColors[] = {{254, 243, 139, "Yellow"}, {160, 242, 254, "Blue"},  {166, 255, 144, "Green"},
+                                          {253, 186, 187, "Pink"},   {167, 189, 255, "Purple"}, {234, 234, 234, "Gray"}};
+constexpr int ColorEntries = 6;
+
+std::function<QVariant(const QString &)> &keyValueStoreLookup()
+{
+    static std::function<QVariant(const QString &)> lookup;
+    return lookup;
+}
+
+/// The entry under `key`: the key-value store first, then the defaults; a value that is not a
+/// string counts as absent.
+std::optional<QString> colorEntry(const QString &key)
+{
+    QVariant value;
+    if (keyValueStoreLookup())
+        value = keyValueStoreLookup()(key);
+    if (value.typeId() != QMetaType::QString)
+        value = Settings::shared().defaults().objectForKey(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+bool sameRgb8(const QColor &a, const QColor &b)
+{
+    return a.red() == b.red() && a.green() == b.green() && a.blue() == b.blue();
+}
+
+QColor builtIn(const BuiltInColor &c)
+{
+    return QColor::fromRgbF(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f);
+}
+
+} // namespace
+
+KTTextViewWindowController::KTTextViewWindowController(KTDocument *document) : KTTextViewWindowControllerBase(document)
+{
+    if (document)
+        setBackgroundColor(document->backgroundColor());
+}
+
+KTTextViewWindowController::~KTTextViewWindowController()
+{
+    m_textView = nullptr;
+    delete m_contentView.data();
+}
+
+const QStringList &KTTextViewWindowController::textCheckingKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("KTTextViewWindow-ContinuousSpellCheckingEnabled"),
+        QStringLiteral("KTTextViewWindow-AutomaticSpellingCorrectionEnabled"),
+        QStringLiteral("KTTextViewWindow-GrammarCheckingEnabled"),
+        QStringLiteral("KTTextViewWindow-AutomaticLinkDetectionEnabled"),
+        QStringLiteral("KTTextViewWindow-AutomaticQuoteSubstitutionEnabled"),
+        QStringLiteral("KTTextViewWindow-AutomaticDashSubstitutionEnabled"),
+        QStringLiteral("KTTextViewWindow-AutomaticDataDetectionEnabled"),
+        QStringLiteral("KTTextViewWindow-AutomaticTextReplacementEnabled"),
+        QStringLiteral("KTTextViewWindow-SmartInsertDeleteEnabled"),
+    };
+    return keys;
+}
+
+namespace {
+
+std::array<bool *, 9> settingFields(TextCheckingSettings &s)
+{
+    return {&s.continuousSpellChecking,    &s.automaticSpellingCorrection, &s.grammarChecking,
+            &s.automaticLinkDetection,     &s.automaticQuoteSubstitution,  &s.automaticDashSubstitution,
+            &s.automaticDataDetection,     &s.automaticTextReplacement,    &s.smartInsertDelete};
+}
+
+} // namespace
+
+QWidget *KTTextViewWindowController::contentView()
+{
+    if (!m_contentView)
+        loadNib();
+    return m_contentView.data();
+}
+
+void KTTextViewWindowController::loadNib()
+{
+    if (m_contentView)
+        return;
+    m_contentView = new QWidget;
+    auto *layout = new QVBoxLayout(m_contentView.data());
+    layout->setContentsMargins(ShadowInset, ShadowInset, ShadowInset, ShadowInset);
+    auto *view = new KTNoteTextView(m_contentView.data());
+    layout->addWidget(view);
+    m_textView = view;
+    view->setTextContainerInset(TextContainerInset);
+
+    const platform::UserDefaults &defaults = Settings::shared().defaults();
+    TextCheckingSettings settings = view->textChecking();
+    const auto fields = settingFields(settings);
+    for (int i = 0; i < textCheckingKeys().size(); ++i)
+        if (defaults.contains(textCheckingKeys().at(i)))
+            *fields[size_t(i)] = defaults.boolForKey(textCheckingKeys().at(i));
+    view->setTextChecking(settings);
+    if (defaults.contains(textCheckingKeys().first()))
+        view->setContinuousSpellCheckingEnabled(settings.continuousSpellChecking);
+
+    view->setDelegate(this);
+    if (KTDocument *doc = document()) {
+        if (const auto color = doc->backgroundColor())
+            view->setBackgroundColor(color->toQColor());
+        if (doc->model() && doc->model()->attributedString())
+            view->setNoteText(*doc->model()->attributedString());
+    }
+}
+
+void KTTextViewWindowController::unloadNib()
+{
+    if (KTDocument *doc = document(); doc && doc->model() && m_textView)
+        doc->model()->setVertical(false); // text here is always laid out horizontally
+    m_textView = nullptr;
+    delete m_contentView.data();
+}
+
+QWidget *KTTextViewWindowController::generateContentView()
+{
+    KTDocument *doc = document();
+    if (!doc)
+        return nullptr;
+    platform::DocumentError error;
+    if (!doc->loadAttributedString(&error, nullptr)) {
+        qCWarning(lcNoteEditor) << "** could not read the note:" << error.message;
+        if (showError)
+            showError(error.message);
+        return nullptr;
+    }
+    const bool fresh = !m_contentView;
+    QWidget *content = contentView();
+    if (!fresh && doc->model() && doc->model()->attributedString())
+        m_textView->setNoteText(*doc->model()->attributedString());
+    if (const auto color = doc->backgroundColor())
+        m_textView->setBackgroundColor(color->toQColor());
+    const auto &text = doc->model() ? doc->model()->attributedString() : std::nullopt;
+    if (!text || text->isEmpty()) {
+        // An empty note types in the default font and colour.
+        const auto attributes = std::make_shared<const platform::TextAttributes>(NoteTextConverter::plainTextAttributes());
+        QTextCursor cursor(m_textView->document());
+        const QTextCharFormat format = platform::TextDocumentConverter().keptCharFormat(attributes);
+        cursor.setBlockCharFormat(format);
+        cursor.setCharFormat(format);
+        m_textView->document()->setModified(false);
+    }
+    return content;
+}
+
+void KTTextViewWindowController::setContentWindow(QWidget *window)
+{
+    m_contentWindow = window;
+    if (!window)
+        unloadNib();
+}
+
+DataModel *KTTextViewWindowController::model() const
+{
+    KTDocument *doc = document();
+    return doc ? doc->model() : nullptr;
+}
+
+void KTTextViewWindowController::takeFocus()
+{
+    if (m_textView)
+        m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+void KTTextViewWindowController::commitEditing()
+{
+    if (DataModel *m = model(); m && m_textView && m->isDirty())
+        m->setAttributedString(m_textView->noteText());
+}
+
+bool KTTextViewWindowController::isTextViewInWindow() const { return m_textView && m_contentWindow; }
+
+platform::AttributedString KTTextViewWindowController::textViewText() const
+{
+    return m_textView ? m_textView->noteText() : platform::AttributedString();
+}
+
+void KTTextViewWindowController::setTextViewText(const platform::AttributedString &text)
+{
+    if (m_textView)
+        m_textView->setNoteText(text);
+}
+
+void KTTextViewWindowController::save()
+{
+    if (m_textView) {
+        TextCheckingSettings settings = m_textView->textChecking();
+        const auto fields = settingFields(settings);
+        platform::UserDefaults &defaults = Settings::shared().defaults();
+        for (int i = 0; i < textCheckingKeys().size(); ++i)
+            defaults.setBool(*fields[size_t(i)], textCheckingKeys().at(i));
+    }
+    KTDocument *doc = document();
+    if (doc && doc->model() && doc->model()->isDirty()) {
+        if (const auto error = doc->save())
+            qCWarning(lcNoteEditor) << "** could not save the note:" << error->message;
+    }
+}
+
+void KTTextViewWindowController::setBackgroundColor(const std::optional<platform::Color> &color)
+{
+    if (m_textView)
+        m_textView->setBackgroundColor(color ? color->toQColor() : QColor(Qt::white));
+    KTDocument *doc = document();
+    if (!doc)
+        return;
+    doc->setBackgroundColor(color);
+    if (DataModel *model = doc->model(); model && model->theme()) {
+        QVariantMap info;
+        if (color)
+            info.insert(QStringLiteral("documentBackgroundColor"), color->toQColor());
+        model->theme()->setUserInfo(info);
+        model->theme()->updateThemeImage();
+    }
+    updateHeaderWindow();
+}
+
+void KTTextViewWindowController::setTransparency(double)
+{
+    // The windows keep the transparency preference themselves: showing them again applies it.
+    updateHeaderWindow();
+}
+
+void KTTextViewWindowController::setKeyValueStoreLookup(std::function<QVariant(const QString &)> lookup)
+{
+    keyValueStoreLookup() = std::move(lookup);
+}
+
+QList<QColor> KTTextViewWindowController::backgroundColors()
+{
+    QList<QColor> colors{QColor(Qt::white)};
+    for (int i = 0; i < ColorEntries; ++i) {
+        std::optional<platform::Color> parsed;
+        if (const auto entry = colorEntry(QStringLiteral("BGColorSet") + QString::number(i)))
+            parsed = CGColorAdditions::colorWithHexString(*entry);
+        colors.append(parsed ? parsed->toQColor() : builtIn(BuiltInColors[i]));
+    }
+    return colors;
+}
+
+QStringList KTTextViewWindowController::backgroundColorLabels()
+{
+    const platform::Bundle &bundle = platform::Bundle::main();
+    QStringList labels{bundle.localizedString(QStringLiteral("None"))};
+    for (int i = 0; i < ColorEntries; ++i) {
+        const auto entry = colorEntry(QStringLiteral("BGColorSetTitle") + QString::number(i));
+        labels.append(entry ? *entry : bundle.localizedString(QString::fromLatin1(BuiltInColors[i].name)));
+    }
+    return labels;
+}
+
+std::optional<QList<int>> KTTextViewWindowController::currentlySelectedLabels(const ColorLabelMenuItemView &view) const
+{
+    KTDocument *doc = document();
+    const auto color = doc ? doc->backgroundColor() : std::nullopt;
+    if (!color)
+        return std::nullopt;
+    // Colours read back from a file have 8-bit components: compare those.
+    const QColor mine = color->toQColor();
+    const QList<QColor> colors = view.colors();
+    for (int i = 0; i < colors.size(); ++i)
+        if (sameRgb8(colors.at(i), mine))
+            return QList<int>{i};
+    return std::nullopt;
+}
+
+void KTTextViewWindowController::applyLabelToSelectedRows(const ColorLabelMenuItemView &view, int chosenIndex)
+{
+    const QList<QColor> colors = view.colors();
+    // A release that hit no circle chooses nothing (and must not clear the colour).
+    if (chosenIndex < 0 || chosenIndex >= colors.size())
+        return;
+    std::optional<platform::Color> color;
+    if (chosenIndex > 0)
+        color = platform::Color::fromQColor(colors.at(chosenIndex));
+    setBackgroundColor(color);
+    markDirty();
+    save();
+    Settings::shared().defaults().setInteger(chosenIndex, QStringLiteral("KTDefaultBackgroundColor"));
+}
+
+QString KTTextViewWindowController::themeIdentifier() const
+{
+    KTDocument *doc = document();
+    return doc && doc->model() && doc->model()->theme() ? doc->model()->theme()->identifier() : QString();
+}
+
+void KTTextViewWindowController::setThemeIdentifier(const QString &key)
+{
+    KTDocument *doc = document();
+    if (!doc || !doc->model())
+        return;
+    ThemeManager &manager = ThemeManager::sharedManager();
+    Theme *theme = manager.themeForKey(key);
+    if (!theme) {
+        qCWarning(lcNoteEditor) << "** no theme" << key;
+        return;
+    }
+    DataModel *model = doc->model();
+    model->setTheme(theme);
+    if (model->theme())
+        model->theme()->setTitle(QFileInfo(doc->fileURL().toLocalFile()).completeBaseName());
+    setBackgroundColor(doc->backgroundColor());
+    updateLayout();
+    manager.addToRecents(key);
+    manager.setDefaultThemeIdentifier(key);
+    markDirty();
+    save();
+}
+
+std::unique_ptr<KTTextViewPreviewController> KTTextViewWindowController::viewControllerInPopover() const
+{
+    KTDocument *doc = document();
+    platform::AttributedString text;
+    if (doc && doc->model() && doc->model()->attributedString())
+        text = *doc->model()->attributedString();
+    return std::make_unique<KTTextViewPreviewController>(text);
+}
+
+void KTTextViewWindowController::markDirty()
+{
+    if (KTDocument *doc = document(); doc && doc->model())
+        doc->model()->setDirty(true);
+}
+
+bool KTTextViewWindowController::textViewShouldChangeText(GraphicResizableTextView &, int, int, const QString &)
+{
+    markDirty();
+    return true;
+}
+
+void KTTextViewWindowController::textDidChange(GraphicResizableTextView &)
+{
+    markDirty();
+    if (onTextDidChange)
+        onTextDidChange();
+}
+
+void KTTextViewWindowController::iOS7_PasteFix(GraphicResizableTextView &) { markDirty(); }

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The window controller of a text note's editor: builds the editor when the note unfolds (reading
+// the note file anew), keeps the nine text-checking settings in the defaults, marks the note dirty
+// on every edit, owns the note colour and its seven entries, applies a chosen character theme, and
+// answers the colour picker and the hover preview.
+//
+// The content window of the edge windows hosts it through KTContentView (contentWidget()); the
+// controller makes no window of its own.
+
+#include "core/documents/ktwindowcontroller.h"
+#include "edgewindows/base/contentview.h"
+#include "editor/colorlabelmenuitemview.h"
+#include "editor/graphicresizabletextview.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KTNoteTextView;
+class KTTextViewPreviewController;
+class QWidget;
+
+class KTTextViewWindowController : public KTTextViewWindowControllerBase,
+                                   public KTContentView,
+                                   public NoteTextViewDelegate,
+                                   public ColorLabelMenuItemViewDelegate
+{
+public:
+    /// Text container inset of the note text: 3 points left and right, 6 above and below.
+    static constexpr QSizeF TextContainerInset{3, 6};
+    /// The scroll view sits inside the content by this on every side (room for the shadow).
+    static constexpr int ShadowInset = 10;
+
+    explicit KTTextViewWindowController(KTDocument *document);
+    ~KTTextViewWindowController() override;
+
+    /// The note's text view; null while the editor is not loaded.
+    [[nodiscard]] KTNoteTextView *textView() const { return m_textView; }
+
+    /// The editor's content (built on first use), for the content window to host.
+    [[nodiscard]] QWidget *contentView();
+    /// Loads the editor: text view, inset, text-checking settings, the model's text.
+    void loadNib();
+    /// Records the layout orientation and takes the editor down.
+    void unloadNib();
+    /// Reads the note file anew and prepares the editor for the content window; null (after an
+    /// alert) when the file cannot be read, in which case the note stays folded.
+    QWidget *generateContentView();
+    /// The content window went away (null) or came: without one there is no text view.
+    void setContentWindow(QWidget *window);
+
+    /// Writes the nine text-checking settings while the editor is loaded, then saves a dirty note.
+    void save();
+
+    // KTContentView
+    [[nodiscard]] QWidget *contentWidget() override { return contentView(); }
+    [[nodiscard]] DataModel *model() const override;
+    void takeFocus() override;
+    void commitEditing() override;
+
+    // KTTextViewWindowControllerBase
+    [[nodiscard]] bool hasTextView() const override { return m_textView != nullptr; }
+    [[nodiscard]] bool isTextViewInWindow() const override;
+    [[nodiscard]] platform::AttributedString textViewText() const override;
+    void setTextViewText(const platform::AttributedString &text) override;
+    void setBackgroundColor(const std::optional<platform::Color> &color) override;
+    void setTransparency(double transparency) override;
+
+    // Colours.
+    [[nodiscard]] static QList<QColor> backgroundColors();
+    [[nodiscard]] static QStringList backgroundColorLabels();
+    /// Where colour entries are looked up before the defaults (the synced key-value store); the
+    /// application installs it. A value that is not a string counts as absent.
+    static void setKeyValueStoreLookup(std::function<QVariant(const QString &key)> lookup);
+
+    // Colour picker delegate and action.
+    [[nodiscard]] std::optional<QList<int>> currentlySelectedLabels(const ColorLabelMenuItemView &view) const override;
+    void applyLabelToSelectedRows(const ColorLabelMenuItemView &view, int chosenIndex);
+
+    // Themes.
+    [[nodiscard]] QString themeIdentifier() const;
+    void setThemeIdentifier(const QString &key);
+
+    /// The hover preview's content: a read-only view of the stored text.
+    [[nodiscard]] std::unique_ptr<KTTextViewPreviewController> viewControllerInPopover() const;
+    [[nodiscard]] int popoverAppearance() const { return 0; }
+
+    /// Hooks to the windows (set by the edge windows): the tab's animation on every change, and an
+    /// alert for an error.
+    std::function<void()> onTextDidChange;
+    std::function<void(const QString &message)> showError;
+
+    // NoteTextViewDelegate
+    bool textViewShouldChangeText(GraphicResizableTextView &view, int position, int length,
+                                  const QString &replacement) override;
+    void textDidChange(GraphicResizableTextView &view) override;
+    void iOS7_PasteFix(GraphicResizableTextView &view) override;
+
+    /// The nine text-checking keys, in the order of TextCheckingSettings.
+    static const QStringList &textCheckingKeys();
+
+private:
+    void markDirty();
+
+    // Owned by the controller; the content window may hold it as a child meanwhile (and delete it
+    // with itself), so it is watched rather than held.
+    QPointer<QWidget> m_contentView;
+    QPointer<KTNoteTextView> m_textView;
+    QPointer<QWidget> m_contentWindow;
+};

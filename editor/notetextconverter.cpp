@@ -1,0 +1,592 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/notetextconverter.h"
+
+#include "editor/graphicresizabletextview.h"
+#include "platform/text/rtfreader.h"
+#include "platform/text/rtfwriter.h"
+#include "platform/text/textdocumentconverter.h"
+
+#include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcNoteText, "skiffpane.editor.notetext")
+
+using platform::AttachmentPtr;
+using platform::AttributedString;
+using platform::TextAttributes;
+using platform::TextDocumentConverter;
+
+namespace {
+
+const QString ArchiveType = QStringLiteral("skiffpane-notetext");
+const QString RtfType = QStringLiteral("text/rtf");
+const QString RtfTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"), QStringLiteral("text/richtext")};
+const QString MozUrlType = QStringLiteral("text/x-moz-url");
+const QString AttachmentNamePrefix = QStringLiteral("attachment-");
+
+/// A document for reading HTML from outside: it loads no resources (no file or network reads).
+class InertDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+const PictureAttachment *pictureAttachment(const AttachmentPtr &attachment)
+{
+    return dynamic_cast<const PictureAttachment *>(attachment.get());
+}
+
+/// Calls `visit(position, format)` for each attachment character between `from` and `to`.
+template<typename Visit>
+void forEachObjectCharacter(const QTextDocument &document, int from, int to, Visit visit)
+{
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = fragment.position();
+            if (start >= to || start + fragment.length() <= from)
+                continue;
+            const QString text = fragment.text();
+            if (!text.contains(QChar::ObjectReplacementCharacter))
+                continue;
+            for (int i = 0; i < text.size(); ++i) {
+                const int position = start + i;
+                if (text.at(i) == QChar::ObjectReplacementCharacter && position >= from && position < to)
+                    visit(position, fragment.charFormat());
+            }
+        }
+    }
+}
+
+/// Replaces, in order, the attachments of the object characters of `text` that stand for cells.
+AttributedString withCellAttachments(AttributedString text, const QList<CellPtr> &cells,
+                                     const std::function<AttachmentPtr(const CellPtr &)> &attachmentFor)
+{
+    const QString &s = text.string();
+    qsizetype next = 0;
+    for (const CellPtr &cell : cells) {
+        const qsizetype index = s.indexOf(QChar::ObjectReplacementCharacter, next);
+        if (index < 0)
+            break;
+        next = index + 1;
+        if (!cell)
+            continue;
+        const AttachmentPtr attachment = attachmentFor(cell);
+        text.modifyAttributes({index, 1}, [&](TextAttributes &a) { a.attachment = attachment; });
+    }
+    return text;
+}
+
+/// `text` with every picture replaced by one space.
+AttributedString withPicturesAsSpaces(AttributedString text)
+{
+    const auto attachments = text.attachments();
+    for (auto it = attachments.rbegin(); it != attachments.rend(); ++it) {
+        if (!pictureAttachment(it->second))
+            continue;
+        text.replaceCharacters({it->first, 1}, QStringLiteral(" "));
+        text.removeAttribute(platform::AttributeKey::Attachment, {it->first, 1});
+    }
+    return text;
+}
+
+std::optional<QByteArray> cappedBytes(const QCborValue &value, bool required)
+{
+    if (value.isUndefined() && !required)
+        return QByteArray();
+    if (!value.isByteArray())
+        return std::nullopt;
+    QByteArray bytes = value.toByteArray();
+    if (bytes.size() > NoteTextConverter::MaxItemBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+NoteTextDefaults &NoteTextDefaults::shared()
+{
+    static NoteTextDefaults defaults;
+    return defaults;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor form
+
+void NoteTextConverter::setEditorText(GraphicResizableTextView &view, const AttributedString &text)
+{
+    QTextDocument &document = *view.document();
+    // Nothing is laid out while the text goes in and its pictures become cells; the view then lays
+    // a long text out in steps, starting with what shows.
+    view.beginReplacingText();
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    TextDocumentConverter::Options options;
+    options.decodePictures = false;
+    TextDocumentConverter(options).setDocumentText(document, text);
+    convertPictures(document, 0, document.characterCount(), &view);
+    for (const auto &[position, cell] : cellPositions(document))
+        cell->fitToWidth(view.pictureWidth());
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+    view.endReplacingText();
+    view.documentReplaced();
+}
+
+void NoteTextConverter::convertPictures(QTextDocument &document, int from, int to, GraphicResizableTextView *view)
+{
+    QList<std::pair<int, QTextCharFormat>> pictures;
+    forEachObjectCharacter(document, from, to, [&](int position, const QTextCharFormat &format) {
+        if (format.objectType() != KTGraphicAttachmentCell::PictureObjectType)
+            pictures.append({position, format});
+    });
+    if (pictures.isEmpty())
+        return;
+    QTextCursor cursor(&document);
+    for (const auto &[position, format] : pictures) {
+        const AttachmentPtr attachment = TextDocumentConverter::attachment(format);
+        CellPtr cell;
+        if (const PictureAttachment *carried = pictureAttachment(attachment)) {
+            cell = carried->cell()->clone();
+        } else if (format.isImageFormat()) {
+            const QVariant resource
+                = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+            if (resource.typeId() == QMetaType::QByteArray) {
+                // Decoded when first drawn.
+                QByteArray bytes = resource.toByteArray();
+                QBuffer buffer(&bytes);
+                const QSize size = QImageReader(&buffer).size();
+                if (!size.isValid())
+                    continue;
+                cell = CellPtr::create(bytes, size);
+            } else {
+                const QImage image = resource.value<QImage>();
+                if (image.isNull())
+                    continue;
+                cell = CellPtr::create(image);
+            }
+            cell->setStoredAttachment(attachment);
+        } else {
+            continue;
+        }
+        cell->setTextView(view);
+        QTextCharFormat f = format;
+        f.setObjectType(KTGraphicAttachmentCell::PictureObjectType);
+        f.setProperty(KTGraphicAttachmentCell::CellProperty, QVariant::fromValue(cell));
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(f);
+    }
+    PictureCellHandler::install(&document);
+}
+
+QList<CellPtr> NoteTextConverter::cellsInRange(const QTextDocument &document, int from, int to)
+{
+    QList<CellPtr> cells;
+    forEachObjectCharacter(document, from, to,
+                           [&](int, const QTextCharFormat &format) { cells.append(KTGraphicAttachmentCell::cellOf(format)); });
+    return cells;
+}
+
+QList<std::pair<int, CellPtr>> NoteTextConverter::cellPositions(const QTextDocument &document)
+{
+    QList<std::pair<int, CellPtr>> cells;
+    forEachObjectCharacter(document, 0, document.characterCount(), [&](int position, const QTextCharFormat &format) {
+        if (CellPtr cell = KTGraphicAttachmentCell::cellOf(format))
+            cells.append({position, std::move(cell)});
+    });
+    return cells;
+}
+
+AttributedString NoteTextConverter::storedText(const QTextDocument &document)
+{
+    const AttributedString text = TextDocumentConverter().attributedString(document);
+    return withCellAttachments(text, cellsInRange(document, 0, document.characterCount()),
+                               [](const CellPtr &cell) { return cell->attachmentForStorage(); });
+}
+
+AttributedString NoteTextConverter::editorText(const QTextDocument &document, int from, int to)
+{
+    const AttributedString text = TextDocumentConverter().attributedString(document, from, to);
+    return withCellAttachments(text, cellsInRange(document, from, to), [](const CellPtr &cell) -> AttachmentPtr {
+        return std::make_shared<const PictureAttachment>(cell->clone());
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forms for other programs
+
+QString NoteTextConverter::convertAttributedStringToString(const AttributedString &text)
+{
+    return withPicturesAsSpaces(text).string();
+}
+
+QByteArray NoteTextConverter::convertAttributedStringToRTF(const AttributedString &text)
+{
+    return platform::writeRtf(withPicturesAsSpaces(text));
+}
+
+QString NoteTextConverter::convertAttributedStringToHTML(const AttributedString &text)
+{
+    const auto document = TextDocumentConverter().createTextDocument(withPicturesAsSpaces(text));
+    return document->toHtml();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The note archive
+
+QByteArray NoteTextConverter::archive(const AttributedString &text)
+{
+    QCborArray attachments;
+    platform::RtfWriteOptions options;
+    options.attachmentFileName = [&](const platform::TextAttachment &attachment, qsizetype) -> QString {
+        QCborMap entry;
+        if (const auto *picture = dynamic_cast<const PictureAttachment *>(&attachment)) {
+            const KTGraphicAttachmentCell &cell = *picture->cell();
+            entry[QStringLiteral("kind")] = QStringLiteral("picture");
+            entry[QStringLiteral("image")] = cell.pngData();
+            entry[QStringLiteral("zoomScale")] = double(cell.zoomScale());
+            entry[QStringLiteral("angle")] = double(cell.angle());
+            if (!cell.originalData().isEmpty())
+                entry[QStringLiteral("originalData")] = cell.originalData();
+            if (!cell.originalFilename().isEmpty())
+                entry[QStringLiteral("originalFilename")] = cell.originalFilename();
+        } else if (attachment.fileWrapper().isRegularFile()) {
+            entry[QStringLiteral("kind")] = QStringLiteral("file");
+            entry[QStringLiteral("data")] = attachment.fileWrapper().regularFileContents();
+            entry[QStringLiteral("filename")] = attachment.fileWrapper().preferredFilename();
+        } else {
+            return {};
+        }
+        attachments.append(entry);
+        return AttachmentNamePrefix + QString::number(attachments.size() - 1);
+    };
+    QCborMap root;
+    root[QStringLiteral("type")] = ArchiveType;
+    root[QStringLiteral("version")] = ArchiveVersion;
+    root[QStringLiteral("rtf")] = platform::writeRtf(text, {}, options);
+    root[QStringLiteral("attachments")] = attachments;
+    return root.toCborValue().toCbor();
+}
+
+std::optional<AttributedString> NoteTextConverter::unarchive(const QByteArray &data)
+{
+    const auto fail = [](const char *why) -> std::optional<AttributedString> {
+        qCWarning(lcNoteText) << "** note text on the clipboard is not readable:" << why;
+        return std::nullopt;
+    };
+    if (data.size() > MaxArchiveBytes)
+        return fail("too large");
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(data, &error);
+    if (error.error != QCborError::NoError || !value.isMap())
+        return fail("not an archive");
+    const QCborMap root = value.toMap();
+    if (root.value(QStringLiteral("type")).toString() != ArchiveType)
+        return fail("wrong type");
+    if (!root.value(QStringLiteral("version")).isInteger()
+        || root.value(QStringLiteral("version")).toInteger() != ArchiveVersion)
+        return fail("unknown version");
+    const std::optional<QByteArray> rtf = cappedBytes(root.value(QStringLiteral("rtf")), true);
+    if (!rtf)
+        return fail("bad text");
+    const QCborValue list = root.value(QStringLiteral("attachments"));
+    if (!list.isArray() || list.toArray().size() > MaxAttachments)
+        return fail("bad attachment list");
+
+    // Decode every entry before the text: an entry that does not read fails the whole archive.
+    std::vector<AttachmentPtr> attachments;
+    for (const QCborValue &item : list.toArray()) {
+        if (!item.isMap())
+            return fail("bad attachment");
+        const QCborMap entry = item.toMap();
+        const QString kind = entry.value(QStringLiteral("kind")).toString();
+        if (kind == u"picture") {
+            const auto image = cappedBytes(entry.value(QStringLiteral("image")), true);
+            const auto original = cappedBytes(entry.value(QStringLiteral("originalData")), false);
+            const QCborValue zoom = entry.value(QStringLiteral("zoomScale"));
+            const QCborValue angle = entry.value(QStringLiteral("angle"));
+            const QCborValue name = entry.value(QStringLiteral("originalFilename"));
+            if (!image || !original || !zoom.isDouble() || !angle.isDouble() || !(name.isUndefined() || name.isString())
+                || name.toString().size() > 1024)
+                return fail("bad picture");
+            QBuffer buffer;
+            buffer.setData(*image);
+            QImageReader reader(&buffer, "png");
+            const QImage picture = reader.read();
+            if (picture.isNull())
+                return fail("bad picture image");
+            auto cell = CellPtr::create(picture);
+            cell->setZoomScale(float(zoom.toDouble()));
+            cell->setAngle(float(angle.toDouble()));
+            if (!original->isEmpty() || !name.toString().isEmpty())
+                cell->setOriginal(*original, name.toString());
+            attachments.push_back(std::make_shared<const PictureAttachment>(cell));
+        } else if (kind == u"file") {
+            const auto bytes = cappedBytes(entry.value(QStringLiteral("data")), true);
+            const QCborValue name = entry.value(QStringLiteral("filename"));
+            if (!bytes || !name.isString() || name.toString().size() > 1024)
+                return fail("bad file");
+            attachments.push_back(std::make_shared<const platform::TextAttachment>(
+                platform::FileWrapper::regularFile(*bytes, QFileInfo(name.toString()).fileName())));
+        } else {
+            return fail("unknown attachment kind");
+        }
+    }
+
+    platform::RtfReadOptions options;
+    options.attachmentResolver = [&](const QString &name) -> std::optional<platform::FileWrapper> {
+        if (!name.startsWith(AttachmentNamePrefix))
+            return std::nullopt;
+        bool ok = false;
+        const qsizetype index = name.mid(AttachmentNamePrefix.size()).toLongLong(&ok);
+        if (!ok || index < 0 || index >= qsizetype(attachments.size()))
+            return std::nullopt;
+        return platform::FileWrapper::regularFile({}, name);
+    };
+    QString readError;
+    std::optional<platform::RichTextDocument> read = platform::readRtf(*rtf, options, &readError);
+    if (!read)
+        return fail("bad text");
+    AttributedString text = std::move(read->text);
+    for (const auto &[index, attachment] : text.attachments()) {
+        const QString name = attachment->fileWrapper().preferredFilename();
+        bool ok = false;
+        const qsizetype n = name.startsWith(AttachmentNamePrefix)
+            ? name.mid(AttachmentNamePrefix.size()).toLongLong(&ok)
+            : -1;
+        const AttachmentPtr replacement
+            = ok && n >= 0 && n < qsizetype(attachments.size()) ? attachments.at(size_t(n)) : AttachmentPtr();
+        text.modifyAttributes({index, 1}, [&](TextAttributes &a) { a.attachment = replacement; });
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+NoteTextMimeData *NoteTextConverter::mimeData(const AttributedString &text)
+{
+    auto *data = new NoteTextMimeData;
+    data->setData(NoteTextMimeType, archive(text));
+    data->setData(RtfType, convertAttributedStringToRTF(text));
+    data->setHtml(convertAttributedStringToHTML(text));
+    data->setText(convertAttributedStringToString(text));
+    // Only a text that is one picture offers the picture itself.
+    if (text.length() == 1) {
+        if (const PictureAttachment *picture = pictureAttachment(text.attributesAt(0).attachment)) {
+            const CellPtr &cell = picture->cell();
+            data->setData(QStringLiteral("image/png"), cell->pngData());
+            data->setData(QStringLiteral("image/tiff"), cell->tiffData());
+            data->promisedCells = {cell};
+            // Other programs take a file: the picture written into this run's private folder.
+            if (const auto name = cell->writeToFileAt(privateFolder()))
+                data->setUrls({QUrl::fromLocalFile(privateFolder() + u'/' + *name)});
+        }
+    }
+    return data;
+}
+
+bool NoteTextConverter::canRead(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    if (data->hasText() || data->hasHtml() || data->hasUrls() || data->hasImage() || data->hasFormat(NoteTextMimeType)
+        || data->hasFormat(MozUrlType))
+        return true;
+    for (const QString &type : RtfTypes)
+        if (data->hasFormat(type))
+            return true;
+    for (const QString &type : data->formats())
+        if (type.startsWith(u"image/"))
+            return true;
+    return false;
+}
+
+TextAttributes NoteTextConverter::plainTextAttributes()
+{
+    TextAttributes a;
+    const NoteTextDefaults &defaults = NoteTextDefaults::shared();
+    if (defaults.defaultFont) {
+        if (const auto font = defaults.defaultFont()) {
+            platform::Font f;
+            f.name = font->family();
+            f.pointSize = font->pointSizeF() > 0 ? font->pointSizeF() : 12;
+            f.bold = font->bold();
+            f.italic = font->italic();
+            a.font = f;
+        }
+    }
+    if (defaults.defaultTextColor) {
+        if (const auto color = defaults.defaultTextColor())
+            a.foregroundColor = platform::Color::fromQColor(*color);
+    }
+    return a;
+}
+
+NoteTextConverter::ReadResult NoteTextConverter::readText(const QMimeData *data, const ReadContext &context)
+{
+    if (!data)
+        return {};
+    if ((context.modifiers & (Qt::ShiftModifier | Qt::AltModifier)) && data->hasText())
+        return data->text();
+    const TextAttributes plain = plainTextAttributes();
+    const NoteTextDefaults &defaults = NoteTextDefaults::shared();
+    if (defaults.forcePlainText && defaults.forcePlainText())
+        return AttributedString(data->text(), plain);
+
+    if (data->hasFormat(NoteTextMimeType)) {
+        if (auto text = unarchive(data->data(NoteTextMimeType)))
+            return *text;
+        return {};
+    }
+
+    // Pictures. A word processor that offers RTF beside a rendering of the selection means the text.
+    const bool hasRtf = std::any_of(std::begin(RtfTypes), std::end(RtfTypes),
+                                    [&](const QString &type) { return data->hasFormat(type); });
+    if (!hasRtf) {
+        QString imageType;
+        for (const QString &type : {QStringLiteral("image/tiff"), QStringLiteral("image/png")})
+            if (data->hasFormat(type) && imageType.isEmpty())
+                imageType = type;
+        for (const QString &type : data->formats())
+            if (imageType.isEmpty() && type.startsWith(u"image/"))
+                imageType = type;
+        if (!imageType.isEmpty() || data->hasImage()) {
+            if (!context.isDrop)
+                qCDebug(lcNoteText) << "sender is nil";
+            QString originalPath;
+            if (context.isDrop) {
+                const QStringList names = namesOfPromisedFilesDroppedAtDestination(privateFolder(), data);
+                if (!names.isEmpty())
+                    originalPath = privateFolder() + u'/' + names.first();
+            }
+            const QByteArray bytes = imageType.isEmpty() ? QByteArray() : data->data(imageType);
+            QImage image = bytes.size() <= MaxItemBytes ? QImage::fromData(bytes) : QImage();
+            if (image.isNull() && data->hasImage())
+                image = qvariant_cast<QImage>(data->imageData());
+            if (image.isNull())
+                return {};
+            return attributedStringFromImage(image, originalPath);
+        }
+    }
+
+    if (data->hasFormat(MozUrlType)) {
+        const QByteArray raw = data->data(MozUrlType);
+        const QString list = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
+        const QStringList lines = list.split(u'\n');
+        AttributedString text;
+        for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+            const QString urlString = lines.at(i).trimmed();
+            const QUrl url(urlString, QUrl::StrictMode);
+            if (!url.isValid() || url.isRelative())
+                continue;
+            const QString title = lines.at(i + 1).trimmed();
+            TextAttributes a = plain;
+            a.link = url.toString();
+            text.append(title.isEmpty() ? urlString : title, a);
+        }
+        return text;
+    }
+
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        const bool anyLocal = std::any_of(urls.begin(), urls.end(), [](const QUrl &u) { return u.isLocalFile(); });
+        if (anyLocal) {
+            AttributedString text;
+            for (const QUrl &url : urls) {
+                const QString path = url.toLocalFile();
+                if (!url.isLocalFile() || !fileIsPicture(path))
+                    continue;
+                QFile file(path);
+                if (file.size() > MaxDroppedFileBytes || !file.open(QIODevice::ReadOnly)) {
+                    qCWarning(lcNoteText) << "** picture not inserted (too large or unreadable):" << path;
+                    continue;
+                }
+                TextAttributes a;
+                a.attachment = std::make_shared<const platform::TextAttachment>(
+                    platform::FileWrapper::regularFile(file.readAll(), QFileInfo(path).fileName()));
+                text.append(QString(QChar::ObjectReplacementCharacter), a);
+            }
+            return text;
+        }
+    }
+
+    for (const QString &type : RtfTypes) {
+        if (!data->hasFormat(type))
+            continue;
+        if (auto read = platform::readRtf(data->data(type)))
+            return read->text;
+        return {};
+    }
+
+    if (data->hasHtml() && data->data(QStringLiteral("text/html")).size() <= MaxItemBytes) {
+        InertDocument document;
+        document.setHtml(data->html());
+        return TextDocumentConverter().attributedString(document);
+    }
+    if (data->hasText())
+        return AttributedString(data->text(), plain);
+    return {};
+}
+
+QStringList NoteTextConverter::namesOfPromisedFilesDroppedAtDestination(const QString &folder, const QMimeData *data)
+{
+    QStringList names;
+    const auto *ours = qobject_cast<const NoteTextMimeData *>(data);
+    if (!ours)
+        return names;
+    for (const CellPtr &cell : ours->promisedCells)
+        if (const auto name = cell->writeToFileAt(folder))
+            names.append(*name);
+    return names;
+}
+
+QString NoteTextConverter::privateFolder()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid())
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/skiffpane-drop-XXXXXX"));
+    return folder->path();
+}
+
+bool NoteTextConverter::fileIsPicture(const QString &path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!type.isValid() || !type.name().startsWith(u"image/"))
+        return false;
+    return QImageReader(path).canRead();
+}
+
+std::optional<AttributedString> NoteTextConverter::attributedStringFromImageData(const QByteArray &data,
+                                                                                const QString &originalPath)
+{
+    if (data.isEmpty() || data.size() > MaxItemBytes)
+        return std::nullopt;
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        return std::nullopt;
+    return attributedStringFromImage(image, originalPath);
+}
+
+AttributedString NoteTextConverter::attributedStringFromImage(const QImage &image, const QString &originalPath)
+{
+    TextAttributes a;
+    a.attachment
+        = std::make_shared<const PictureAttachment>(KTGraphicAttachmentCell::graphicAttachmentCellWithImage(image, originalPath));
+    return AttributedString(QString(QChar::ObjectReplacementCharacter), a);
+}

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/graphicresizabletextview.h"
+#include "editor/linkopener.h"
+#include "editor/notetextconverter.h"
+#include "tests/editor/editor_test_support.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using platform::AttributedString;
+using platform::TextAttributes;
+
+namespace {
+
+struct RecordingDelegate : NoteTextViewDelegate {
+    bool allow = true;
+    int asked = 0;
+    int pastes = 0;
+    bool textViewShouldChangeText(GraphicResizableTextView &, int, int, const QString &) override
+    {
+        ++asked;
+        return allow;
+    }
+    void iOS7_PasteFix(GraphicResizableTextView &) override { ++pastes; }
+};
+
+struct View {
+    GraphicResizableTextView view;
+    RecordingDelegate delegate;
+    View()
+    {
+        view.setDelegate(&delegate);
+        view.setTextContainerInset({3, 6});
+        editortest::showFocused(view);
+    }
+    void select(int from, int to)
+    {
+        QTextCursor c(view.document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        view.setTextCursor(c);
+    }
+    QPoint centreOf(int index) const
+    {
+        return view.viewportRectForDocumentRect(view.rectForCharRange(index)).center();
+    }
+    QString text() const { return view.document()->toPlainText(); }
+};
+
+AttributedString sized(const QString &s, double size)
+{
+    return AttributedString(s, TextAttributes{.font = platform::Font{.name = "Helvetica", .pointSize = size}});
+}
+
+} // namespace
+
+TEST(Checkbox, InsertGoesBeforeTheSelectionKeepsItAndUndoesAlone)
+{
+    View v;
+    v.view.setNoteText(sized(QStringLiteral("buy milk"), 18));
+    v.select(4, 8);
+    v.view.insertCheckbox();
+    const QString off = GraphicResizableTextView::checkboxOff();
+    EXPECT_EQ(v.text(), QStringLiteral("buy ") + off + QStringLiteral("milk"));
+    EXPECT_EQ(v.view.textCursor().selectedText(), QStringLiteral("milk"));
+    // The mark keeps the size of the text it sits in and the family note files store for it.
+    const AttributedString stored = v.view.noteText();
+    EXPECT_EQ(stored.attributesAt(4).font->name, GraphicResizableTextView::CheckboxFontName);
+    EXPECT_EQ(stored.attributesAt(4).font->pointSize, 18);
+    EXPECT_EQ(stored.attributesAt(5).font->name, QStringLiteral("Helvetica"));
+
+    v.view.undo();
+    EXPECT_EQ(v.text(), QStringLiteral("buy milk"));
+
+    // The keyboard way in.
+    QTest::keyClick(v.view.viewport(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(v.text().count(off), 1);
+}
+
+TEST(Checkbox, AnEmptyNoteTakesTheDefaultSizeAndARefusalChangesNothing)
+{
+    View v;
+    NoteTextDefaults::shared().defaultFont = [] { return QFont(QStringLiteral("DejaVu Sans"), 15); };
+    v.view.insertCheckbox();
+    EXPECT_EQ(v.view.noteText().attributesAt(0).font->pointSize, 15);
+    NoteTextDefaults::shared().defaultFont = nullptr;
+
+    v.delegate.allow = false;
+    const QString before = v.text();
+    v.view.insertCheckbox();
+    EXPECT_EQ(v.text(), before);
+}
+
+TEST(Checkbox, AClickTogglesTheMarkUnderThePointerOnly)
+{
+    View v;
+    const QString off = GraphicResizableTextView::checkboxOff();
+    const QString on = GraphicResizableTextView::checkboxOn();
+    v.view.setNoteText(sized(off + QStringLiteral("a") + off, 24));
+    // Zoomed, so that points and document positions differ.
+    v.view.setZoom(1.5);
+
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.centreOf(2));
+    EXPECT_EQ(v.text(), off + QStringLiteral("a") + on);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.centreOf(1));
+    EXPECT_EQ(v.text(), off + QStringLiteral("a") + on);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.centreOf(2));
+    EXPECT_EQ(v.text(), off + QStringLiteral("a") + off);
+    v.view.undo();
+    EXPECT_EQ(v.text(), off + QStringLiteral("a") + on);
+
+    v.delegate.allow = false;
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.centreOf(0));
+    EXPECT_EQ(v.text(), off + QStringLiteral("a") + on);
+}
+
+TEST(Paste, AttributedPasteIsOneUndoStepAndTellsTheDelegate)
+{
+    View v;
+    v.view.setNoteText(AttributedString(QStringLiteral("ab")));
+    v.select(1, 1);
+    auto *data = new QMimeData;
+    AttributedString bold(QStringLiteral("XYZ\nW"), TextAttributes{.font = platform::Font{.bold = true}});
+    data->setData(NoteTextConverter::NoteTextMimeType, NoteTextConverter::archive(bold));
+    QGuiApplication::clipboard()->setMimeData(data);
+    v.view.paste();
+    EXPECT_EQ(v.view.noteText().string(), QStringLiteral("aXYZ\nWb"));
+    EXPECT_TRUE(v.view.noteText().attributesAt(1).font->bold);
+    EXPECT_EQ(v.delegate.pastes, 1);
+    v.view.undo();
+    EXPECT_EQ(v.text(), QStringLiteral("ab"));
+}
+
+TEST(Paste, CopyingAPictureAndPastingItKeepsZoomAndAngle)
+{
+    View v;
+    auto cell = CellPtr::create(QImage(40, 40, QImage::Format_RGB32));
+    cell->setZoomScale(0.5f);
+    cell->setAngle(90);
+    TextAttributes a;
+    a.attachment = std::make_shared<const PictureAttachment>(cell);
+    v.view.pasteText(AttributedString(QString(QChar::ObjectReplacementCharacter), a));
+    v.select(0, 1);
+    v.view.copy();
+
+    View other;
+    other.view.paste();
+    const auto cells = NoteTextConverter::cellPositions(*other.view.document());
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_FLOAT_EQ(cells[0].second->zoomScale(), 0.5f);
+    EXPECT_FLOAT_EQ(cells[0].second->angle(), 90);
+    EXPECT_EQ(cells[0].second->textView(), &other.view);
+}
+
+TEST(Links, SafeSchemesOpenAtOnceOthersOnlyAfterTheQuestion)
+{
+    QList<QUrl> opened;
+    bool answer = false;
+    int questions = 0;
+    LinkOpener::setOpener([&](const QUrl &url) { opened.append(url); return true; });
+    LinkOpener::setQuestion([&](const QUrl &, QWidget *) { ++questions; return answer; });
+    struct Case {
+        const char *link;
+        bool asks;
+        bool opens;
+    };
+    const Case cases[] = {{"https://example.org/", false, true}, {"http://x/", false, true},
+                          {"mailto:a@b.c", false, true},         {"file:///tmp/x", false, true},
+                          {"smb://host/share", true, false},     {"javascript:alert(1)", true, false},
+                          {"not a link", false, false}};
+    for (const Case &c : cases) {
+        opened.clear();
+        questions = 0;
+        LinkOpener::open(QString::fromLatin1(c.link));
+        EXPECT_EQ(questions, c.asks ? 1 : 0) << c.link;
+        EXPECT_EQ(!opened.isEmpty(), c.opens) << c.link;
+    }
+    answer = true;
+    EXPECT_TRUE(LinkOpener::open(QStringLiteral("smb://host/share")));
+
+    // A click on a link in the text opens it.
+    opened.clear();
+    View v;
+    v.view.setNoteText(AttributedString(QStringLiteral("see here"), TextAttributes{.link = QStringLiteral("https://example.org/")}));
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.centreOf(2));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.org/")));
+}
+
+TEST(Pictures, AClickSelectsAPictureAndDraggingItCarriesThePictureAndItsFile)
+{
+    View v;
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    TextAttributes a;
+    a.attachment = std::make_shared<const PictureAttachment>(CellPtr::create(image));
+    AttributedString text(QStringLiteral("ab"));
+    text.append(AttributedString(QString(QChar::ObjectReplacementCharacter), a));
+    text.append(AttributedString(QStringLiteral("cd")));
+    v.view.pasteText(text);
+    std::unique_ptr<QMimeData> dragged;
+    v.view.setDragStarter([&](QMimeData *data) { dragged.reset(data); });
+
+    const QPoint centre = v.centreOf(2);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(v.view.textCursor().selectionStart(), 2);
+    EXPECT_EQ(v.view.textCursor().selectionEnd(), 3);
+    EXPECT_FALSE(dragged);
+
+    QTest::mousePress(v.view.viewport(), Qt::LeftButton, {}, centre);
+    QMouseEvent move(QEvent::MouseMove, centre + QPoint(20, 0), v.view.viewport()->mapToGlobal(centre + QPoint(20, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.view.viewport(), &move);
+    QTest::mouseRelease(v.view.viewport(), Qt::LeftButton, {}, centre + QPoint(20, 0));
+    ASSERT_TRUE(dragged);
+    EXPECT_TRUE(dragged->hasFormat(QStringLiteral("image/png")));
+    ASSERT_EQ(dragged->urls().size(), 1);
+    EXPECT_TRUE(QFile::exists(dragged->urls().first().toLocalFile()));
+
+    // A destination in this process asks the drag's own data for the promised file.
+    QTemporaryDir folder;
+    const QStringList names = NoteTextConverter::namesOfPromisedFilesDroppedAtDestination(folder.path(), dragged.get());
+    EXPECT_EQ(names, QStringList{QStringLiteral("Picture.tiff")});
+    QMimeData foreign;
+    EXPECT_TRUE(NoteTextConverter::namesOfPromisedFilesDroppedAtDestination(folder.path(), &foreign).isEmpty());
+}
+
+TEST(Drops, WhatComesFromElsewhereIsCopiedNeverMoved)
+{
+    View v;
+    QMimeData data;
+    data.setText(QStringLiteral("dropped"));
+    const QPoint at = v.view.viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(v.view.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(v.view.viewport(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(v.text(), QStringLiteral("dropped"));
+    // A source that allows only moving is refused.
+    QDragEnterEvent moveOnly(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.view.viewport(), &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted());
+}

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/colorlabelmenuitemview.h"
+#include "editor/ktnotetextview.h"
+#include "editor/ktrenameviewcontroller.h"
+#include "editor/kttextviewpreviewcontroller.h"
+#include "editor/kttextviewwindowcontroller.h"
+#include "editor/notetextconverter.h"
+
+#include "core/documents/ktdocument.h"
+#include "platform/text/rtfd.h"
+#include "platform/data/userdefaults.h"
+#include "tests/editor/editor_test_support.h"
+#include "tests/support/test_env.h"
+#include "themes/thememanager.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using platform::AttributedString;
+using platform::TextAttributes;
+
+namespace {
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ThemeManager::resetSharedManager();
+        ASSERT_TRUE(m_dir.isValid());
+        KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+            return std::make_unique<KTTextViewWindowController>(&document);
+        });
+    }
+    void TearDown() override
+    {
+        KTDocument::setWindowControllerFactory({});
+        KTTextViewWindowController::setKeyValueStoreLookup({});
+        ThemeManager::resetSharedManager();
+    }
+    QString path(const QString &name) const { return m_dir.path() + u'/' + name; }
+    std::unique_ptr<KTDocument> open(const QString &name)
+    {
+        auto document = KTDocument::open(QUrl::fromLocalFile(path(name)),
+                                         KTDocument::typeForExtension(QFileInfo(name).suffix()));
+        if (document)
+            document->makeWindowControllers();
+        return document;
+    }
+    static KTTextViewWindowController *controller(const KTDocument &document)
+    {
+        return dynamic_cast<KTTextViewWindowController *>(document.windowController());
+    }
+    QTemporaryDir m_dir{skptest::homePath() + QStringLiteral("/notes-XXXXXX")};
+};
+
+} // namespace
+
+TEST_F(EditorTest, UnfoldReadsTheFileEditsMarkDirtyAndAPictureMakesThePackage)
+{
+    skptest::writeFile(path(QStringLiteral("Note.rtf")), "{\\rtf1\\ansi {\\b Hello} world}");
+    auto document = open(QStringLiteral("Note.rtf"));
+    ASSERT_TRUE(document);
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    KTNoteTextView *view = c->textView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("Hello world"));
+    EXPECT_FALSE(document->model()->isDirty());
+
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    view->setTextCursor(end);
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), editortest::pngBytes({30, 20}));
+    view->insertFromMimeData(data);
+    delete data;
+    EXPECT_TRUE(document->model()->isDirty());
+    c->save();
+
+    // Folded and unfolded again at once: the file holds the edit, now as a package.
+    c->setContentWindow(nullptr);
+    EXPECT_FALSE(c->hasTextView());
+    const QString package = path(QStringLiteral("Note.rtfd"));
+    const auto stored = platform::readRtfd(document->fileURL().toLocalFile());
+    ASSERT_TRUE(stored) << document->fileURL().toLocalFile().toStdString();
+    EXPECT_EQ(document->fileURL().toLocalFile(), package);
+    EXPECT_TRUE(stored->text.attributesAt(0).font->bold);
+    EXPECT_EQ(stored->text.attachments().size(), 1);
+    ASSERT_TRUE(c->generateContentView());
+    EXPECT_EQ(NoteTextConverter::cellPositions(*c->textView()->document()).size(), 1);
+
+    // Without its picture the note is plain RTF again.
+    QTextCursor all(c->textView()->document());
+    all.movePosition(QTextCursor::End);
+    all.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    all.removeSelectedText();
+    c->save();
+    EXPECT_EQ(document->fileURL().toLocalFile(), path(QStringLiteral("Note.rtf")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isFile());
+}
+
+TEST_F(EditorTest, AnEmptyNoteTypesInTheDefaultFontAndColour)
+{
+    skptest::writeFile(path(QStringLiteral("Empty.rtf")), "{\\rtf1\\ansi }");
+    NoteTextDefaults::shared().defaultFont = [] { return QFont(QStringLiteral("DejaVu Serif"), 17); };
+    NoteTextDefaults::shared().defaultTextColor = [] { return QColor(Qt::blue); };
+    auto document = open(QStringLiteral("Empty.rtf"));
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    KTNoteTextView *view = c->textView();
+    view->show();
+    view->setFocus();
+    (void)QTest::qWaitForWindowExposed(view);
+    QTest::keyClicks(view->viewport(), QStringLiteral("abc"));
+    const AttributedString text = view->noteText();
+    ASSERT_EQ(text.string(), QStringLiteral("abc"));
+    EXPECT_EQ(text.attributesAt(1).font->pointSize, 17);
+    EXPECT_EQ(text.attributesAt(1).foregroundColor->toQColor(), QColor(Qt::blue));
+    NoteTextDefaults::shared() = {};
+}
+
+TEST_F(EditorTest, TextCheckingKeysApplyWhenPresentAndAreAllWrittenOnSave)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    for (const QString &key : KTTextViewWindowController::textCheckingKeys())
+        defaults.removeObjectForKey(key);
+    defaults.setBool(true, QStringLiteral("KTTextViewWindow-AutomaticQuoteSubstitutionEnabled"));
+    defaults.setBool(false, QStringLiteral("KTTextViewWindow-ContinuousSpellCheckingEnabled"));
+    defaults.setBool(true, KTNoteTextView::SpellCheckingKey);
+    skptest::writeFile(path(QStringLiteral("N.rtf")), "{\\rtf1\\ansi x}");
+    auto document = open(QStringLiteral("N.rtf"));
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    const TextCheckingSettings s = c->textView()->textChecking();
+    EXPECT_TRUE(s.automaticQuoteSubstitution);
+    EXPECT_FALSE(s.continuousSpellChecking);
+    EXPECT_EQ(s.automaticLinkDetection, TextCheckingSettings{}.automaticLinkDetection);
+    // The older key follows the setting the editor applied.
+    EXPECT_FALSE(defaults.boolForKey(KTNoteTextView::SpellCheckingKey));
+    c->save();
+    for (const QString &key : KTTextViewWindowController::textCheckingKeys())
+        EXPECT_TRUE(defaults.contains(key)) << key.toStdString();
+}
+
+TEST_F(EditorTest, ColourEntriesComeFromTheStoreThenTheDefaults)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setString(QStringLiteral("#102030"), QStringLiteral("BGColorSet2"));
+    defaults.setString(QStringLiteral("#405060"), QStringLiteral("BGColorSet3"));
+    defaults.setString(QStringLiteral("Mine"), QStringLiteral("BGColorSetTitle0"));
+    QVariantMap store{{QStringLiteral("BGColorSet2"), QStringLiteral("not a colour")},
+                      {QStringLiteral("BGColorSet3"), 42},
+                      {QStringLiteral("BGColorSet4"), QStringLiteral("#0000ff")}};
+    KTTextViewWindowController::setKeyValueStoreLookup([&](const QString &key) { return store.value(key); });
+    const QList<QColor> colors = KTTextViewWindowController::backgroundColors();
+    ASSERT_EQ(colors.size(), 7);
+    EXPECT_EQ(colors[0], QColor(Qt::white));
+    EXPECT_EQ(colors[1].red(), 254);
+    EXPECT_EQ(colors[3], QColor(166, 255, 144)); // unparsable in the store: built in, defaults unasked
+    EXPECT_EQ(colors[4], QColor(0x40, 0x50, 0x60)); // not a string in the store: the defaults
+    EXPECT_EQ(colors[5], QColor(0, 0, 255));
+    const QStringList labels = KTTextViewWindowController::backgroundColorLabels();
+    ASSERT_EQ(labels.size(), 7);
+    EXPECT_EQ(labels[1], QStringLiteral("Mine"));
+}
+
+TEST_F(EditorTest, PickerChoosesTheHitCircleMarksTheCurrentColourAndNoneClears)
+{
+    skptest::writeFile(path(QStringLiteral("C.rtf")), "{\\rtf1\\ansi x}");
+    auto document = open(QStringLiteral("C.rtf"));
+    KTTextViewWindowController *c = controller(*document);
+    ColorLabelMenuItemView view;
+    view.setColors(KTTextViewWindowController::backgroundColors());
+    view.setLabelTitles(KTTextViewWindowController::backgroundColorLabels());
+    EXPECT_EQ(c->currentlySelectedLabels(view), std::nullopt);
+
+    QObject::connect(&view, &ColorLabelMenuItemView::chosen, &view,
+                     [&](int index) { c->applyLabelToSelectedRows(view, index); });
+    QSignalSpy chosen(&view, &ColorLabelMenuItemView::chosen);
+    // A release on the yellow circle chooses it, with no hover seen before.
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, view.rectForColorViewAtIndex(1).center());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(view.selectedLabel(), ColorLabelMenuItemView::NotFound);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTDefaultBackgroundColor")), 1);
+    ASSERT_TRUE(document->backgroundColor());
+
+    // Read back from the file (8-bit components), the colour is still marked.
+    auto again = open(QStringLiteral("C.rtf"));
+    EXPECT_EQ(controller(*again)->currentlySelectedLabels(view), QList<int>{1});
+    ColorLabelMenuItemView fresh;
+    fresh.setColors(view.colors());
+    fresh.setDelegate(controller(*again));
+    EXPECT_EQ(fresh.selectedLabels(), QList<int>{1});
+
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(2, 2)); // outside every circle
+    EXPECT_EQ(chosen.size(), 1);
+    c->applyLabelToSelectedRows(view, -1);
+    EXPECT_TRUE(document->backgroundColor());
+    QTest::mouseRelease(&view, Qt::RightButton, {}, view.rectForColorViewAtIndex(0).center());
+    EXPECT_EQ(chosen.size(), 2);
+    EXPECT_FALSE(document->backgroundColor());
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTDefaultBackgroundColor")), 0);
+}
+
+TEST(ColorLabelMenuItemView, CirclesSitWhereTheRowSaysAndHoverShowsTheName)
+{
+    ColorLabelMenuItemView view;
+    const int xs[] = {20, 44, 63, 82, 101, 120, 139, 158};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(view.rectForColorViewAtIndex(i).x(), xs[i]);
+        EXPECT_EQ(view.rectForColorViewAtIndex(i).bottom() + 1, view.height() - 18);
+    }
+    EXPECT_DOUBLE_EQ(view.nameCentreX(), 98.5);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+    QMouseEvent move(QEvent::MouseMove, view.rectForColorViewAtIndex(1).center(),
+                     view.mapToGlobal(view.rectForColorViewAtIndex(1).center()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_EQ(view.selectedLabel(), 1);
+    EXPECT_TRUE(view.isTrackEntered());
+}
+
+namespace {
+struct RenameRecorder : KTRenameDelegate {
+    QStringList names;
+    int cancels = 0;
+    void renameTo(const QString &name) override { names << name; }
+    void renameCancelled() override { ++cancels; }
+};
+} // namespace
+
+TEST(Rename, ReturnRenamesEscapeCancelsBlankAndSameNamesRenameNothing)
+{
+    KTRenameViewController rename;
+    RenameRecorder recorder;
+    rename.setDelegate(&recorder);
+    rename.setFilename(QStringLiteral("Groceries"));
+    struct Case {
+        QString typed;
+        int key;
+        QStringList names;
+        int cancels;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Shopping"), Qt::Key_Return, {QStringLiteral("Shopping")}, 0},
+        {QStringLiteral("  "), Qt::Key_Return, {}, 0},
+        {QString(), Qt::Key_Enter, {}, 0},
+        {QStringLiteral("Groceries"), Qt::Key_Return, {}, 1},
+        {QStringLiteral("Other"), Qt::Key_Escape, {}, 1},
+    };
+    for (const Case &c : cases) {
+        recorder.names.clear();
+        recorder.cancels = 0;
+        rename.field()->setText(c.typed);
+        QTest::keyClick(rename.field(), Qt::Key(c.key));
+        EXPECT_EQ(recorder.names, c.names) << c.typed.toStdString();
+        EXPECT_EQ(recorder.cancels, c.cancels) << c.typed.toStdString();
+    }
+}
+
+TEST(Preview, PicturesShowAsCellsAtTheirStoredSize)
+{
+    TextAttributes a;
+    a.attachment = std::make_shared<const platform::TextAttachment>(
+        platform::FileWrapper::regularFile(editortest::pngBytes({2000, 100}), QStringLiteral("p.png")));
+    AttributedString text(QStringLiteral("x"));
+    text.append(AttributedString(QString(QChar::ObjectReplacementCharacter), a));
+    KTTextViewPreviewController preview(text);
+    const auto cells = NoteTextConverter::cellPositions(*preview.textView()->document());
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_FLOAT_EQ(cells[0].second->zoomScale(), 1);
+    EXPECT_TRUE(preview.textView()->isReadOnly());
+}
+
+TEST_F(EditorTest, AContentWindowThatDeletesTheEditorLeavesNoTextView)
+{
+    skptest::writeFile(path(QStringLiteral("W.rtf")), "{\\rtf1\\ansi x}");
+    auto document = open(QStringLiteral("W.rtf"));
+    KTTextViewWindowController *c = controller(*document);
+    auto window = std::make_unique<QWidget>();
+    QWidget *content = c->generateContentView();
+    ASSERT_TRUE(content);
+    content->setParent(window.get());
+    c->setContentWindow(window.get());
+    EXPECT_TRUE(c->isTextViewInWindow());
+    window.reset();
+    EXPECT_FALSE(c->hasTextView());
+    EXPECT_FALSE(c->isTextViewInWindow());
+    EXPECT_TRUE(c->generateContentView());
+}

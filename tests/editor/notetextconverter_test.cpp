@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/graphicresizabletextview.h"
+#include "editor/notetextconverter.h"
+#include "platform/text/rtfd.h"
+#include "tests/editor/editor_test_support.h"
+
+#include <QBuffer>
+#include <QCborMap>
+#include <QCborValue>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using platform::AttributedString;
+using platform::TextAttributes;
+
+using editortest::pngBytes;
+
+namespace {
+
+AttributedString pictureAttachment(const QByteArray &bytes, const QString &name = QStringLiteral("file.png"))
+{
+    TextAttributes a;
+    a.attachment = std::make_shared<const platform::TextAttachment>(platform::FileWrapper::regularFile(bytes, name));
+    return AttributedString(QString(QChar::ObjectReplacementCharacter), a);
+}
+
+AttributedString cellText(const CellPtr &cell)
+{
+    TextAttributes a;
+    a.attachment = std::make_shared<const PictureAttachment>(cell);
+    return AttributedString(QString(QChar::ObjectReplacementCharacter), a);
+}
+
+CellPtr cellOfText(const AttributedString &text, qsizetype index = 0)
+{
+    const auto *p = dynamic_cast<const PictureAttachment *>(text.attributesAt(index).attachment.get());
+    return p ? p->cell() : CellPtr();
+}
+
+struct View {
+    GraphicResizableTextView view;
+    View() { editortest::showFocused(view, {500, 400}); }
+};
+
+} // namespace
+
+TEST(PictureCell, CellSizeSwapsSidesOnlyForQuarterTurns)
+{
+    struct Case {
+        float zoom, angle;
+        QSize size;
+    };
+    const Case cases[] = {{0.5f, 90, {150, 200}}, {0.5f, 180, {200, 150}}, {1, 270, {300, 400}}, {1, 0, {400, 300}}};
+    for (const Case &c : cases) {
+        KTGraphicAttachmentCell cell(QImage(400, 300, QImage::Format_RGB32));
+        cell.setZoomScale(c.zoom);
+        cell.setAngle(c.angle);
+        EXPECT_EQ(cell.cellSize(), c.size) << c.zoom << " " << c.angle;
+    }
+}
+
+TEST(PictureCell, TitleFormAndHostileZoomsGiveUsableValues)
+{
+    struct Case {
+        QString title;
+        float zoom, angle;
+    };
+    const Case cases[] = {{"1.5, 90", 1.5f, 90}, {"", 1, 0}, {"0, 45", 1, 45}, {"-3", 1, 0}, {"nan, nan", 1, 0},
+                          {"1e30, 12.7", 100, 12}};
+    for (const Case &c : cases) {
+        const auto decoded = KTGraphicAttachmentCell::decodeTitle(c.title);
+        EXPECT_FLOAT_EQ(decoded.zoom, c.zoom) << c.title.toStdString();
+        EXPECT_FLOAT_EQ(decoded.angle, c.angle) << c.title.toStdString();
+    }
+    KTGraphicAttachmentCell cell(QImage(10, 10, QImage::Format_RGB32));
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        cell.setZoomScale(bad);
+        EXPECT_FLOAT_EQ(cell.zoomScale(), 1.0f);
+    }
+}
+
+TEST(PictureCell, PromisedFilesGetFreeNamesInsideTheFolderAndFailuresNoName)
+{
+    QTemporaryDir folder;
+    const QByteArray original = pngBytes({4, 4}, Qt::red);
+    QFile taken(folder.filePath(QStringLiteral("a.png")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+
+    KTGraphicAttachmentCell named(QImage::fromData(original));
+    named.setOriginal(original, QStringLiteral("a.png"));
+    EXPECT_EQ(named.writeToFileAt(folder.path()), QStringLiteral("a-2.png"));
+    QFile written(folder.filePath(QStringLiteral("a-2.png")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), original);
+
+    KTGraphicAttachmentCell plain(QImage::fromData(original));
+    EXPECT_EQ(plain.writeToFileAt(folder.path()), QStringLiteral("Picture.tiff"));
+    EXPECT_EQ(plain.writeToFileAt(folder.path()), QStringLiteral("Picture-2.tiff"));
+    EXPECT_FALSE(QImageReader(folder.filePath(QStringLiteral("Picture.tiff"))).read().isNull());
+
+    KTGraphicAttachmentCell escaping(QImage::fromData(original));
+    escaping.setOriginal(original, QStringLiteral("../../x.png"));
+    EXPECT_EQ(escaping.writeToFileAt(folder.path()), QStringLiteral("x.png"));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("x.png"))));
+
+    EXPECT_EQ(plain.writeToFileAt(folder.filePath(QStringLiteral("missing/deeper"))), std::nullopt);
+}
+
+TEST(NoteTextConverter, TwoPicturesKeepTheirBytesAndDistinctFilesInThePackage)
+{
+    View v;
+    const QByteArray red = pngBytes({20, 10}, Qt::red);
+    const QByteArray blue = pngBytes({10, 20}, Qt::blue);
+    AttributedString text(QStringLiteral("A "));
+    text.append(pictureAttachment(red));
+    text.append(AttributedString(QStringLiteral(" B ")));
+    text.append(pictureAttachment(blue));
+    v.view.setNoteText(text);
+    EXPECT_EQ(NoteTextConverter::cellPositions(*v.view.document()).size(), 2);
+
+    // A picture the editor only showed is written back with the bytes it was stored with; a new one
+    // is stored as TIFF.
+    QTextCursor end(v.view.document());
+    end.movePosition(QTextCursor::End);
+    v.view.setTextCursor(end);
+    v.view.pasteText(cellText(CellPtr::create(QImage::fromData(pngBytes({8, 8}, Qt::green)))));
+    const AttributedString stored = v.view.noteText();
+    const auto attachments = stored.attachments();
+    ASSERT_EQ(attachments.size(), 3);
+    EXPECT_EQ(attachments[0].second->fileWrapper().regularFileContents(), red);
+    EXPECT_EQ(attachments[1].second->fileWrapper().regularFileContents(), blue);
+    EXPECT_EQ(attachments[2].second->fileWrapper().preferredFilename(), QStringLiteral("file.tiff"));
+
+    const platform::FileWrapper package = platform::rtfdFileWrapper(stored);
+    EXPECT_EQ(package.fileWrappers().size(), 4u); // TXT.rtf and three pictures
+    const auto reread = platform::readRtfd(package);
+    ASSERT_TRUE(reread);
+    const auto back = reread->text.attachments();
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_NE(back[0].second->fileWrapper().regularFileContents(), back[1].second->fileWrapper().regularFileContents());
+
+    // The plain and RTF forms hold a space for each picture.
+    const AttributedString editor = NoteTextConverter::editorText(*v.view.document(), 0, v.view.document()->characterCount() - 1);
+    EXPECT_EQ(NoteTextConverter::convertAttributedStringToString(editor), QStringLiteral("A   B   "));
+    const auto rtf = platform::readRtf(NoteTextConverter::convertAttributedStringToRTF(editor));
+    ASSERT_TRUE(rtf);
+    EXPECT_FALSE(rtf->text.containsAttachments());
+}
+
+TEST(NoteTextConverter, OnlyASinglePictureOffersImageTypesAndAFile)
+{
+    auto cell = CellPtr::create(QImage::fromData(pngBytes({6, 6}, Qt::red)));
+    std::unique_ptr<NoteTextMimeData> one(NoteTextConverter::mimeData(cellText(cell)));
+    for (const char *type : {"image/png", "image/tiff", "text/uri-list", "text/rtf", "text/html", "text/plain"})
+        EXPECT_TRUE(one->hasFormat(QString::fromLatin1(type))) << type;
+    EXPECT_TRUE(one->hasFormat(NoteTextConverter::NoteTextMimeType));
+    ASSERT_EQ(one->urls().size(), 1);
+    EXPECT_TRUE(one->urls().first().toLocalFile().startsWith(NoteTextConverter::privateFolder()));
+    EXPECT_EQ(QFile(NoteTextConverter::privateFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    AttributedString two = cellText(cell);
+    two.append(AttributedString(QStringLiteral("x")));
+    std::unique_ptr<NoteTextMimeData> more(NoteTextConverter::mimeData(two));
+    EXPECT_FALSE(more->hasFormat(QStringLiteral("image/png")));
+    EXPECT_FALSE(more->hasUrls());
+    EXPECT_TRUE(more->promisedCells.isEmpty());
+}
+
+TEST(NoteTextConverter, ArchiveKeepsZoomAngleAndOriginal)
+{
+    auto cell = CellPtr::create(QImage::fromData(pngBytes({40, 20}, Qt::red)));
+    cell->setZoomScale(0.5f);
+    cell->setAngle(90);
+    cell->setOriginal("bytes", QStringLiteral("photo.jpg"));
+    AttributedString text(QStringLiteral("Hi "), TextAttributes{.font = platform::Font{.name = "Helvetica-Bold", .pointSize = 20, .bold = true}});
+    text.append(cellText(cell));
+    const auto back = NoteTextConverter::unarchive(NoteTextConverter::archive(text));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->string(), text.string());
+    EXPECT_TRUE(back->attributesAt(0).font->bold);
+    const CellPtr restored = cellOfText(*back, 3);
+    ASSERT_TRUE(restored);
+    EXPECT_FLOAT_EQ(restored->zoomScale(), 0.5f);
+    EXPECT_FLOAT_EQ(restored->angle(), 90);
+    EXPECT_EQ(restored->originalData(), QByteArray("bytes"));
+    EXPECT_EQ(restored->originalFilename(), QStringLiteral("photo.jpg"));
+    EXPECT_EQ(restored->image().size(), QSize(40, 20));
+}
+
+TEST(NoteTextConverter, HostileArchivesAreUnreadableOrSanitised)
+{
+    auto cell = CellPtr::create(QImage::fromData(pngBytes({4, 4}, Qt::red)));
+    const QByteArray good = NoteTextConverter::archive(cellText(cell));
+    const auto edited = [&](const std::function<void(QCborMap &, QCborMap &)> &change) {
+        QCborMap root = QCborValue::fromCbor(good).toMap();
+        QCborArray list = root.value(QStringLiteral("attachments")).toArray();
+        QCborMap entry = list.at(0).toMap();
+        change(root, entry);
+        list[0] = entry;
+        root[QStringLiteral("attachments")] = list;
+        return root.toCborValue().toCbor();
+    };
+    const QByteArray unreadable[] = {
+        good.left(good.size() / 2),
+        QByteArray("not cbor at all"),
+        QCborValue(42).toCbor(),
+        edited([](QCborMap &root, QCborMap &) { root[QStringLiteral("version")] = 2; }),
+        edited([](QCborMap &root, QCborMap &) { root[QStringLiteral("type")] = QStringLiteral("other"); }),
+        edited([](QCborMap &, QCborMap &e) { e[QStringLiteral("image")] = QByteArray("garbage"); }),
+        edited([](QCborMap &, QCborMap &e) { e[QStringLiteral("zoomScale")] = QStringLiteral("big"); }),
+        edited([](QCborMap &, QCborMap &e) { e[QStringLiteral("kind")] = QStringLiteral("exec"); }),
+        edited([](QCborMap &root, QCborMap &) { root[QStringLiteral("rtf")] = QByteArray("{\\rtf1 \\NeXTGraphic"); }),
+        // A length field claiming far more bytes than the data has.
+        QByteArray::fromHex("a1647465787454ffffffff"),
+    };
+    for (const QByteArray &data : unreadable)
+        EXPECT_FALSE(NoteTextConverter::unarchive(data)) << data.toHex().left(40).toStdString();
+
+    // Every truncation and every flipped byte of a real archive reads as nothing or as some text.
+    QLoggingCategory::setFilterRules(QStringLiteral("skiffpane.*.warning=false\nqt.gui.imageio.warning=false"));
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        (void)NoteTextConverter::unarchive(good.left(n));
+        for (char flip : {'\x01', '\x80', '\xff'}) {
+            QByteArray damaged = good;
+            damaged[n] = char(damaged[n] ^ flip);
+            (void)NoteTextConverter::unarchive(damaged);
+        }
+    }
+    QLoggingCategory::setFilterRules(QString());
+
+    const auto sanitised = NoteTextConverter::unarchive(edited([](QCborMap &, QCborMap &e) {
+        e[QStringLiteral("zoomScale")] = std::numeric_limits<double>::quiet_NaN();
+        e[QStringLiteral("angle")] = std::numeric_limits<double>::infinity();
+        e[QStringLiteral("originalFilename")] = QStringLiteral("../../evil.png");
+        e[QStringLiteral("originalData")] = QByteArray("x");
+    }));
+    ASSERT_TRUE(sanitised);
+    const CellPtr c = cellOfText(*sanitised);
+    ASSERT_TRUE(c);
+    EXPECT_FLOAT_EQ(c->zoomScale(), 1);
+    EXPECT_FLOAT_EQ(c->angle(), 0);
+    EXPECT_EQ(c->originalFilename(), QStringLiteral("evil.png"));
+}
+
+TEST(NoteTextConverter, ReadRulesTakeTheFirstTypePresent)
+{
+    auto &defaults = NoteTextDefaults::shared();
+    bool forcePlain = false;
+    defaults.forcePlainText = [&] { return forcePlain; };
+    auto archived = CellPtr::create(QImage::fromData(pngBytes({4, 4}, Qt::red)));
+    QTemporaryDir folder;
+    const QString picturePath = folder.filePath(QStringLiteral("p.png"));
+    const QString notePath = folder.filePath(QStringLiteral("n.txt"));
+    {
+        QFile f(picturePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngBytes({3, 3}, Qt::blue));
+        QFile t(notePath);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("text");
+    }
+    const auto mozUrl = [](const QString &list) {
+        return QByteArray(reinterpret_cast<const char *>(list.utf16()), list.size() * 2);
+    };
+    enum Expect { Nothing, Plain, Text };
+    struct Case {
+        const char *what;
+        std::function<void(QMimeData &)> fill;
+        Qt::KeyboardModifiers modifiers;
+        bool force;
+        Expect expect;
+        QString string;
+        int pictures;
+    };
+    const Case cases[] = {
+        {"shift pastes the plain string over the archive",
+         [&](QMimeData &d) {
+             d.setData(NoteTextConverter::NoteTextMimeType, NoteTextConverter::archive(cellText(archived)));
+             d.setText(QStringLiteral("plain"));
+         },
+         Qt::ShiftModifier, false, Plain, QStringLiteral("plain"), 0},
+        {"forced plain text with only a picture inserts nothing visible",
+         [&](QMimeData &d) { d.setData(QStringLiteral("image/png"), pngBytes({2, 2}, Qt::red)); }, Qt::NoModifier, true,
+         Text, QString(), 0},
+        {"the archive comes first",
+         [&](QMimeData &d) {
+             d.setData(NoteTextConverter::NoteTextMimeType, NoteTextConverter::archive(cellText(archived)));
+             d.setText(QStringLiteral("plain"));
+         },
+         Qt::NoModifier, false, Text, QString(QChar::ObjectReplacementCharacter), 1},
+        {"an unreadable archive gives nothing, not the later types",
+         [&](QMimeData &d) {
+             d.setData(NoteTextConverter::NoteTextMimeType, "junk");
+             d.setText(QStringLiteral("plain"));
+         },
+         Qt::NoModifier, false, Nothing, QString(), 0},
+        {"an image from a browser",
+         [&](QMimeData &d) {
+             d.setData(QStringLiteral("image/png"), pngBytes({5, 5}, Qt::red));
+             d.setHtml(QStringLiteral("<img src=x>"));
+         },
+         Qt::NoModifier, false, Text, QString(QChar::ObjectReplacementCharacter), 1},
+        {"a word processor's rendering does not hide its RTF",
+         [&](QMimeData &d) {
+             d.setData(QStringLiteral("image/png"), pngBytes({5, 5}, Qt::red));
+             d.setData(QStringLiteral("text/rtf"), "{\\rtf1\\ansi {\\b Bold} text}");
+         },
+         Qt::NoModifier, false, Text, QStringLiteral("Bold text"), 0},
+        {"web links: empty titles show the URL, a lone URL without title is skipped",
+         [&](QMimeData &d) {
+             d.setData(QStringLiteral("text/x-moz-url"),
+                       mozUrl(QStringLiteral("https://a.example/\n\nhttps://b.example/\nB\nnot a url\nC\nhttps://lone/")));
+         },
+         Qt::NoModifier, false, Text, QStringLiteral("https://a.example/B"), 0},
+        {"files: pictures only",
+         [&](QMimeData &d) { d.setUrls({QUrl::fromLocalFile(picturePath), QUrl::fromLocalFile(notePath)}); },
+         Qt::NoModifier, false, Text, QString(QChar::ObjectReplacementCharacter), 0},
+        {"files without pictures give an empty insertion",
+         [&](QMimeData &d) { d.setUrls({QUrl::fromLocalFile(notePath)}); }, Qt::NoModifier, false, Text, QString(), 0},
+        {"html keeps formatting",
+         [&](QMimeData &d) { d.setHtml(QStringLiteral("<p><b>big</b> day</p>")); }, Qt::NoModifier, false, Text,
+         QStringLiteral("big day"), 0},
+        {"plain text", [&](QMimeData &d) { d.setText(QStringLiteral("just text")); }, Qt::NoModifier, false, Text,
+         QStringLiteral("just text"), 0},
+        {"nothing readable", [&](QMimeData &d) { d.setData(QStringLiteral("application/x-other"), "x"); },
+         Qt::NoModifier, false, Nothing, QString(), 0},
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        c.fill(data);
+        forcePlain = c.force;
+        const auto result = NoteTextConverter::readText(&data, {c.modifiers, false});
+        switch (c.expect) {
+        case Nothing: EXPECT_TRUE(std::holds_alternative<std::monostate>(result)) << c.what; break;
+        case Plain:
+            ASSERT_TRUE(std::holds_alternative<QString>(result)) << c.what;
+            EXPECT_EQ(std::get<QString>(result), c.string) << c.what;
+            break;
+        case Text: {
+            ASSERT_TRUE(std::holds_alternative<AttributedString>(result)) << c.what;
+            const AttributedString &text = std::get<AttributedString>(result);
+            EXPECT_EQ(text.string().trimmed(), c.string) << c.what;
+            int cells = 0;
+            for (const auto &[i, a] : text.attachments())
+                cells += dynamic_cast<const PictureAttachment *>(a.get()) != nullptr;
+            EXPECT_EQ(cells, c.pictures) << c.what;
+            break;
+        }
+        }
+    }
+    defaults.forcePlainText = nullptr;
+}
+
+TEST(NoteTextConverter, PicturesFitTheTextWidthAndNeverGrowBack)
+{
+    View v;
+    v.view.setTextContainerInset({3, 6});
+    v.view.setNoteText(pictureAttachment(pngBytes({1000, 100}, Qt::red)));
+    const auto cells = NoteTextConverter::cellPositions(*v.view.document());
+    ASSERT_EQ(cells.size(), 1);
+    const double width = v.view.textWidth() / PictureCellHandler::PixelsPerPoint;
+    EXPECT_NEAR(cells[0].second->zoomScale(), width / 1000, 1e-4);
+    v.view.resize(800, 400);
+    EXPECT_NEAR(cells[0].second->zoomScale(), width / 1000, 1e-4);
+    v.view.resize(300, 400);
+    EXPECT_LT(cells[0].second->zoomScale(), width / 1000);
+}

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/zoomtextview.h"
+
+#include "platform/data/userdefaults.h"
+#include "tests/editor/editor_test_support.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct ShownView {
+    ZoomTextView view;
+    ShownView() { editortest::showFocused(view); }
+};
+
+int lineCount(QTextDocument *document)
+{
+    int lines = 0;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        lines += b.layout()->lineCount();
+    return lines;
+}
+
+} // namespace
+
+TEST(ZoomTextView, TypingGoesIntoTheDocumentAndUndoesInOneStep)
+{
+    ShownView s;
+    QTest::keyClicks(s.view.viewport(), QStringLiteral("hello"));
+    EXPECT_EQ(s.view.document()->toPlainText(), QStringLiteral("hello"));
+    s.view.undo();
+    EXPECT_EQ(s.view.document()->toPlainText(), QString());
+}
+
+TEST(ZoomTextView, ZoomScalesTheLayoutNotTheFonts)
+{
+    ShownView s;
+    QFont font;
+    font.setPointSize(14);
+    s.view.document()->setDefaultFont(font);
+    s.view.document()->setPlainText(QString(QStringLiteral("word ")).repeated(200));
+    const double width100 = s.view.textWidth();
+    const int lines100 = lineCount(s.view.document());
+
+    s.view.setZoom(2.0);
+    EXPECT_NEAR(s.view.textWidth(), width100 / 2, 1);
+    EXPECT_GT(lineCount(s.view.document()), lines100 * 3 / 2);
+    EXPECT_EQ(s.view.document()->defaultFont().pointSize(), 14);
+
+    // A click maps through the zoom: the first line's second word is under (scaled) x.
+    const QTextLine first = s.view.document()->begin().layout()->lineAt(0);
+    const double x = first.cursorToX(7); // inside "word" number two
+    const QPoint p(int(std::round(x * 2)), int(std::round(first.y() + first.height() / 2) * 2));
+    EXPECT_EQ(s.view.cursorForPosition(p).position(), 7);
+}
+
+TEST(ZoomTextView, ZoomGuardsAndLimits)
+{
+    ShownView s;
+    struct Case {
+        double asked;
+        double shown;
+    };
+    const Case cases[] = {{0.005, 1.0}, {250, 1.0}, {0.5, 0.5}, {3.0, 2.0}, {0.1, 0.25},
+                          {std::numeric_limits<double>::quiet_NaN(), 1.0},
+                          {std::numeric_limits<double>::infinity(), 1.0}};
+    for (const Case &c : cases) {
+        s.view.setZoom(c.asked);
+        EXPECT_DOUBLE_EQ(s.view.shownZoom(), c.shown) << c.asked;
+    }
+    // A hand-edited default starts new views within the limits.
+    const struct {
+        double stored;
+        double zoom;
+    } defaults[] = {{150.0, 2.0}, {0, 1.0}, {-3, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}, {0.75, 0.75}};
+    for (const auto &d : defaults) {
+        platform::UserDefaults::standard().setDouble(d.stored, ZoomTextView::DefaultZoomKey);
+        ZoomTextView fresh;
+        EXPECT_DOUBLE_EQ(fresh.zoom(), d.zoom) << d.stored;
+        EXPECT_DOUBLE_EQ(fresh.shownZoom(), d.zoom) << d.stored;
+    }
+    platform::UserDefaults::standard().removeObjectForKey(ZoomTextView::DefaultZoomKey);
+}
+
+TEST(ZoomTextView, PinchAndCtrlWheelStayWithinLimits)
+{
+    ShownView s;
+    for (int i = 0; i < 10; ++i)
+        s.view.magnify(0.5);
+    EXPECT_DOUBLE_EQ(s.view.zoom(), 2.0);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(10, 10),
+                              QPointF(10, 10), QPointF(10, 10), -5.0, QPointF());
+    QCoreApplication::sendEvent(s.view.viewport(), &pinch);
+    EXPECT_DOUBLE_EQ(s.view.zoom(), 0.25);
+
+    QWheelEvent wheel(QPointF(10, 10), s.view.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(s.view.viewport(), &wheel);
+    EXPECT_NEAR(s.view.zoom(), 0.45, 1e-9);
+    EXPECT_NEAR(s.view.shownZoom(), 0.45, 1e-9);
+}
+
+TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
+{
+    ShownView s;
+    platform::UserDefaults::standard().removeObjectForKey(ZoomTextView::DefaultZoomKey);
+    {
+        ZoomTextView fresh;
+        EXPECT_DOUBLE_EQ(fresh.zoom(), 1.0);
+    }
+    std::unique_ptr<QMenu> menu(s.view.menuForEvent(QPoint()));
+    QMenu *zoom = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->menu() && a->data().toString() == ZoomTextView::ZoomMenuMark)
+            zoom = a->menu();
+    ASSERT_NE(zoom, nullptr);
+    const QList<QAction *> items = zoom->actions();
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_TRUE(items[3]->isChecked()); // 100%
+    items[5]->trigger();                // 150%
+    EXPECT_DOUBLE_EQ(s.view.zoom(), 1.5);
+    items[8]->trigger(); // Set as Default
+    ZoomTextView next;
+    EXPECT_DOUBLE_EQ(next.zoom(), 1.5);
+    // Adding the items again replaces them.
+    s.view.addZoomItems(menu.get());
+    int marked = 0;
+    for (QAction *a : menu->actions())
+        marked += a->data().toString() == ZoomTextView::ZoomMenuMark;
+    EXPECT_EQ(marked, 2);
+}
