@@ -63,6 +63,7 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     menuActions.findNotes = [this] { m_documents.findNotes(QString()); };
     menuActions.bringToFront = [this] { bringToFront(); };
     menuActions.expandAll = [this] { expandAll(); };
+    menuActions.newNote = [this] { m_documents.newDocument(); };
     menuActions.showPreferences = [this] { showPreferences(); };
     menuActions.showHelp = [] { KTApplicationActions::showHelp(); };
     menuActions.showStore = [] { KTApplicationActions::showMacAppStore(); };

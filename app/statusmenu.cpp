@@ -103,6 +103,7 @@ void StatusMenu::update()
         withShortcut(localized(allExpanded ? QStringLiteral("Collapse All") : QStringLiteral("Expand All")), 2),
         m_actions.expandAll);
     expand->setEnabled(!documents.isEmpty());
+    addItem(localized(QStringLiteral("New Note")), m_actions.newNote);
 
     m_documents = new QMenu(QStringLiteral("Documents"), m_menu.get());
     connect(m_documents, &QMenu::aboutToShow, this, &StatusMenu::fillDocuments);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The status menu the tray icon pops up: Find Notes, Bring to Front, Expand or Collapse All, the
-// Documents submenu with every note and folder item, Preferences, the help and store links and
+// The status menu the tray icon pops up: Find Notes, Bring to Front, Expand or Collapse All, New
+// Note (the New command: this desktop has no main menu bar for it), the Documents submenu with every note and folder item, Preferences, the help and store links and
 // Quit. Its items are made afresh each time it opens, and the Documents submenu is filled (after
 // being emptied: Qt asks for it on every hover) each time it opens, so both always show the
 // current documents. The shortcuts shown after the titles are only shown; the shortcut monitor
@@ -25,6 +25,8 @@ struct StatusMenuActions {
     std::function<void()> findNotes;
     std::function<void()> bringToFront;
     std::function<void()> expandAll;
+    /// The New command, which has no main menu here to live in.
+    std::function<void()> newNote;
     std::function<void()> showPreferences;
     std::function<void()> showHelp;
     std::function<void()> showStore;
