@@ -9,7 +9,9 @@
 #include "platform/screens/screen.h"
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
+#include "platform/base/notificationcenter.h"
 #include "themes/theme.h"
+#include "themes/titletheme.h"
 #include "themes/thememanager.h"
 
 #include <QDir>
@@ -25,6 +27,15 @@ constexpr int kAutoHideMs = 4000;
 QString localized(const QString &key)
 {
     return platform::Bundle::main().localizedString(key);
+}
+
+/// The title theme of a folder item; null for notes and folder items with a character theme.
+TitleTheme *folderTitleTheme(const KTDocument *document)
+{
+    if (document->fileType() != FolderDocumentType || !document->model() || !document->model()->theme())
+        return nullptr;
+    Theme *theme = document->model()->theme();
+    return theme->kind() == Theme::Kind::TitleTheme ? static_cast<TitleTheme *>(theme) : nullptr;
 }
 
 bool isNote(const KTDocument *document)
@@ -64,6 +75,9 @@ KTEdgeDocumentController::~KTEdgeDocumentController()
 
 bool KTEdgeDocumentController::init()
 {
+    // Read before the documents open, so their title tabs draw in it from the start.
+    TitleTheme::setSkpThemeSelectedTag(
+        int(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTSKPThemeSelectedTag"))));
     const bool ok = KTDocumentController::init();
     unhideDocuments();
     return ok;
@@ -294,4 +308,44 @@ void KTEdgeDocumentController::applicationWillResignActive()
     for (KTDocument *document : ktDocuments())
         if (document->model() && document->model()->isExpanded() && !document->model()->isDetached())
             document->collapse();
+}
+
+void KTEdgeDocumentController::toggleMiniTheme(bool mini)
+{
+    for (KTDocument *document : ktDocuments()) {
+        const TitleTheme *current = folderTitleTheme(document);
+        if (!current)
+            continue;
+        if ((mini && current->titleThemeType() == 0) || (!mini && current->titleThemeType() == 1)) {
+            if (const Theme *prototype =
+                    ThemeManager::sharedManager().themeForKey(mini ? QStringLiteral("miniktskp") : QStringLiteral("ktskp"))) {
+                const double scale = current->scale();
+                const QString title = current->title();
+                const QVariantMap userInfo = current->userInfo();
+                document->model()->setTheme(prototype);
+                Theme *made = document->model()->theme();
+                made->setScale(scale);
+                made->setTitle(title);
+                made->setUserInfo(userInfo);
+            }
+        }
+        if (KTWindowController *controller = document->windowController())
+            controller->updateHeaderWindow();
+    }
+}
+
+void KTEdgeDocumentController::toggleSKPColorTheme()
+{
+    platform::NotificationCenter::defaultCenter().post(colorThemeDidChangeNotification);
+    for (KTDocument *document : ktDocuments())
+        if (folderTitleTheme(document))
+            if (KTWindowController *controller = document->windowController())
+                controller->updateHeaderWindow();
+}
+
+void KTEdgeDocumentController::updateCollectionViews()
+{
+    for (KTDocument *document : ktDocuments())
+        if (folderTitleTheme(document))
+            document->updateCollectionView();
 }

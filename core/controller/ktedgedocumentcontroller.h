@@ -48,7 +48,7 @@ public:
                                       QObject *parent = nullptr);
     ~KTEdgeDocumentController() override;
 
-    /// The base start-up, then unhides the tabs.
+    /// Reads the folder-popup colour theme, runs the base start-up, then unhides the tabs.
     bool init() override;
 
     /// The shared controller when it is one of ours.
@@ -80,6 +80,15 @@ public:
     [[nodiscard]] bool isHideTimerActive() const { return m_hideTimer.isActive(); }
     /// Stores the tab size (0 to 100), rescales every theme and shows the tabs.
     void setHeaderSize(double size) override;
+    /// Switches the title tabs of folder items to the mini (true) or normal title theme, keeping
+    /// their scale, title and user info, and redraws them.
+    void toggleMiniTheme(bool mini);
+    /// Announces the new folder-popup colour theme, then redraws the folder items' title tabs.
+    void toggleSKPColorTheme();
+    /// Refreshes the grids of folder items with title tabs.
+    void updateCollectionViews();
+    /// Posted by toggleSKPColorTheme() through the default notification centre.
+    static inline const QString colorThemeDidChangeNotification = QStringLiteral("KTSKPColorThemeDidChangeNotification");
 
 protected:
     /// Folds every attached unfolded note when "KTCloseWhenInactive" is on.

@@ -7,7 +7,9 @@
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
 #include "tests/support/test_env.h"
+#include "platform/base/notificationcenter.h"
 #include "themes/thememanager.h"
+#include "themes/titletheme.h"
 
 #include <QCursor>
 #include <QDir>
@@ -31,6 +33,7 @@ public:
     void hide() override { calls << QStringLiteral("hide"); }
     void unhide() override { calls << QStringLiteral("unhide"); }
     void scaleChanged() override { calls << QStringLiteral("scaleChanged"); }
+    void updateHeaderWindow() override { calls << QStringLiteral("updateHeaderWindow"); }
     [[nodiscard]] bool hasTextView() const override { return false; }
     [[nodiscard]] bool isTextViewInWindow() const override { return false; }
     [[nodiscard]] platform::AttributedString textViewText() const override { return {}; }
@@ -284,4 +287,43 @@ TEST_F(EdgeControllerTest, TabSizeRescalesPrototypesAndEveryCopy)
         EXPECT_DOUBLE_EQ(note->model()->theme()->scale(), scale) << size;
         EXPECT_EQ(recorder(note)->calls.last(), QStringLiteral("unhide"));
     }
+}
+
+TEST_F(EdgeControllerTest, MiniAndColourThemesTouchOnlyFolderItemsWithTitleTabs)
+{
+    KTEdgeDocumentController &controller = start();
+    ThemeManager &themes = ThemeManager::sharedManager();
+    const QString folder = QDir::home().filePath(QStringLiteral("f"));
+    QDir().mkpath(folder);
+    KTDocument *titled = controller.edgeClickedOn(KTAnchorBottom, QStringList{folder}, themes.themeForKey(QStringLiteral("ktskp")));
+    KTDocument *character = controller.edgeClickedOn(KTAnchorBottom, QStringList{folder}, themes.defaultCharacterTheme());
+    KTDocument *note = controller.edgeClickedOn(KTAnchorBottom, {}, themes.defaultCharacterTheme());
+    ASSERT_TRUE(titled && character && note);
+    ASSERT_EQ(titled->model()->theme()->kind(), Theme::Kind::TitleTheme);
+    titled->model()->theme()->setTitle(QStringLiteral("Projects"));
+    titled->model()->theme()->setScale(0.7);
+    const QString characterID = character->model()->theme()->identifier();
+
+    for (int round = 0; round < 2; ++round) {
+        controller.toggleMiniTheme(true);
+        const auto *theme = static_cast<const TitleTheme *>(titled->model()->theme());
+        EXPECT_EQ(theme->titleThemeType(), 1);
+        EXPECT_EQ(theme->title(), QStringLiteral("Projects"));
+        EXPECT_DOUBLE_EQ(theme->scale(), 0.7);
+        EXPECT_EQ(recorder(titled)->calls.count(QStringLiteral("updateHeaderWindow")), round + 1);
+    }
+    controller.toggleMiniTheme(false);
+    EXPECT_EQ(static_cast<const TitleTheme *>(titled->model()->theme())->titleThemeType(), 0);
+
+    int posted = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        KTEdgeDocumentController::colorThemeDidChangeNotification, &context,
+        [&](const platform::Notification &) { ++posted; });
+    controller.toggleSKPColorTheme();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(recorder(titled)->calls.count(QStringLiteral("updateHeaderWindow")), 4);
+    EXPECT_FALSE(recorder(character)->calls.contains(QStringLiteral("updateHeaderWindow")));
+    EXPECT_FALSE(recorder(note)->calls.contains(QStringLiteral("updateHeaderWindow")));
+    EXPECT_EQ(character->model()->theme()->identifier(), characterID);
 }
