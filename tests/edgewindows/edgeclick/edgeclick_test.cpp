@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
+#include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 
 #include "platform/data/userdefaults.h"
 
@@ -149,4 +150,29 @@ TEST(EdgeClick, ManagerMakesStripsPerScreenAndHandsDropsOverAfterTheDrop)
     platform::UserDefaults::standard().setInteger(0, QStringLiteral("KTEdgeClickWindow-0"));
     manager.screenUpdated();
     EXPECT_TRUE(manager.strips().isEmpty());
+}
+
+TEST(EdgeChooser, OverlaysShowTheStoredEdgesAndTheFirstScreensDoneEndsAll)
+{
+    platform::UserDefaults::standard().setInteger(0x35, QStringLiteral("KTEdgeClickWindow-0")); // bits above 8 too
+    int finished = 0;
+    EdgeChooser chooser([&] { ++finished; });
+    chooser.show();
+    ASSERT_EQ(chooser.overlays().size(), 3);
+    KTEdgeClickSettingViewController *first = chooser.overlays().first();
+    EXPECT_TRUE(first->leftButton()->isChecked());
+    EXPECT_TRUE(first->bottomButton()->isChecked());
+    EXPECT_FALSE(first->topButton()->isChecked());
+    EXPECT_FALSE(first->rightButton()->isChecked());
+    EXPECT_TRUE(first->doneButton()->isVisibleTo(first));
+    for (qsizetype i = 1; i < chooser.overlays().size(); ++i)
+        EXPECT_FALSE(chooser.overlays().at(i)->doneButton()->isVisibleTo(chooser.overlays().at(i)));
+
+    first->topButton()->setChecked(true);
+    QTest::mouseClick(first->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(first->edgeMask(), 13);
+    EXPECT_EQ(edgeMaskForScreen(0), 13);
+    for (KTEdgeClickSettingViewController *overlay : chooser.overlays())
+        EXPECT_FALSE(overlay->isVisible());
 }
