@@ -150,8 +150,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::firstRun()
 {
-    if (defaults().boolForKey(kFirstRun))
+    if (defaults().boolForKey(kFirstRun)) {
+        // Every later start: the one question whether the notes should live in the synced folder.
+        m_documents.moveToICloudFirstRun();
         return;
+    }
     QTimer::singleShot(m_options.welcomeDelayMs, this, [this] {
         defaults().setBool(true, kFirstRun);
         showWelcome();

@@ -32,6 +32,12 @@ KTEdgeCreationHooks creationHooks()
         }
         return attributes;
     };
+    hooks.backgroundColors = [] {
+        QList<platform::Color> colors;
+        for (const QColor &color : KTTextViewWindowController::backgroundColors())
+            colors << platform::Color::fromQColor(color);
+        return colors;
+    };
     hooks.showNotice = [](const QString &message, const QString &key) {
         if (PreferenceController *preferences = PreferenceController::sharedPreferenceController())
             preferences->showAlertWithMessgae(message, key);

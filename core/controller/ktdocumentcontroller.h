@@ -167,15 +167,10 @@ private:
     /// file, or nothing when it could not be written either.
     QString rescueUnsavedNote(KTDocument &document, const QString &folder);
     [[nodiscard]] bool isApplicationActive() const;
-<<<<<<< HEAD
-
-=======
-    void alert(const QString &message, const QString &informativeText) const;
     [[nodiscard]] int alert(const KTAlert &alert) const;
     /// Moves the notes of the folder in use into `folder`; on failure moves them back, together with
     /// the `rescued` notes that their close saved into `folder`, and tells.
     bool moveNotesInto(const QString &folder, const QStringList &rescued);
->>>>>>> main
     [[nodiscard]] platform::CloudContainer &cloud() const;
 
     KTDocumentControllerOptions m_options;

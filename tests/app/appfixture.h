@@ -47,7 +47,7 @@ protected:
         });
         KTDocumentControllerOptions options;
         options.cloudContainer = &m_cloud;
-        options.showAlert = [](const QString &, const QString &) {};
+        options.showAlert = [](const KTAlert &) { return 0; };
         m_documents = std::make_unique<KTEdgeDocumentController>(std::move(options));
         m_documents->init();
     }

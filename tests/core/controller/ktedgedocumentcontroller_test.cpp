@@ -76,7 +76,10 @@ protected:
         KTDocumentControllerOptions options;
         options.eventStreamLatency = 0.1;
         options.cloudContainer = &m_cloud;
-        options.showAlert = [this](const QString &message, const QString &) { m_alerts << message; };
+        options.showAlert = [this](const KTAlert &alert) {
+            m_alerts << alert.message;
+            return 0;
+        };
         KTEdgeCreationHooks hooks;
         hooks.now = [this] { return m_now; };
         hooks.defaultTextAttributes = [this] { return m_textAttributes; };
