@@ -5,6 +5,7 @@
 
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"
+#include "tests/core/controller/recordingwindowcontroller.h"
 #include "themes/thememanager.h"
 
 #include <QDir>
@@ -13,38 +14,13 @@
 
 namespace skptest {
 
-class FoldingController : public KTTextViewWindowControllerBase
-{
-public:
-    using KTTextViewWindowControllerBase::KTTextViewWindowControllerBase;
-    QStringList calls;
-    void expand() override { fold(QStringLiteral("expand"), true); }
-    void collapeWithRefreshing() override { fold(QStringLiteral("collapse"), false); }
-    void unhide() override { calls << QStringLiteral("unhide"); }
-    [[nodiscard]] bool hasTextView() const override { return false; }
-    [[nodiscard]] bool isTextViewInWindow() const override { return false; }
-    [[nodiscard]] platform::AttributedString textViewText() const override { return {}; }
-    void setTextViewText(const platform::AttributedString &) override {}
-    void setBackgroundColor(const std::optional<platform::Color> &) override {}
-
-private:
-    void fold(const QString &call, bool expanded)
-    {
-        calls << call;
-        if (document() && document()->model())
-            document()->model()->setExpanded(expanded);
-    }
-};
-
 class AppTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ThemeManager::resetSharedManager();
-        KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
-            return std::make_unique<FoldingController>(&document);
-        });
+        RecordingWindowController::install();
         KTDocumentControllerOptions options;
         options.cloudContainer = &m_cloud;
         options.showAlert = [](const KTAlert &) { return 0; };

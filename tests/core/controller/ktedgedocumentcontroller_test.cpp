@@ -6,6 +6,7 @@
 #include "platform/storage/cloudcontainer.h"
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
+#include "tests/core/controller/recordingwindowcontroller.h"
 #include "tests/support/test_env.h"
 #include "platform/base/notificationcenter.h"
 #include "themes/thememanager.h"
@@ -22,36 +23,9 @@
 
 namespace {
 
-/// A window controller that records the commands and folds or unfolds the model as the real one.
-class RecordingController : public KTTextViewWindowControllerBase
+skptest::RecordingWindowController *recorder(KTDocument *document)
 {
-public:
-    using KTTextViewWindowControllerBase::KTTextViewWindowControllerBase;
-    QStringList calls;
-    void expand() override { record(QStringLiteral("expand"), true); }
-    void collapeWithRefreshing() override { record(QStringLiteral("collapse"), false); }
-    void hide() override { calls << QStringLiteral("hide"); }
-    void unhide() override { calls << QStringLiteral("unhide"); }
-    void scaleChanged() override { calls << QStringLiteral("scaleChanged"); }
-    void updateHeaderWindow() override { calls << QStringLiteral("updateHeaderWindow"); }
-    [[nodiscard]] bool hasTextView() const override { return false; }
-    [[nodiscard]] bool isTextViewInWindow() const override { return false; }
-    [[nodiscard]] platform::AttributedString textViewText() const override { return {}; }
-    void setTextViewText(const platform::AttributedString &) override {}
-    void setBackgroundColor(const std::optional<platform::Color> &) override {}
-
-private:
-    void record(const QString &call, bool expanded)
-    {
-        calls << call;
-        if (document() && document()->model())
-            document()->model()->setExpanded(expanded);
-    }
-};
-
-RecordingController *recorder(KTDocument *document)
-{
-    return document ? static_cast<RecordingController *>(document->windowController()) : nullptr;
+    return skptest::RecordingWindowController::of(document);
 }
 
 class EdgeControllerTest : public testing::Test
@@ -60,9 +34,7 @@ protected:
     void SetUp() override
     {
         ThemeManager::resetSharedManager();
-        KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
-            return std::make_unique<RecordingController>(&document);
-        });
+        skptest::RecordingWindowController::install();
     }
     void TearDown() override
     {
