@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QNetworkInformation>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -146,6 +147,10 @@ void AppDelegate::applicationDidFinishLaunching()
     updateGlobalShortcut();
     firstRun();
     bookkeepVersion();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
 }
 
 void AppDelegate::firstRun()
@@ -194,6 +199,38 @@ void AppDelegate::bookkeepVersion()
     qCInfo(lcCore).noquote() << QStringLiteral("manager.versionString %1").arg(version);
     defaults().setInteger(0, QStringLiteral("KTAppLaunchCountForVersion"));
     defaults().setBool(false, QStringLiteral("KTAppRatingDisplayed"));
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (m_inActivation)
+        return;
+    const QString countKey = QStringLiteral("KTAppLaunchCountForVersion");
+    const qint64 count = defaults().integerForKey(countKey);
+    defaults().setInteger(count + 1, countKey);
+    if (count < 100 || defaults().boolForKey(QStringLiteral("KTAppRatingDisplayed")))
+        return;
+    const bool reachable = m_options.isInternetReachable ? m_options.isInternetReachable() : [] {
+        if (!QNetworkInformation::instance())
+            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        const QNetworkInformation *network = QNetworkInformation::instance();
+        return network && network->reachability() == QNetworkInformation::Reachability::Online;
+    }();
+    if (!reachable)
+        return;
+    defaults().setBool(true, QStringLiteral("KTAppRatingDisplayed"));
+    m_inActivation = true;
+    const int choice = ask(localized(QStringLiteral("Thank you for using")), localized(QStringLiteral("Please review it")),
+                           {localized(QStringLiteral("OK")), localized(QStringLiteral("I don't rate"))});
+    m_inActivation = false;
+    if (choice == 0)
+        KTApplicationActions::showMacAppStore();
+}
+
+bool AppDelegate::isLoginStart(const QStringList &arguments, const QString &scheme)
+{
+    // The program's own path comes first.
+    return arguments.size() == 2 && arguments.at(1) == scheme + u':';
 }
 
 void AppDelegate::reopen(bool atLogin)

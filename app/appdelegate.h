@@ -35,6 +35,9 @@ struct AppDelegateOptions {
     int welcomeDelayMs = 1000;
     /// Applies the start-at-login choice; empty: the preferences' switch.
     std::function<bool(bool)> setLaunchOnStartup;
+    /// Whether the internet can be reached now (for the rating prompt); empty: the system's network
+    /// information, where "unknown" counts as not reachable.
+    std::function<bool()> isInternetReachable;
     /// Shows a notice with buttons and answers the index chosen; empty: a message box.
     std::function<int(const QString &message, const QString &informative, const QStringList &buttons)> ask;
 };
@@ -48,6 +51,12 @@ public:
 
     /// The finished-launching steps: status menu, shortcuts, first run, version bookkeeping.
     void applicationDidFinishLaunching();
+    /// Counts the activation; from the 101st since the version changed, asks once for a rating
+    /// when the internet can be reached.
+    void applicationDidBecomeActive();
+    /// Whether a start's arguments are those of the start at login: the launcher opens the bare
+    /// URL "<scheme>:" of the edition, which nothing else passes.
+    [[nodiscard]] static bool isLoginStart(const QStringList &arguments, const QString &scheme = QStringLiteral("skiffpane"));
     /// The program was started again while running; `atLogin` for the autostart entry's start, which
     /// says nothing (the running instance is what the login start wanted).
     void reopen(bool atLogin);
@@ -87,4 +96,6 @@ private:
     std::unique_ptr<KTEdgeClickManager> m_edgeClick;
     QPointer<WelcomeWindowController> m_welcome;
     QTimer m_screenChange;
+    /// Set while an activation shows its prompt: the prompt's own activations are not counted.
+    bool m_inActivation = false;
 };

@@ -21,6 +21,7 @@ protected:
             m_launch << launch;
             return true;
         };
+        options.isInternetReachable = [this] { return m_reachable; };
         options.ask = [this](const QString &message, const QString &, const QStringList &) {
             m_asked << message;
             return m_answer;
@@ -31,6 +32,7 @@ protected:
     QList<bool> m_launch;
     QStringList m_asked;
     int m_answer = 1;
+    bool m_reachable = true;
 };
 
 } // namespace
@@ -86,4 +88,39 @@ TEST_F(WelcomeTest, StartingAgainShowsTheNoticeUnlessAtLoginOrTurnedOff)
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(QStringLiteral("DoubleClickWarning")));
     delegate->reopen(false);
     EXPECT_EQ(m_asked.size(), 1);
+}
+
+TEST_F(WelcomeTest, RatingPromptComesOnceAfterTheHundredthActivationWhenOnline)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const auto delegate = makeDelegate();
+    defaults.setInteger(99, QStringLiteral("KTAppLaunchCountForVersion"));
+    delegate->applicationDidBecomeActive(); // the 100th
+    EXPECT_TRUE(m_asked.isEmpty());
+    m_reachable = false;
+    delegate->applicationDidBecomeActive(); // the 101st, offline: nothing stored, tried again later
+    EXPECT_TRUE(m_asked.isEmpty());
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("KTAppRatingDisplayed")));
+    m_reachable = true;
+    delegate->applicationDidBecomeActive();
+    delegate->applicationDidBecomeActive();
+    EXPECT_EQ(m_asked.size(), 1);
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("KTAppRatingDisplayed")));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTAppLaunchCountForVersion")), 103);
+}
+
+TEST(AppDelegateStart, OnlyTheLaunchersBareSchemeCountsAsTheLoginStart)
+{
+    const struct {
+        QStringList arguments;
+        bool atLogin;
+    } cases[] = {
+        {{QStringLiteral("skiffpane"), QStringLiteral("skiffpane:")}, true},
+        {{QStringLiteral("skiffpane")}, false},
+        {{QStringLiteral("skiffpane"), QStringLiteral("skiffpane:open")}, false},
+        {{QStringLiteral("skiffpane"), QStringLiteral("skiffpanefree:")}, false},
+        {{QStringLiteral("skiffpane"), QStringLiteral("skiffpane:"), QStringLiteral("x")}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppDelegate::isLoginStart(c.arguments), c.atLogin) << c.arguments.join(u' ').toStdString();
 }
