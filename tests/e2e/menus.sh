@@ -26,6 +26,7 @@ cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
 <dict>
   <key>KTEdgeClickWindow-0</key><integer>4</integer>
   <key>KTClickDelay</key><real>0.3</real>
+  <key>KTFloatOnTop</key><true/>
   <key>KTShortcut-4</key>
   <dict><key>keyCode</key><integer>45</integer><key>modifierFlags</key><integer>1572864</integer></dict>
 </dict>
@@ -96,5 +97,16 @@ xdotool click 1
 for _ in $(seq 50); do [ "$(notes)" -gt "$before" ] && break; sleep 0.1; done
 [ "$(notes)" -gt "$before" ] || { cat "$work/log" >&2; skp_fail "a click on the bottom edge made no note"; }
 
+# The tray icon's menu (trayer keeps its icons at its right end): New Note, chosen by keys.
+if [ -n "$tray_pid" ]; then
+  xdotool mousemove $((width - 12)) 12 click 1
+  sleep 0.7
+  xdotool key Down Down Down Return # Find Notes, Expand All, New Note
+  for _ in $(seq 50); do [ -e "$(find "$HOME" -name 'Untitled.rtf' | head -1)" ] && break; sleep 0.1; done
+  untitled=$(find "$HOME" -name 'Untitled.rtf' | head -1)
+  [ -n "$untitled" ] || { cat "$work/log" >&2; skp_fail "New Note from the tray menu made no note"; }
+  grep -q 'doccomm' "$untitled" || skp_fail "the tray's new note carries no state"
+fi
+
 cat "$work/log"
-echo "PASS: welcome window, autostart entry, New Note shortcut and a bottom-edge click"
+echo "PASS: welcome window, autostart entry, New Note shortcut, a bottom-edge click and the tray menu"
