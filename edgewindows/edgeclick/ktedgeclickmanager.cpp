@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
 
+#include "edgewindows/base/edgewindowslog.h"
 #include "platform/data/userdefaults.h"
 #include "platform/screens/screen.h"
 #include "preferences/base/userdefaultskeys.h"
@@ -149,6 +150,7 @@ void EdgeStripWindow::dropEvent(QDropEvent *event)
     const QMimeData *data = event->mimeData();
     const QList<KTEdgeContents> items = data ? EdgeClick::contentsForDrop(*data) : QList<KTEdgeContents>{};
     if (items.isEmpty()) {
+        qCDebug(lcEdgeWindows) << "a drop with nothing to make" << (data ? data->formats() : QStringList());
         event->ignore();
         return;
     }
@@ -209,6 +211,7 @@ void KTEdgeClickManager::edgeClicked(KTAnchor anchor)
 
 void KTEdgeClickManager::dropped(KTAnchor anchor, const QList<KTEdgeContents> &items, const QString &themeKey)
 {
+    qCDebug(lcEdgeWindows).noquote() << QStringLiteral("drop on edge %1: %2 item(s)").arg(anchor).arg(items.size());
     QMetaObject::invokeMethod(
         this,
         [this, anchor, items, themeKey] {
