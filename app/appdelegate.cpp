@@ -147,6 +147,10 @@ void AppDelegate::applicationDidFinishLaunching()
     updateGlobalShortcut();
     firstRun();
     bookkeepVersion();
+    m_fullscreen = m_options.fullscreenWatcher ? std::move(m_options.fullscreenWatcher)
+                                               : platform::FullscreenWatcher::create();
+    connect(m_fullscreen.get(), &platform::FullscreenWatcher::otherFullscreenChanged, this,
+            &AppDelegate::otherProgramFullscreen);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();
@@ -257,6 +261,25 @@ int AppDelegate::ask(const QString &message, const QString &informative, const Q
         made << box.addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     box.exec();
     return int(made.indexOf(box.clickedButton()));
+}
+
+void AppDelegate::otherProgramFullscreen(bool fullscreen)
+{
+    if (fullscreen) {
+        qCInfo(lcCore) << "another program fills the screen: the notes leave it";
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !qobject_cast<QMenu *>(window)) {
+                m_hiddenForFullscreen << window;
+                window->hide();
+            }
+        }
+        return;
+    }
+    qCInfo(lcCore) << "no program fills the screen: the notes come back";
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenForFullscreen, {});
+    for (const QPointer<QWidget> &window : hidden)
+        if (window)
+            window->show();
 }
 
 void AppDelegate::popUpStatusMenu()

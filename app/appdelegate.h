@@ -11,6 +11,7 @@
 
 #include "app/welcomewindowcontroller.h"
 #include "platform/input/globalshortcuts.h"
+#include "platform/screens/fullscreenwatcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,8 @@ struct AppDelegateOptions {
     int welcomeDelayMs = 1000;
     /// Applies the start-at-login choice; empty: the preferences' switch.
     std::function<bool(bool)> setLaunchOnStartup;
+    /// Tells when another program fills the screen; null: the platform's own.
+    std::unique_ptr<platform::FullscreenWatcher> fullscreenWatcher;
     /// Whether the internet can be reached now (for the rating prompt); empty: the system's network
     /// information, where "unknown" counts as not reachable.
     std::function<bool()> isInternetReachable;
@@ -78,6 +81,9 @@ public:
     void expandAll();
     void expandAllWithoutActivating();
     void showPreferences();
+    /// While another program fills the screen, every window of ours leaves it; afterwards exactly
+    /// those that were shown come back (tabs that auto-hide had hidden stay hidden).
+    void otherProgramFullscreen(bool fullscreen);
     /// Pops the status menu up under the tray icon, or at the pointer without a tray.
     void popUpStatusMenu();
 
@@ -96,6 +102,8 @@ private:
     std::unique_ptr<KTEdgeClickManager> m_edgeClick;
     QPointer<WelcomeWindowController> m_welcome;
     QTimer m_screenChange;
+    std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
+    QList<QPointer<QWidget>> m_hiddenForFullscreen;
     /// Set while an activation shows its prompt: the prompt's own activations are not counted.
     bool m_inActivation = false;
 };

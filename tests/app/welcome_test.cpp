@@ -22,6 +22,9 @@ protected:
             return true;
         };
         options.isInternetReachable = [this] { return m_reachable; };
+        auto watcher = std::make_unique<platform::FullscreenWatcher>();
+        m_watcher = watcher.get();
+        options.fullscreenWatcher = std::move(watcher);
         options.ask = [this](const QString &message, const QString &, const QStringList &) {
             m_asked << message;
             return m_answer;
@@ -33,6 +36,7 @@ protected:
     QStringList m_asked;
     int m_answer = 1;
     bool m_reachable = true;
+    platform::FullscreenWatcher *m_watcher = nullptr;
 };
 
 } // namespace
@@ -123,4 +127,19 @@ TEST(AppDelegateStart, OnlyTheLaunchersBareSchemeCountsAsTheLoginStart)
     };
     for (const auto &c : cases)
         EXPECT_EQ(AppDelegate::isLoginStart(c.arguments), c.atLogin) << c.arguments.join(u' ').toStdString();
+}
+
+TEST_F(WelcomeTest, WindowsLeaveWhileAnotherProgramFillsTheScreenAndExactlyThoseComeBack)
+{
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QWidget shown;
+    QWidget hidden;
+    shown.show();
+    m_watcher->setOtherFullscreen(true);
+    EXPECT_FALSE(shown.isVisible());
+    m_watcher->setOtherFullscreen(false);
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(hidden.isVisible());
+    shown.close();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The ways in, with the real program under a tray host: the welcome window of the first start and
 # its start-at-login choice, the tray icon, the New Note shortcut pressed while another program has
-# the focus, and a click on the enabled bottom edge after the click delay.
+# the focus, a click on the enabled bottom edge after the click delay, and another program going
+# full screen.
 # Usage (inside xsession.sh): menus.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -112,5 +113,14 @@ if [ -n "$tray_pid" ]; then
   grep -q 'doccomm' "$untitled" || skp_fail "the tray's new note carries no state"
 fi
 
+# Another program going full screen sends the notes away; leaving full screen brings them back.
+if [ -n "${other:-}" ] && command -v xprop >/dev/null; then
+  xdotool windowactivate --sync "$other" 2>/dev/null || true
+  xprop -id "$other" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_FULLSCREEN
+  skp_wait_for_line "another program fills the screen" 5 "$work/log" || { cat "$work/log" >&2; skp_fail "full screen not seen"; }
+  xprop -id "$other" -remove _NET_WM_STATE
+  skp_wait_for_line "no program fills the screen" 5 "$work/log" || { cat "$work/log" >&2; skp_fail "end of full screen not seen"; }
+fi
+
 cat "$work/log"
-echo "PASS: welcome window, autostart entry, New Note shortcut, a bottom-edge click and the tray menu"
+echo "PASS: welcome window, autostart entry, New Note shortcut, a bottom-edge click, the tray menu and full screen"
