@@ -78,6 +78,8 @@ EdgeStripWindow::EdgeStripWindow(KTEdgeClickManager &manager, const EdgeClick::S
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAcceptDrops(true);
     setObjectName(QStringLiteral("EdgeStrip-%1").arg(strip.anchor));
+    // Named apart from the notes' windows, which carry the application's name.
+    setWindowTitle(QStringLiteral("Click to Create"));
     setGeometry(platform::Screen::toQtGlobal(strip.rect).toAlignedRect());
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &EdgeStripWindow::pollPointer);
