@@ -8,7 +8,11 @@
 #include "core/base/ovmanager.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/ktapplication.h"
+#include "edgewindows/contentwindow.h"
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
+#include "edgewindows/headerwindow.h"
+#include "edgewindows/ktedgewindowcontroller.h"
+#include "editor/graphicresizabletextview.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
@@ -21,7 +25,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QNetworkInformation>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,6 +44,25 @@ QString localized(const QString &key)
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standard();
+}
+
+KTEdgeWindowController *edgeController(KTDocument *document)
+{
+    return document ? dynamic_cast<KTEdgeWindowController *>(document->windowController()) : nullptr;
+}
+
+/// The controller of the note whose tab or content window is the active window; null for none.
+KTEdgeWindowController *focusedNote(const KTEdgeDocumentController &documents)
+{
+    const QWidget *active = QApplication::activeWindow();
+    if (!active)
+        return nullptr;
+    for (KTDocument *document : documents.ktDocuments())
+        if (KTEdgeWindowController *controller = edgeController(document))
+            if (active == static_cast<QWidget *>(controller->contentWindow()) ||
+                active == static_cast<QWidget *>(controller->headerWindow()))
+                return controller;
+    return nullptr;
 }
 
 /// Brings the application forward: the window manager may refuse, the note is there anyway.
@@ -70,6 +92,10 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     menuActions.showStore = [] { KTApplicationActions::showMacAppStore(); };
     menuActions.showWebsite = [] { KTApplicationActions::showWebsite(); };
     menuActions.quit = [] { QCoreApplication::quit(); };
+    menuActions.contextMenuFor = [](KTDocument &document, QMenu *) -> QMenu * {
+        KTEdgeWindowController *controller = edgeController(&document);
+        return controller ? controller->contextualMenu() : nullptr;
+    };
     m_statusMenu = std::make_unique<StatusMenu>(std::move(menuActions), &m_documents);
     m_shortcuts = std::make_unique<ShortcutMonitor>(shortcutActions(), std::move(m_options.globalShortcuts));
 
@@ -104,18 +130,23 @@ ShortcutActions AppDelegate::shortcutActions()
     actions.expandAllWithoutActivating = [this] { expandAllWithoutActivating(); };
     actions.openFindPanel = [this] { m_documents.findNotes(QString()); };
     actions.addNewNote = [this] { addNewNote(); };
-    // Until the note windows say which of them is one, no window counts: the fixed keys pass.
-    actions.noteWindowHasFocus = [] {
-        const QWindow *focus = QGuiApplication::focusWindow();
-        return focus && focus->property("skpNoteWindow").toBool();
-    };
-    actions.sendToFocusedNote = [](const char *action) {
-        QObject *target = QGuiApplication::focusObject();
-        for (; target; target = target->parent()) {
-            const int index = target->metaObject()->indexOfMethod(QByteArray(action) + "()");
-            if (index >= 0)
-                return target->metaObject()->method(index).invoke(target);
+    actions.noteWindowHasFocus = [this] { return focusedNote(m_documents) != nullptr; };
+    actions.sendToFocusedNote = [this](const char *action) {
+        KTEdgeWindowController *note = focusedNote(m_documents);
+        if (!note)
+            return false;
+        if (qstrcmp(action, "collapse") == 0) {
+            note->collapse();
+            return true;
         }
+        if (qstrcmp(action, "insertCheckbox") == 0) {
+            for (QObject *focus = QGuiApplication::focusObject(); focus; focus = focus->parent())
+                if (auto *text = qobject_cast<GraphicResizableTextView *>(focus)) {
+                    text->insertCheckbox();
+                    return true;
+                }
+        }
+        // Renaming is the note's own popover, which does not exist yet: the key passes on.
         return false;
     };
     return actions;
@@ -304,6 +335,9 @@ void AppDelegate::addNewNote()
 void AppDelegate::bringToFront()
 {
     m_documents.unhideDocuments();
+    for (KTDocument *document : m_documents.ktDocuments())
+        if (KTEdgeWindowController *controller = edgeController(document))
+            controller->orderFront();
 }
 
 void AppDelegate::expandAll()
