@@ -66,14 +66,14 @@ TEST_F(WelcomeTest, FirstStartShowsTheWelcomeWindowOnceAfterTheDelay)
         const auto delegate = makeDelegate();
         delegate->applicationDidFinishLaunching();
         EXPECT_FALSE(defaults.contains(QStringLiteral("FirstRun"))); // written when the window comes
+        // A new version resets the rating bookkeeping (activations count from here on).
+        EXPECT_FALSE(defaults.stringForKey(QStringLiteral("KTAppLastVersion")).isEmpty());
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTAppLaunchCountForVersion")), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->welcomeController() != nullptr; }, 2000));
         EXPECT_TRUE(defaults.boolForKey(QStringLiteral("FirstRun")));
         EXPECT_TRUE(delegate->welcomeController()->isVisible());
         QTest::mouseClick(delegate->welcomeController()->startButton(), Qt::LeftButton);
         EXPECT_EQ(m_launch, QList<bool>{true});
-        // A new version resets the rating bookkeeping.
-        EXPECT_FALSE(defaults.stringForKey(QStringLiteral("KTAppLastVersion")).isEmpty());
-        EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTAppLaunchCountForVersion")), 0);
     }
     const auto second = makeDelegate();
     second->applicationDidFinishLaunching();
