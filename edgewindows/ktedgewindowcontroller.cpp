@@ -47,6 +47,7 @@ KTEdgeWindowController::ContentControllerFactory &contentControllerFactory()
 constexpr double kLevelDelay = 0.5;
 /// The windows settle this long after an animation's last frame.
 constexpr double kEndDelay = 0.15;
+constexpr double kUnhideLevelDelay = 0.1;
 } // namespace
 
 int KTEdgeWindowController::raisedLevel()
@@ -773,7 +774,18 @@ void KTEdgeWindowController::hide()
 
 void KTEdgeWindowController::unhide()
 {
-    if (m_headerWindow)
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    // A tab that does not float on top comes back over the other windows, then settles among them.
+    if (platform::UserDefaults::standard().integerForKey(QStringLiteral("KTFloatOnTop")) == 0) {
+        m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
+        m_levelTimer.start(kUnhideLevelDelay, [this] {
+            if (m_headerWindow)
+                m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
+        });
+    }
+    if (!m->isExpanded() && !m_isAnimating)
         m_headerWindow->unhideWithAnimation();
 }
 

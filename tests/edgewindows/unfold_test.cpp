@@ -8,6 +8,7 @@
 #include "edgewindows/snapshotwindow.h"
 #include "notewindows_fixture.h"
 #include "platform/data/userdefaults.h"
+#include "platform/windows/windowlevel.h"
 
 #include <QApplication>
 
@@ -317,4 +318,34 @@ TEST_F(UnfoldTest, HostedContentControllerShowsInTheContentWindowAndTheDocumentR
     EXPECT_EQ(hosted->window, nullptr) << "the content window went";
     EXPECT_EQ(hosted->widget, nullptr);
     doc.reset();
+}
+
+TEST_F(UnfoldTest, HideAndUnhideActOnlyOnAFoldedTabAtRest)
+{
+    const int normal = platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal);
+    const QString floatOnTop = QStringLiteral("KTFloatOnTop");
+    for (const qint64 floating : {0, 1}) {
+        SCOPED_TRACE(floating);
+        defaults().setInteger(floating, floatOnTop);
+        open();
+        run(0.6); // past the raised level of a new tab
+        const int resting = c->headerWindow()->level();
+        c->hide();
+        run(0.1);
+        EXPECT_EQ(c->headerWindow()->alphaValue(), 0) << "a folded tab slides away";
+        c->unhide();
+        EXPECT_EQ(c->headerWindow()->level(), floating ? resting : 18) << "without float-on-top it comes back on top";
+        run(0.15);
+        EXPECT_EQ(c->headerWindow()->level(), floating ? resting : normal) << "then settles among the windows";
+        EXPECT_EQ(c->headerWindow()->alphaValue(), 1);
+
+        // Unfolded or animating: neither moves the tab.
+        c->expand();
+        c->hide();
+        run(0.7);
+        c->hide();
+        EXPECT_EQ(c->headerWindow()->alphaValue(), 1);
+        c.reset();
+    }
+    defaults().removeObjectForKey(floatOnTop);
 }
