@@ -3,14 +3,49 @@
 
 #include "app/printpanel.h"
 #include "core/base/xattr.h"
-#include "core/controller/ktdocumentcontroller.h"
+#include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "editor/notetextconverter.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/cloudcontainer.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "preferences/base/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
+
+namespace {
+
+/// What note creation takes from the preferences, looked up when a note is made (the preferences
+/// come after the document controller).
+KTEdgeCreationHooks creationHooks()
+{
+    KTEdgeCreationHooks hooks;
+    hooks.defaultTextAttributes = [] {
+        platform::TextAttributes attributes;
+        if (const PreferenceController *preferences = PreferenceController::sharedPreferenceController()) {
+            if (const std::optional<QFont> font = preferences->defaultFont())
+                attributes.font = platform::Font{font->family(), font->pointSizeF() > 0 ? font->pointSizeF() : 12.0};
+            attributes.foregroundColor = preferences->defaultTextColor();
+        }
+        return attributes;
+    };
+    hooks.backgroundColors = [] {
+        QList<platform::Color> colors;
+        for (const QColor &color : KTTextViewWindowController::backgroundColors())
+            colors << platform::Color::fromQColor(color);
+        return colors;
+    };
+    hooks.showNotice = [](const QString &message, const QString &key) {
+        if (PreferenceController *preferences = PreferenceController::sharedPreferenceController())
+            preferences->showAlertWithMessgae(message, key);
+    };
+    return hooks;
+}
+
+} // namespace
 
 Services::Services()
 {
@@ -18,6 +53,9 @@ Services::Services()
     platform::UserDefaults::setStandard(m_defaults.get());
     m_settings = std::make_unique<Settings>(*m_defaults);
     Settings::setShared(m_settings.get());
+    m_syncedStore = std::make_unique<platform::UbiquitousKeyValueStore>(platform::CloudContainer::defaultContainer(),
+                                                                       platform::UbiquitousKeyValueStore::defaultLocalPath());
+    platform::UbiquitousKeyValueStore::setDefaultStore(m_syncedStore.get());
     m_themes = std::make_unique<ThemeManager>();
     ThemeManager::setSharedManager(m_themes.get());
     m_tags = std::make_unique<Xattr>(m_defaults.get());
@@ -25,7 +63,7 @@ Services::Services()
     // for the service.
     Xattr::setSharedXattr(m_tags.get());
     m_tags->start();
-    m_documents = std::make_unique<KTDocumentController>();
+    m_documents = std::make_unique<KTEdgeDocumentController>(KTDocumentControllerOptions{}, creationHooks());
     platform::DocumentController::setSharedDocumentController(m_documents.get());
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
@@ -41,10 +79,14 @@ Services::Services()
         },
         .forcePlainText = [defaults] { return defaults->boolForKey(QStringLiteral("forcePlainText")); },
     };
+    // The note colours set on another machine come through the synced store first.
+    platform::UbiquitousKeyValueStore *store = m_syncedStore.get();
+    KTTextViewWindowController::setKeyValueStoreLookup([store](const QString &key) { return store->objectForKey(key); });
 }
 
 Services::~Services()
 {
+    KTTextViewWindowController::setKeyValueStoreLookup({});
     NoteTextDefaults::shared() = {};
     PreferenceController::setSharedPreferenceController(nullptr);
     m_preferences.reset();
@@ -55,6 +97,8 @@ Services::~Services()
     m_tags.reset();
     ThemeManager::setSharedManager(nullptr);
     m_themes.reset();
+    platform::UbiquitousKeyValueStore::setDefaultStore(nullptr);
+    m_syncedStore.reset();
     Settings::setShared(nullptr);
     m_settings.reset();
     platform::UserDefaults::setStandard(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/graphics/image.h"
 #include "themes/themeslog.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
 #include "themes/themepictures.h"
@@ -61,7 +62,9 @@ ThemeManager::ThemeManager(const QString &builtInFolder, const QString &customFo
     : m_builtInFolder(builtInFolder.isEmpty() ? platform::Bundle::main().resourcePath() : builtInFolder)
     , m_customFolder(customFolder.isEmpty() ? defaultCustomThemesFolder() : customFolder)
     , m_recents(std::make_unique<CharacterThemeEntry>())
+    , m_sync(std::make_unique<KTFileSync>(m_customFolder))
 {
+    connect(m_sync.get(), &KTFileSync::syncDidEnd, this, &ThemeManager::syncDidEnd);
     loadThemes();
     loadRecents();
 }
@@ -370,6 +373,14 @@ void ThemeManager::saveCollectionOrder()
     platform::UserDefaults::standard().setObject(keys, kOrderKey);
 }
 
+CharacterThemeEntry *ThemeManager::appendCollection(std::unique_ptr<CharacterThemeEntry> collection)
+{
+    m_collections.push_back(std::move(collection));
+    // Its characters may have been answered with the placeholder while they were unknown.
+    m_pictures.clear();
+    return m_collections.back().get();
+}
+
 void ThemeManager::loadRecents()
 {
     auto recents = std::make_unique<CharacterThemeEntry>();
@@ -421,8 +432,9 @@ Theme *ThemeManager::defaultCharacterTheme()
 
 void ThemeManager::setDefaultThemeIdentifier(const QString &identifier)
 {
-    // The synced key-value store gets it too once that store exists; only the defaults are read.
+    // The other machines learn it through the synced store; only the defaults are read.
     platform::UserDefaults::standard().setString(identifier, kDefaultThemeKey);
+    platform::UbiquitousKeyValueStore::defaultStore().setString(identifier, kDefaultThemeKey);
 }
 
 void ThemeManager::syncDidEnd(const QStringList &)

@@ -2,6 +2,7 @@
 #include "platform/layers/animation.h"
 
 #include <QEasingCurve>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,6 @@ void AnimationDelegate::animationDidEnd(Animation &) {}
 Animation::Animation(double duration, Curve curve, QObject *parent) : QObject(parent), m_curve(curve)
 {
     setDuration(duration);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &Animation::frame);
 }
 
 Animation::~Animation() = default;
@@ -32,8 +31,8 @@ void Animation::setFrameRate(double framesPerSecond)
 
 void Animation::startAnimation()
 {
-    m_clock.start();
-    m_timer.start(std::max(1, int(std::lround(1000.0 / m_frameRate))));
+    m_start = Clock::current().now();
+    m_timer.start(1.0 / m_frameRate, [this] { frame(); }, true);
 }
 
 void Animation::stopAnimation()
@@ -67,10 +66,12 @@ float Animation::currentValue() const
 
 void Animation::frame()
 {
-    const double elapsed = double(m_clock.nsecsElapsed()) / 1e9;
+    const double elapsed = Clock::current().now() - m_start;
     const float progress = m_duration > 0 ? float(std::min(1.0, elapsed / m_duration)) : 1.0f;
+    // The delegate may stop, replace or destroy this animation from its progress message.
+    QPointer<Animation> self(this);
     setCurrentProgress(progress);
-    if (progress < 1.0f || !m_timer.isActive())
+    if (!self || progress < 1.0f || !m_timer.isActive())
         return;
     m_timer.stop();
     if (m_delegate)

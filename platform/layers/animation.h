@@ -7,11 +7,12 @@
 // with the time elapsed as a fraction of the duration (subclasses turn that into values for their
 // delegate), and after the last frame, which always has progress 1, it tells its delegate that it
 // ended. It never blocks: startAnimation() returns at once. Main thread only, except that a
-// subclass may be handed progress from elsewhere.
+// subclass may be handed progress from elsewhere. Its frames run on the current Clock, so tests
+// can step them in virtual time.
 
-#include <QElapsedTimer>
+#include "platform/windows/clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 namespace platform {
 
@@ -68,8 +69,8 @@ private:
     double m_frameRate = 60;
     AnimationDelegate *m_delegate = nullptr;
     float m_progress = 0;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
+    Timer m_timer;
+    double m_start = 0;
 };
 
 } // namespace platform
