@@ -22,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -29,6 +30,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -84,6 +87,27 @@ PreferenceController::PreferenceController(platform::UserDefaults &defaults, con
     m_openPanelRunner = &OpenPanel::run;
     m_tagsInitializer = [] { Xattr::sharedXattr()->initializeTags(); };
     m_paneServices.setLaunchOnStartup = [this](bool launch) { return setLaunchOnStartup(launch); };
+    m_paneServices.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_paneServices.alert = [this](const QString &title, const QString &text) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, m_window.get());
+        box.button(QMessageBox::Ok)->setText(localized(QStringLiteral("OK")));
+        box.exec();
+    };
+    m_paneServices.chooseFolder = [](const QString &directory, QWidget *window,
+                                     std::function<void(std::optional<QString>)> done) {
+        // Folders only, new ones allowed; a sheet on the preferences window.
+        auto *panel = new QFileDialog(window, QString(), directory);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        panel->setFileMode(QFileDialog::Directory);
+        panel->setOption(QFileDialog::ShowDirsOnly);
+        panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done = std::move(done)](int result) {
+            const QStringList chosen = panel->selectedFiles();
+            done(result == QDialog::Accepted && !chosen.isEmpty() ? std::optional(chosen.first()) : std::nullopt);
+        });
+        panel->open();
+    };
     updateUserDefaults();
 }
 

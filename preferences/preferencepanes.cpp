@@ -122,6 +122,8 @@ PreferenceGeneralViewController::PreferenceGeneralViewController(Settings &setti
     m_ui->launchOnStartupBox->setToolTip(localized(QStringLiteral("launchOnStartupTooltip")));
     m_ui->foldingEffectBox->setToolTip(localized(QStringLiteral("foldingEffectTooltip")));
     m_ui->expandWithMouseOverBox->setToolTip(localized(QStringLiteral("expandWithMouseTooltip")));
+    // Offered once the program has edge choosers to open.
+    m_ui->editEdgesButton->setEnabled(bool(m_services.makeEdgeEditor));
     connect(m_ui->editEdgesButton, &QPushButton::clicked, this, &PreferenceGeneralViewController::editEdges);
     connect(m_ui->autoHideSpeedButton, &QPushButton::clicked, this, [this] { autoHideSpeed(m_ui->autoHideSpeedButton); });
     connect(m_ui->foldingAnimationSpeedButton, &QPushButton::clicked, this,
@@ -267,6 +269,9 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
     connect(m_ui->clickDelayButton, &QPushButton::clicked, this, [this] { showClickDelayPopover(m_ui->clickDelayButton); });
     connect(m_ui->transparencyButton, &QPushButton::clicked, this,
             [this] { showTransparencyPopover(m_ui->transparencyButton); });
+    m_ui->manageThemeButton->setEnabled(bool(m_services.openThemeManager));
+    m_ui->changeButton->setEnabled(bool(m_services.chooseFolder && m_services.moveDocumentsFolderPathTo));
+    m_ui->resetButton->setEnabled(bool(m_services.moveDocumentsFolderPathTo));
     connect(m_ui->manageThemeButton, &QPushButton::clicked, this, [this] {
         if (m_services.openThemeManager)
             m_services.openThemeManager();
