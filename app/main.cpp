@@ -5,12 +5,19 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "app/services.h"
-#include "core/ktapplication.h"
-#include "core/base/ovmanager.h"
-#include "framework/corvalocalizable.h"
-#include "platform/data/bundle.h"
 #include "core/base/corelog.h"
+#include "core/base/ovmanager.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "core/documents/ktdocument.h"
+#include "core/ktapplication.h"
+#include "edgewindows/edgewindowpreferences.h"
+#include "edgewindows/ktedgewindowcontroller.h"
+#include "framework/corvalocalizable.h"
+#include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
+#include "platform/data/bundle.h"
+#include "platform/windows/sessionplatform.h"
+#include "preferences/preferencecontroller.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,7 +28,21 @@
 int main(int argc, char **argv)
 {
     platform::installLogHandler();
+    // Before the application object: it loads the platform plugin.
+    const QString platformChoice = platform::selectX11PlatformInWaylandSession();
     KTApplication app(argc, argv);
+    if (!platformChoice.isEmpty())
+        qCInfo(lcCore).noquote() << platformChoice;
+
+    // One instance per user: a second start hands over and ends before it touches a note.
+    platform::SingleInstance instance(QStringLiteral("app.skiffpane.Skiffpane.instance"));
+    if (!instance.claim(QCoreApplication::arguments().mid(1))) {
+        qCInfo(lcCore) << "Skiffpane is already running; this start was handed to it";
+        return 0;
+    }
+    // The notice for a start while running comes with the status menu; the arguments are not used.
+    QObject::connect(&instance, &platform::SingleInstance::activated, &app,
+                     [] { qCInfo(lcCore) << "Skiffpane was started again while running"; });
     platform::quitOnTerminationSignals(&app);
 
     const QString version = KTApplication::applicationVersion();
@@ -29,6 +50,10 @@ int main(int argc, char **argv)
 
     // The services, in order; the preferences seed the user defaults from the bundle.
     const Services services;
+    PreferenceController *preferences = &services.preferences();
+    KTEdgeWindowPreferences::shared().windowLevelForAnchor = [preferences](KTAnchor anchor) {
+        return preferences->windowLevelForAnchor(anchor);
+    };
 
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
@@ -47,7 +72,20 @@ int main(int argc, char **argv)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(lcCore) << "no system tray yet; until one starts, end Skiffpane with a termination signal";
 
+    // Every note hangs on its edge as soon as its document opens.
+    KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+        auto controller = std::make_unique<KTEdgeWindowController>(&document);
+        controller->showWindows();
+        return controller;
+    });
+    KTDocumentController &documents = services.documents();
+    if (!documents.init())
+        qCWarning(lcCore) << "** Failed to initialize **";
+    qCInfo(lcCore).noquote() << QStringLiteral("%1 notes shown").arg(documents.ktDocuments().size());
+
     const int status = app.exec();
+    // The windows go before the services they read.
+    KTDocument::setWindowControllerFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }

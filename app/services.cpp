@@ -6,9 +6,13 @@
 #include "core/base/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "editor/notetextconverter.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/cloudcontainer.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "preferences/base/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
@@ -19,6 +23,9 @@ Services::Services()
     platform::UserDefaults::setStandard(m_defaults.get());
     m_settings = std::make_unique<Settings>(*m_defaults);
     Settings::setShared(m_settings.get());
+    m_syncedStore = std::make_unique<platform::UbiquitousKeyValueStore>(platform::CloudContainer::defaultContainer(),
+                                                                       platform::UbiquitousKeyValueStore::defaultLocalPath());
+    platform::UbiquitousKeyValueStore::setDefaultStore(m_syncedStore.get());
     m_themes = std::make_unique<ThemeManager>();
     ThemeManager::setSharedManager(m_themes.get());
     m_tags = std::make_unique<Xattr>(m_defaults.get());
@@ -55,10 +62,14 @@ Services::Services()
         },
         .forcePlainText = [defaults] { return defaults->boolForKey(QStringLiteral("forcePlainText")); },
     };
+    // The note colours set on another machine come through the synced store first.
+    platform::UbiquitousKeyValueStore *store = m_syncedStore.get();
+    KTTextViewWindowController::setKeyValueStoreLookup([store](const QString &key) { return store->objectForKey(key); });
 }
 
 Services::~Services()
 {
+    KTTextViewWindowController::setKeyValueStoreLookup({});
     NoteTextDefaults::shared() = {};
     PreferenceController::setSharedPreferenceController(nullptr);
     m_preferences.reset();
@@ -69,6 +80,8 @@ Services::~Services()
     m_tags.reset();
     ThemeManager::setSharedManager(nullptr);
     m_themes.reset();
+    platform::UbiquitousKeyValueStore::setDefaultStore(nullptr);
+    m_syncedStore.reset();
     Settings::setShared(nullptr);
     m_settings.reset();
     platform::UserDefaults::setStandard(nullptr);

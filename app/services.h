@@ -8,6 +8,7 @@
 
 namespace platform {
 class UserDefaults;
+class UbiquitousKeyValueStore;
 }
 class Settings;
 class ThemeManager;
@@ -19,7 +20,8 @@ class Services
 {
 public:
     /// Makes and registers, in this order: the user defaults, the settings over them (the main
-    /// bundle is the platform's own), the theme library, the tag service, the document controller
+    /// bundle is the platform's own), the synced key-value store, the theme library (which syncs
+    /// the custom themes through it), the tag service, the document controller
     /// and the preferences, which seed the defaults from the bundle.
     Services();
     ~Services();
@@ -28,6 +30,7 @@ public:
 
     [[nodiscard]] platform::UserDefaults &defaults() const { return *m_defaults; }
     [[nodiscard]] Settings &settings() const { return *m_settings; }
+    [[nodiscard]] platform::UbiquitousKeyValueStore &syncedStore() const { return *m_syncedStore; }
     [[nodiscard]] ThemeManager &themes() const { return *m_themes; }
     [[nodiscard]] Xattr &tags() const { return *m_tags; }
     [[nodiscard]] KTDocumentController &documents() const { return *m_documents; }
@@ -36,6 +39,7 @@ public:
 private:
     std::unique_ptr<platform::UserDefaults> m_defaults;
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<platform::UbiquitousKeyValueStore> m_syncedStore;
     std::unique_ptr<ThemeManager> m_themes;
     std::unique_ptr<Xattr> m_tags;
     std::unique_ptr<KTDocumentController> m_documents;

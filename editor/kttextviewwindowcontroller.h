@@ -12,7 +12,7 @@
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
 #include "editor/colorlabelmenuitemview.h"
-#include "editor/graphicresizabletextview.h"
+#include "editor/ktnotetextview.h"
 
 #include <QColor>
 #include <QPointer>
@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class KTNoteTextView;
 class KTTextViewPreviewController;
 class QWidget;
 

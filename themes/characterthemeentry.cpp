@@ -5,6 +5,7 @@
 #include "platform/graphics/image.h"
 #include "themes/themeslog.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/svgcolor.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
@@ -135,6 +136,7 @@ void CharacterThemeEntry::setOn(bool on)
     if (on == m_on)
         return;
     m_on = on;
+    platform::UbiquitousKeyValueStore::defaultStore().synchronize();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     QStringList disabled = defaults.stringArrayForKey(kDisabledCollectionsKey);
     if (on)

@@ -6,6 +6,7 @@
 #include "platform/graphics/image.h"
 #include "themes/themeslog.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
 #include "themes/themepictures.h"
@@ -61,7 +62,9 @@ ThemeManager::ThemeManager(const QString &builtInFolder, const QString &customFo
     : m_builtInFolder(builtInFolder.isEmpty() ? platform::Bundle::main().resourcePath() : builtInFolder)
     , m_customFolder(customFolder.isEmpty() ? defaultCustomThemesFolder() : customFolder)
     , m_recents(std::make_unique<CharacterThemeEntry>())
+    , m_sync(std::make_unique<KTFileSync>(m_customFolder))
 {
+    connect(m_sync.get(), &KTFileSync::syncDidEnd, this, &ThemeManager::syncDidEnd);
     loadThemes();
     loadRecents();
 }
@@ -421,8 +424,9 @@ Theme *ThemeManager::defaultCharacterTheme()
 
 void ThemeManager::setDefaultThemeIdentifier(const QString &identifier)
 {
-    // The synced key-value store gets it too once that store exists; only the defaults are read.
+    // The other machines learn it through the synced store; only the defaults are read.
     platform::UserDefaults::standard().setString(identifier, kDefaultThemeKey);
+    platform::UbiquitousKeyValueStore::defaultStore().setString(identifier, kDefaultThemeKey);
 }
 
 void ThemeManager::syncDidEnd(const QStringList &)

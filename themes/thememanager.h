@@ -5,10 +5,12 @@
 // custom bundles) in their display order, the recently used characters and the default character
 // for new notes.
 //
-// Its manager window and the sync of custom themes are separate pieces that attach to it later:
-// collectionsDidLoad() is the seam a window listens to, and syncDidEnd() is what a sync calls.
+// It owns the sync of the custom themes folder with the synced folder, and reads its collections
+// again whenever a sync ends. Its manager window is a separate piece: collectionsDidLoad() is the
+// seam a window listens to.
 
 #include "themes/characterthemeentry.h"
+#include "themes/ktfilesync.h"
 #include "themes/theme.h"
 #include "themes/themelibrary.h"
 
@@ -81,6 +83,8 @@ public:
 
     /// The end of a sync of the custom themes folder: the collections are read again.
     void syncDidEnd(const QStringList &changedItems);
+    /// The sync of the custom themes folder, told of every import, rename and deletion.
+    [[nodiscard]] KTFileSync &fileSync() { return *m_sync; }
 
 Q_SIGNALS:
     /// The collection list was rebuilt; earlier entry pointers are gone.
@@ -117,4 +121,5 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<Theme>>> m_registry;
     std::vector<std::unique_ptr<CharacterThemeEntry>> m_collections;
     std::unique_ptr<CharacterThemeEntry> m_recents;
+    std::unique_ptr<KTFileSync> m_sync;
 };

@@ -151,7 +151,10 @@ int measure(const QString &label, double latency, bool list, bool changeOne)
     qint64 bytes = 0;
     KTDocumentControllerOptions options;
     options.eventStreamLatency = latency;
-    options.showAlert = [](const QString &message, const QString &) { std::fprintf(stderr, "alert: %s\n", qPrintable(message)); };
+    options.showAlert = [](const KTAlert &alert) {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(alert.message));
+        return 0;
+    };
     options.versionStorePath = QDir::tempPath() + QStringLiteral("/open-notes-versions-unused");
     KTDocumentController controller(options);
 

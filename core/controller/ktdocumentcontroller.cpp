@@ -3,21 +3,27 @@
 
 #include "core/base/applicationfolders.h"
 #include "core/controller/controllerlog.h"
+#include "core/ktapplication.h"
 #include "core/base/ovmanager.h"
 #include "framework/ktpath.h"
+#include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/files/filenames.h"
 #include "platform/storage/cloudcontainer.h"
+#include "platform/storage/fileoperations.h"
 #include "platform/text/filewrapper.h"
 #include "platform/data/userdefaults.h"
 #include "preferences/base/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QtConcurrent>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -45,6 +51,19 @@ QString withoutTrailingSlash(QString path)
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
+}
+
+// The path with links resolved where it exists; otherwise cleaned.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString localized(const QString &key)
+{
+    return platform::Bundle::main().localizedString(key);
 }
 
 void makeFolderIfNothingThere(const QString &path)
@@ -401,19 +420,49 @@ void KTDocumentController::iCloudAccountDidChange()
 
 void KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString> &target)
 {
-    if (target && *target == m_documentsFolderPath)
-        return;
-    const QString folder = withoutTrailingSlash(target.value_or(defaultDocumentsFolderPath()));
+    moveDocumentsFolderPathTo(target, false);
+}
+
+bool KTDocumentController::isSameFolder(const QString &a, const QString &b)
+{
+    return resolvedPath(a) == resolvedPath(b);
+}
+
+bool KTDocumentController::isInsideFolder(const QString &path, const QString &folder)
+{
+    const QStringList inner = resolvedPath(path).split(u'/', Qt::SkipEmptyParts);
+    const QStringList outer = resolvedPath(folder).split(u'/', Qt::SkipEmptyParts);
+    return inner.size() > outer.size() && inner.mid(0, outer.size()) == outer;
+}
+
+bool KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString> &target, bool moveDocuments)
+{
+    // "/home/u/Notes/" and "/home/u/Notes" are one folder: moving onto it would rename every note.
+    if (target && isSameFolder(*target, m_documentsFolderPath))
+        return true;
+    const QString folder = withoutTrailingSlash(QFileInfo(target.value_or(defaultDocumentsFolderPath())).absoluteFilePath());
+    const bool moving = moveDocuments && !isSameFolder(folder, m_documentsFolderPath);
+    if (moving && isInsideFolder(folder, m_documentsFolderPath)) {
+        alert(localized(QStringLiteral("The notes cannot move into a folder inside their own folder.")), folder);
+        return false;
+    }
     {
         // Closing saves every note: its own writes must not come back as a rescan in the middle.
         platform::FolderWatcher::Hold hold(m_watcher);
+        QStringList rescued;
         for (KTDocument *document : ktDocuments()) {
             document->close();
             // A note stays dirty only when the save of its close failed. Folder items live in
             // their own folder, which does not change.
             const bool note = document->fileType() == RTFDocumentType || document->fileType() == RTFDDocumentType;
             if (note && document->model() && document->model()->isDirty())
-                rescueUnsavedNote(*document, folder);
+                if (const QString copy = rescueUnsavedNote(*document, folder); !copy.isEmpty())
+                    rescued << copy;
+        }
+        if (moving && !moveNotesInto(folder, rescued)) {
+            // The notes are where they were: show them again.
+            openDocuments();
+            return false;
         }
     }
     if (!m_accessedFolder.isEmpty())
@@ -421,21 +470,143 @@ void KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString
     m_accessedFolder.clear();
     setDocumentsFolderPath(folder);
     QString error;
+    bool remembered = false;
     if (const std::optional<QByteArray> bookmark = platform::Bookmark::create(folder, &error)) {
         platform::UserDefaults &defaults = platform::UserDefaults::standard();
         defaults.setObject(*bookmark, kDocumentsFolderKey);
         platform::Bookmark::startAccessing(folder);
         m_accessedFolder = folder;
         defaults.synchronize();
+        remembered = true;
     } else {
         qCWarning(lcDocumentController).noquote() << QStringLiteral("cannot remember the documents folder %1: %2").arg(folder, error);
         alert(error, QString());
     }
     // The folder is in use for this run either way: show its notes.
     openDocuments();
+    return remembered;
 }
 
-void KTDocumentController::rescueUnsavedNote(KTDocument &document, const QString &folder)
+bool KTDocumentController::moveNotesInto(const QString &folder, const QStringList &rescued)
+{
+    const QString from = m_documentsFolderPath;
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        alert(QStringLiteral("cannot create the folder %1").arg(folder), QString());
+        return false;
+    }
+    // Note files only: a general folder or a sync service's folder holds much else.
+    const std::optional<QStringList> names = documentNamesIn(from);
+    if (!names) {
+        alert(QStringLiteral("cannot list the notes of %1").arg(from), QString());
+        return false;
+    }
+    QList<std::pair<QString, QString>> moved; // from, to
+    for (const QString &name : *names) {
+        const QString source = from + u'/' + name;
+        const QString destination = KTPath::uniquePathForFolder(KTPath::appendingPathComponent(folder, name));
+        QString error;
+        if (platform::FileOperations::moveItem(source, destination, &error)) {
+            moved.append({source, destination});
+            continue;
+        }
+        qCWarning(lcDocumentController).noquote() << QStringLiteral("moving the notes stopped at %1: %2").arg(source, error);
+        // Notes saved into the new folder by their close go back with the others.
+        for (const QString &copy : rescued)
+            moved.prepend({from + u'/' + KTPath::lastPathComponent(copy), copy});
+        QStringList stranded;
+        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
+            QString back;
+            if (!platform::FileOperations::moveItem(it->second, KTPath::uniquePathForFolder(it->first), &back)) {
+                qCWarning(lcDocumentController).noquote() << QStringLiteral("%1 could not be moved back: %2").arg(it->second, back);
+                stranded.prepend(it->second);
+            }
+        }
+        const QString informative = stranded.isEmpty()
+                                        ? localized(QStringLiteral("No note was moved."))
+                                        : localized(QStringLiteral("These notes were moved and stay in the new folder:"))
+                                              + u'\n' + stranded.join(u'\n');
+        alert(error, informative);
+        return false;
+    }
+    return true;
+}
+
+void KTDocumentController::moveDocumentsFolderPathToWithDialogue(const std::optional<QString> &target, QWidget *window,
+                                                                 const QString &message,
+                                                                 const std::function<void(bool)> &completion)
+{
+    if (target && isSameFolder(*target, m_documentsFolderPath))
+        return;
+    auto done = [&](bool result) {
+        if (completion)
+            completion(result);
+    };
+    if (documents().isEmpty()) {
+        moveDocumentsFolderPathTo(target, false);
+        done(true);
+        return;
+    }
+    KTAlert question{localized(QStringLiteral("Changing Folder...")), message,
+                     {localized(QStringLiteral("Migrate")), localized(QStringLiteral("Cancel")),
+                      localized(QStringLiteral("Do not migrate"))},
+                     window};
+    switch (alert(question)) {
+    case 0:
+        moveDocumentsFolderPathTo(target, true);
+        done(true);
+        break;
+    case 2:
+        moveDocumentsFolderPathTo(target, false);
+        done(true);
+        break;
+    default:
+        done(false);
+        break;
+    }
+}
+
+void KTDocumentController::moveToICloudFirstRun()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (!cloud().ubiquityIdentityToken() || defaults.contains(kUsesICloudKey))
+        return;
+    const KTAlert question{localized(QStringLiteral("Use iCloud?")), localized(QStringLiteral("Use iCloud First Run")),
+                           {localized(QStringLiteral("Yes")), localized(QStringLiteral("No"))}};
+    if (alert(question) != 0) {
+        defaults.setBool(false, kUsesICloudKey);
+        return;
+    }
+    // The synced folder may sit on a slow mount: look for it away from the main thread.
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const std::optional<QString> documents = watcher->result();
+        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        if (!documents) {
+            // Never "in the synced folder" with the notes somewhere else.
+            alert(localized(QStringLiteral("No synced folder")), localized(QStringLiteral("No synced folder Message")));
+            defaults.setBool(false, kUsesICloudKey);
+            return;
+        }
+        makeFolderIfNothingThere(*documents);
+        const bool moved = moveDocumentsFolderPathTo(*documents, true);
+        defaults.setBool(moved && isSameFolder(m_documentsFolderPath, *documents), kUsesICloudKey);
+        if (moved)
+            offerIOSVersion();
+    });
+    platform::CloudContainer *container = &cloud();
+    watcher->setFuture(QtConcurrent::run([container] { return container->documentsFolderPath(); }));
+}
+
+void KTDocumentController::offerIOSVersion()
+{
+    const KTAlert notice{localized(QStringLiteral("iOS Version")), localized(QStringLiteral("You can download iOS version")),
+                         {localized(QStringLiteral("iOS Version")), localized(QStringLiteral("Close"))}};
+    if (alert(notice) == 0)
+        KTApplicationActions::showiOSVersion();
+}
+
+QString KTDocumentController::rescueUnsavedNote(KTDocument &document, const QString &folder)
 {
     // The save of the close failed (the old folder is gone, say): the note goes to the new folder.
     makeFolderIfNothingThere(folder);
@@ -444,14 +615,16 @@ void KTDocumentController::rescueUnsavedNote(KTDocument &document, const QString
     std::optional<platform::DocumentError> failure;
     document.saveToURL(rescue, document.fileType(), platform::SaveOperation::SaveTo,
                        [&](const std::optional<platform::DocumentError> &error) { failure = error; });
-    if (failure)
+    if (failure) {
         qCCritical(lcDocumentController).noquote()
             << QStringLiteral("the unsaved changes of %1 could not be written anywhere: %2")
                    .arg(document.fileURL().toLocalFile(), failure->message);
-    else
-        qCWarning(lcDocumentController).noquote()
-            << QStringLiteral("%1 could not be saved in its folder; it was saved as %2")
-                   .arg(document.fileURL().toLocalFile(), rescue.toLocalFile());
+        return {};
+    }
+    qCWarning(lcDocumentController).noquote()
+        << QStringLiteral("%1 could not be saved in its folder; it was saved as %2")
+               .arg(document.fileURL().toLocalFile(), rescue.toLocalFile());
+    return rescue.toLocalFile();
 }
 
 bool KTDocumentController::isApplicationActive() const
@@ -463,13 +636,24 @@ bool KTDocumentController::isApplicationActive() const
 
 void KTDocumentController::alert(const QString &message, const QString &informativeText) const
 {
-    if (m_options.showAlert) {
-        m_options.showAlert(message, informativeText);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
-    box.setInformativeText(informativeText);
+    (void)alert(KTAlert{message, informativeText, {}});
+}
+
+int KTDocumentController::alert(const KTAlert &alert) const
+{
+    if (m_options.showAlert)
+        return m_options.showAlert(alert);
+    QMessageBox box(QMessageBox::Warning, alert.message, alert.message, QMessageBox::NoButton, alert.window);
+    box.setInformativeText(alert.informativeText);
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{localized(QStringLiteral("OK"))} : alert.buttons;
+    QList<QAbstractButton *> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        buttons << box.addButton(titles[i], i == 0 ? QMessageBox::AcceptRole : i == 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    if (alert.window)
+        box.setWindowModality(Qt::WindowModal);
     box.exec();
+    return std::max<qsizetype>(0, buttons.indexOf(box.clickedButton()));
 }
 
 platform::CloudContainer &KTDocumentController::cloud() const

@@ -30,9 +30,21 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace platform {
 class CloudContainer;
 }
+
+/// An alert the controller shows: its texts and buttons.
+struct KTAlert {
+    QString message;
+    QString informativeText;
+    /// The button titles, the default one first and the one Escape stands for second; empty: "OK".
+    QStringList buttons;
+    /// Shown as a sheet on this window; null: modal for the whole application.
+    QWidget *window = nullptr;
+};
 
 struct KTDocumentControllerOptions {
     /// Seconds from a change in the documents folder to the rescan.
@@ -45,8 +57,8 @@ struct KTDocumentControllerOptions {
     platform::CloudContainer *cloudContainer = nullptr;
     /// Where file versions are kept; empty: "<Application Support>/<bundle name> Versions".
     QString versionStorePath;
-    /// Shows a modal alert (message, informative text); empty: a message box.
-    std::function<void(const QString &message, const QString &informativeText)> showAlert;
+    /// Shows an alert and answers the index of the button chosen; empty: a message box.
+    std::function<int(const KTAlert &alert)> showAlert;
 };
 
 class KTDocumentController : public platform::DocumentController
@@ -83,6 +95,25 @@ public:
     /// Makes `target` (nothing: the default folder) the documents folder without moving files: every
     /// document is closed (and saved) and the documents of the new folder are opened.
     virtual void moveDocumentsFolderPathTo(const std::optional<QString> &target);
+    /// Makes `target` (nothing: the default folder) the documents folder; nothing when it is the
+    /// folder in use. Every document is closed (and saved). With `moveDocuments` the notes go along
+    /// (note files only: never hidden files or anything else a folder holds), each under a free name;
+    /// a target inside the folder in use is refused. When moving fails, the notes moved so far go
+    /// back and the old folder is opened again. True when `target` is in use and remembered.
+    bool moveDocumentsFolderPathTo(const std::optional<QString> &target, bool moveDocuments);
+    /// The move, asking first (on `window`, with `message`) whether the notes go along when documents
+    /// are open; `completion` (may be empty) gets false only for "Cancel". Nothing at all, not even
+    /// the completion, when `target` is the folder in use.
+    void moveDocumentsFolderPathToWithDialogue(const std::optional<QString> &target, QWidget *window,
+                                               const QString &message, const std::function<void(bool)> &completion);
+    /// Asks once, while a synced folder is named, whether the notes move into its "Documents".
+    void moveToICloudFirstRun();
+    /// Offers the mobile edition.
+    void offerIOSVersion();
+    /// True when `a` and `b` name the same folder (links, "..", trailing separators resolved).
+    [[nodiscard]] static bool isSameFolder(const QString &a, const QString &b);
+    /// True when `path` lies below `folder` (compared by path components of the resolved paths).
+    [[nodiscard]] static bool isInsideFolder(const QString &path, const QString &folder);
 
     // Saving and versions.
     /// Saves `document` in place; true on success, which re-arms the versioning timer.
@@ -130,10 +161,15 @@ private:
     [[nodiscard]] std::optional<QStringList> documentNamesIn(const QString &folder) const;
     /// Keeps a dirty note's unsaved state as a version before an outside change replaces it.
     void keepUnsavedChangesAsVersion(KTDocument &document);
-    /// Writes a note that its close could not save into `folder` under a free name.
-    void rescueUnsavedNote(KTDocument &document, const QString &folder);
+    /// Writes a note that its close could not save into `folder` under a free name; answers that
+    /// file, or nothing when it could not be written either.
+    QString rescueUnsavedNote(KTDocument &document, const QString &folder);
     [[nodiscard]] bool isApplicationActive() const;
     void alert(const QString &message, const QString &informativeText) const;
+    [[nodiscard]] int alert(const KTAlert &alert) const;
+    /// Moves the notes of the folder in use into `folder`; on failure moves them back, together with
+    /// the `rescued` notes that their close saved into `folder`, and tells.
+    bool moveNotesInto(const QString &folder, const QStringList &rescued);
     [[nodiscard]] platform::CloudContainer &cloud() const;
 
     KTDocumentControllerOptions m_options;

@@ -38,13 +38,6 @@ constexpr LegacyFolder kLegacyFolders[] = {
 
 #undef SKP_CONTAINER
 
-// The same folder however it is written (links, "..", trailing separators).
-bool isSameFolder(const QString &a, const QString &b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 bool moveItem(const QString &from, const QString &to)
 {
     const QFileInfo info(from);

@@ -20,6 +20,12 @@ void setWindowLevel(QWindow *window, int level)
         window->setFlag(Qt::WindowStaysOnTopHint, onTop);
 }
 
+void recordWindowLevel(QWindow *window, int level)
+{
+    if (window)
+        window->setProperty(kLevelProperty, level);
+}
+
 int windowLevel(const QWindow *window)
 {
     if (!window)

@@ -53,6 +53,10 @@ enum class WindowLevelKey {
 /// back with windowLevel().
 void setWindowLevel(QWindow *window, int level);
 
+/// Records the level of a window whose stacking is kept by Stacking, leaving its flags alone
+/// (changing them would make the window system recreate the window).
+void recordWindowLevel(QWindow *window, int level);
+
 /// The level last given to the window with setWindowLevel(); the normal level when none was.
 [[nodiscard]] int windowLevel(const QWindow *window);
 

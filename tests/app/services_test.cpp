@@ -3,8 +3,11 @@
 
 #include "core/base/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
+#include "editor/ktnotetextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "editor/notetextconverter.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "preferences/base/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
@@ -20,6 +23,7 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
         EXPECT_EQ(&platform::UserDefaults::standard(), &services.defaults());
         EXPECT_EQ(services.defaults().path(), platform::UserDefaults::standardPath());
         EXPECT_EQ(&Settings::shared(), &services.settings());
+        EXPECT_EQ(&platform::UbiquitousKeyValueStore::defaultStore(), &services.syncedStore());
         EXPECT_EQ(&ThemeManager::sharedManager(), &services.themes());
         EXPECT_EQ(Xattr::sharedXattr(), &services.tags());
         EXPECT_EQ(KTDocumentController::sharedDocumentController(), &services.documents());
@@ -27,6 +31,10 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
         // The preferences seeded the defaults from the bundle, and the theme library has its prototypes.
         EXPECT_TRUE(services.defaults().contains(QStringLiteral("HeaderWindowSize")));
         EXPECT_FALSE(services.themes().keyForTheme(TitleTheme(1.0)).isEmpty());
+        // The note editor reads the colour sets from the synced store first.
+        services.defaults().setString(QStringLiteral("#00ff00"), QStringLiteral("BGColorSet2"));
+        services.syncedStore().setString(QStringLiteral("#ff0000"), QStringLiteral("BGColorSet2"));
+        EXPECT_EQ(KTTextViewWindowController::backgroundColors().value(3), QColor(255, 0, 0));
         // The note editor takes plain text's font from the preferences.
         ASSERT_TRUE(NoteTextDefaults::shared().defaultFont);
         EXPECT_EQ(NoteTextDefaults::shared().defaultFont(), services.preferences().defaultFont());

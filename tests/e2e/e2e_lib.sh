@@ -43,3 +43,15 @@ skp_wait_gone() {
 skp_bundle_version() {
   sed -n '/CFBundleShortVersionString/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}' "$1/Info.plist"
 }
+
+# Writes a note file $1 whose record puts it on edge $2 (0 bottom, 1 top, 2 left, 3 right) at
+# location ($3, $4), unfolded when $5 is "true", with the text $6.
+skp_write_note() {
+  local file=$1 anchor=$2 lx=$3 ly=$4 expanded=$5 text=${6:-note}
+  mkdir -p "$(dirname "$file")"
+  printf '%s\n' '{\rtf1\ansi\ansicpg1252\cocoartf2822' \
+    '{\fonttbl\f0\fswiss\fcharset0 Helvetica;}' \
+    '{\colortbl;\red255\green255\blue255;}' \
+    "{\\info{\\doccomm \\{\"anchor\":$anchor,\"windowWidth\":300,\"windowHeight\":200,\"detached\":false,\"expanded\":$expanded,\"vertical\":true,\"headerPositionX\":0,\"headerPositionY\":0,\"locationX\":\"$lx\",\"locationY\":\"$ly\",\"screenIndex\":0\\}}}" \
+    "\\f0\\fs24 \\cf0 $text}" >"$file"
+}

@@ -9,6 +9,7 @@
 #   SKP_SCREENSHOT=FILE        also save the screen as FILE when the command ends, before cleanup
 #                              (taken before a timed-out command is stopped, so it shows the hang)
 #   SKP_XSESSION_TIMEOUT=SECS  stop the command after SECS seconds (default 120; exit status 124)
+#   SKP_XSESSION_NO_COMPOSITOR=1  start no compositing manager
 #   SKP_XSESSION_SCREENS="WxHxD ..."  the Xvfb screens (default "1600x1000x24 1280x800x24", with
 #                              +xinerama; Qt's xcb backend still sees a single screen)
 # Inside COMMAND: DISPLAY, SKP_XSESSION (this script's path, for --screenshot) and
@@ -105,7 +106,9 @@ if command -v openbox >/dev/null 2>&1; then
 else
   echo "xsession: openbox is not installed; running without a window manager" >&2
 fi
-if command -v xcompmgr >/dev/null 2>&1; then
+if [ -n "${SKP_XSESSION_NO_COMPOSITOR:-}" ]; then
+  :
+elif command -v xcompmgr >/dev/null 2>&1; then
   xcompmgr >"$work/xcompmgr.log" 2>&1 &
   comp_pid=$!
 else

@@ -2,6 +2,8 @@
 // The main of every unit-test binary.
 
 #include "platform/data/userdefaults.h"
+#include "platform/storage/cloudcontainer.h"
+#include "platform/storage/ubiquitouskeyvaluestore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +40,10 @@ public:
         // Kept to the end of the run: services made in one test may still hold the defaults.
         m_defaults.push_back(std::make_unique<platform::UserDefaults>(platform::UserDefaults::standardPath()));
         platform::UserDefaults::setStandard(m_defaults.back().get());
+        // The synced store watches the synced folder: it goes with its test.
+        m_store = std::make_unique<platform::UbiquitousKeyValueStore>(platform::CloudContainer::defaultContainer(),
+                                                                      platform::UbiquitousKeyValueStore::defaultLocalPath());
+        platform::UbiquitousKeyValueStore::setDefaultStore(m_store.get());
     }
 
     void OnTestEnd(const testing::TestInfo &) override
@@ -58,6 +64,8 @@ public:
         }
         if (!open.isEmpty())
             ADD_FAILURE() << "top-level windows left open: " << open.join(QStringLiteral(", ")).toStdString();
+        platform::UbiquitousKeyValueStore::setDefaultStore(nullptr);
+        m_store.reset();
         platform::UserDefaults::setStandard(nullptr);
         m_home.reset();
     }
@@ -70,6 +78,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::vector<std::unique_ptr<platform::UserDefaults>> m_defaults;
+    std::unique_ptr<platform::UbiquitousKeyValueStore> m_store;
 };
 
 } // namespace

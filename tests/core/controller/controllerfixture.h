@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace skptest {
@@ -47,7 +48,15 @@ protected:
         options.versioningInterval = kVersioningMs;
         options.isApplicationActive = [this] { return m_active; };
         options.cloudContainer = &m_cloud;
-        options.showAlert = [this](const QString &message, const QString &) { m_alerts << message; };
+        options.showAlert = [this](const KTAlert &alert) {
+            if (m_onAlert)
+                m_onAlert(alert);
+            m_alerts << alert.message;
+            m_informativeTexts << alert.informativeText;
+            // The button the test chose for this alert, by its title; the default one otherwise.
+            const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+            return int(std::max<qsizetype>(0, alert.buttons.indexOf(answer)));
+        };
         m_controller = std::make_unique<KTDocumentController>(std::move(options));
         m_controller->init();
         return *m_controller;
@@ -91,6 +100,11 @@ protected:
     QString m_docs;
     bool m_active = true;
     QStringList m_alerts;
+    QStringList m_informativeTexts;
+    /// Button titles that answer the next alerts, in order.
+    QStringList m_answers;
+    /// Runs as each alert shows, before it is answered.
+    std::function<void(const KTAlert &)> m_onAlert;
     platform::CloudContainer m_cloud;
     std::unique_ptr<KTDocumentController> m_controller;
 };

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The window controller of one note or folder item on a screen edge: it turns the document's model
+// into the tab window, the content window (while unfolded) and the snapshot window (while folding
+// or dragging), keeps them placed and stacked together, and takes the gestures on them. The note
+// editor and the folder popup subclass it and fill its hooks.
+//
+// Everything it starts (timers, animations) it owns and stops when it goes; its windows leave the
+// screen at once but are deleted on the next event-loop turn, since the controller may be torn
+// down from inside an event of one of them.
+
+#include "core/documents/ktwindowcontroller.h"
+#include "edgewindows/base/contentview.h"
+#include "edgewindows/collapseanimation.h"
+#include "edgewindows/contentwindow.h"
+#include "edgewindows/headerwindow.h"
+#include "edgewindows/movableview.h"
+#include "platform/base/path.h"
+#include "platform/screens/screen.h"
+#include "platform/windows/clock.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DataModel;
+class KTDocument;
+class Theme;
+class QMenu;
+
+class KTEdgeWindowController : public QObject,
+                               public KTWindowController,
+                               public MovableViewDelegate,
+                               public platform::AnimationDelegate,
+                               public CollapseAnimationDelegate,
+                               public ShrinkAnimationDelegate
+{
+    Q_OBJECT
+public:
+    /// Makes the tab window for the document's model; showWindows() puts the note on the screen.
+    explicit KTEdgeWindowController(KTDocument *document);
+    ~KTEdgeWindowController() override;
+
+    /// The document's model; null once the document is gone.
+    [[nodiscard]] DataModel *model() const;
+
+    [[nodiscard]] HeaderWindow *headerWindow() const { return m_headerWindow; }
+    [[nodiscard]] ContentWindow *contentWindow() const { return m_contentWindow; }
+    /// The snapshot window the fold is drawn in; none until the fold layer supplies one.
+    [[nodiscard]] platform::EdgeWindow *animationWindow() const { return m_animationWindow; }
+    virtual void setContentWindow(ContentWindow *window);
+    void setAnimationWindow(platform::EdgeWindow *window);
+
+    // Content and windows.
+    /// The content view, built on first use by loadNib(); null when the subclass builds none.
+    [[nodiscard]] KTContentView *contentView();
+    void setContentView(std::unique_ptr<KTContentView> view);
+    [[nodiscard]] KTContentView *heldContentView() const { return m_contentView.get(); }
+    virtual void loadNib() {}
+    /// Drops the content view (the end of a fold).
+    virtual void unloadNib();
+    virtual void checkContentsValidity() {}
+    [[nodiscard]] virtual bool animationWindowHasShadow() const { return true; }
+    /// A new content window for the note, child of nothing yet.
+    [[nodiscard]] virtual ContentWindow *generateContentWindowInScreen(const platform::Screen &screen);
+    /// Makes the content window, below the tab, at alpha 1, and lays out.
+    virtual void updateContentWindow(bool flag);
+    /// Rebuilds the snapshot window from a fresh picture (when a snapshot window can be made).
+    virtual void updateAnimatingWindow(bool startFolded);
+    /// Makes a snapshot window; none until the fold layer supplies the factory.
+    using AnimationWindowFactory =
+        std::function<platform::EdgeWindow *(KTEdgeWindowController &controller, const QImage &picture, bool startFolded)>;
+    static void setAnimationWindowFactory(AnimationWindowFactory factory);
+    /// Shows the snapshot window in place of the tab and content, or the other way round.
+    void showAnimationWindow(bool show);
+
+    // State.
+    [[nodiscard]] bool isAnimating() const { return m_isAnimating; }
+    void setIsAnimating(bool animating);
+    [[nodiscard]] bool isDragging() const { return m_isDragging; }
+    void setIsDragging(bool dragging);
+    [[nodiscard]] bool isResizing() const { return m_isResizing; }
+    void setIsResizing(bool resizing);
+    [[nodiscard]] bool isSticky() const { return m_sticky; }
+    void setSticky(bool sticky) { m_sticky = sticky; }
+    [[nodiscard]] double stickDif() const { return m_stickDif; }
+    void setStickDif(double dif) { m_stickDif = dif; }
+
+    // Geometry.
+    void updateLayout() override;
+    /// The content rectangle on the screen (global, y-up); zero on no edge.
+    [[nodiscard]] platform::Rect mainRectInScreen() const;
+    /// The content rectangle of a tab at `origin` on `anchor`, `tabHeight` thick, with content of
+    /// `size`, overlapped by the theme's descender on that edge.
+    [[nodiscard]] static platform::Rect contentRectFor(KTAnchor anchor, platform::Point origin, platform::Size size,
+                                                       double tabHeight, const Theme &theme);
+    /// The outline of content and tab in the tab window's coordinates; nothing without a content view.
+    [[nodiscard]] std::optional<platform::Path> createMaskPath() const;
+
+    // Refresh entry points.
+    void screenUpdated() { updateLayout(); }
+    void scaleChanged() override;
+    void themeDidChange();
+    void updateHeaderWindow() override;
+    /// Raises the tab above everything for 0.5 s, then back to its level.
+    void orderFront();
+    /// The tab's resting level and desktops.
+    virtual void updateWindowLevel();
+    /// Saves a dirty model through the document controller.
+    virtual void save();
+
+    // Actions.
+    void expand() override { expandWithoutMakingKeyWindow(false); }
+    void expandWithoutMakingKeyWindow(bool withoutKey) override;
+    void collapse() override;
+    void collapeWithRefreshing() override;
+    void hide() override;
+    void unhide() override;
+    void close() override;
+
+    // Hooks of the subclasses.
+    [[nodiscard]] virtual QMenu *contextualMenu() { return nullptr; }
+    [[nodiscard]] virtual QWidget *viewControllerInPopover() { return nullptr; }
+    [[nodiscard]] virtual int popoverAppearance() const { return 0; }
+    [[nodiscard]] virtual bool insideVersionBrowser() const { return false; }
+
+    // MovableViewDelegate
+    void windowDraggingMouseDown(MovableView *view) override;
+    void windowDraggingMouseUp(MovableView *view) override;
+
+    // The fold's and the spring-back's frames and ends.
+    void collapseAnimation(CollapseAnimation &animation, double value) override;
+    void shrinkAnimation(ShrinkAnimation &animation, double value) override;
+    void animationDidEnd(platform::Animation &animation) override;
+
+    /// Saves go through this instead of the shared document controller (tests).
+    static void setSaveHandler(std::function<void(KTDocument &document)> handler);
+
+    /// The level of a tab under the pointer, being built or brought to the front.
+    [[nodiscard]] static int raisedLevel();
+    /// The farthest a press may move before its release and still count as a click, in points.
+    static constexpr double kClickSlop = 3.0;
+
+    /// Shows the windows the model's state asks for (the steps of construction that reach the
+    /// subclass's hooks, which a constructor cannot). The factory calls it right after construction.
+    void showWindows();
+
+protected:
+    std::unique_ptr<CollapseAnimation> m_animation;
+    std::unique_ptr<ShrinkAnimation> m_shrinkAnimation;
+    platform::Timer m_collapseTimer;
+    platform::Timer m_levelTimer;
+    platform::Timer m_bubbleCloseTimer;
+    bool m_collapseWhenExpanded = false;
+    double m_excessHeight = 0;
+
+private:
+    void takeDownWindows();
+    void dropContentWindow();
+    void dropAnimationWindow();
+
+    QPointer<HeaderWindow> m_headerWindow;
+    QPointer<ContentWindow> m_contentWindow;
+    QPointer<platform::EdgeWindow> m_animationWindow;
+    std::unique_ptr<KTContentView> m_contentView;
+    /// The content view's widget while it is held.
+    [[nodiscard]] QWidget *contentWidget() const;
+    bool m_isAnimating = false;
+    bool m_isDragging = false;
+    bool m_isResizing = false;
+    bool m_sticky = false;
+    double m_stickDif = 0;
+};

@@ -1,0 +1,782 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/layers/layerrenderer.h"
+
+#include "platform/graphics/graphicscontext.h"
+#include "platform/layers/layer.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Coefficients below this count as zero when classifying a projection.
+constexpr double kSeparableEpsilon = 1e-6;
+// Planes whose homogeneous coordinate falls to this are at or behind the eye and are not drawn.
+constexpr double kMinW = 1e-4;
+
+enum class Projection { Affine, RowSeparable, ColumnSeparable, General };
+
+Projection classify(const QTransform &t)
+{
+    if (t.isAffine())
+        return Projection::Affine;
+    const double scale = std::abs(t.m11()) + std::abs(t.m22()) + 1.0;
+    // y' (and w) independent of x: each device row shows one picture row.
+    if (std::abs(t.m12()) < kSeparableEpsilon * scale && std::abs(t.m13()) < kSeparableEpsilon)
+        return Projection::RowSeparable;
+    if (std::abs(t.m21()) < kSeparableEpsilon * scale && std::abs(t.m23()) < kSeparableEpsilon)
+        return Projection::ColumnSeparable;
+    return Projection::General;
+}
+
+bool inFrontOfEye(const QTransform &t, const QRectF &r)
+{
+    for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        if (t.m13() * p.x() + t.m23() * p.y() + t.m33() <= kMinW)
+            return false;
+    return true;
+}
+
+QMatrix4x4 flattening()
+{
+    QMatrix4x4 m;
+    m(2, 2) = 0;
+    return m;
+}
+
+// Where the layer's contents go inside its bounds, in its own coordinates.
+QRectF contentsTarget(const Layer &layer, QSizeF pixels)
+{
+    const Rect b = layer.bounds();
+    const QSizeF natural = pixels / layer.contentsScale();
+    const bool flipped = layer.isFlippedSpace();
+    QRectF r(b.x(), b.y(), natural.width(), natural.height());
+    // "Top" is the visual top: maxY in y-up space, minY in flipped space.
+    const double top = flipped ? b.minY() : b.maxY() - natural.height();
+    const double bottom = flipped ? b.maxY() - natural.height() : b.minY();
+    const double midX = b.midX() - natural.width() / 2;
+    const double midY = b.midY() - natural.height() / 2;
+    switch (layer.contentsGravity()) {
+    case ContentsGravity::Resize:
+        return {b.x(), b.y(), b.width(), b.height()};
+    case ContentsGravity::Center:
+        r.moveTo(midX, midY);
+        break;
+    case ContentsGravity::Top:
+        r.moveTo(midX, top);
+        break;
+    case ContentsGravity::Bottom:
+        r.moveTo(midX, bottom);
+        break;
+    case ContentsGravity::Left:
+        r.moveTo(b.minX(), midY);
+        break;
+    case ContentsGravity::Right:
+        r.moveTo(b.maxX() - natural.width(), midY);
+        break;
+    }
+    return r;
+}
+
+// Source pixels to the layer's coordinates, the picture upright.
+QTransform pictureToLayer(const QRectF &source, const QRectF &target, bool flippedSpace)
+{
+    const double sx = target.width() / source.width();
+    const double sy = target.height() / source.height();
+    if (flippedSpace)
+        return QTransform(sx, 0, 0, sy, target.x() - source.x() * sx, target.y() - source.y() * sy);
+    return QTransform(sx, 0, 0, -sy, target.x() - source.x() * sx, target.bottom() + source.y() * sy);
+}
+
+QImage transposedImage(const QImage &source)
+{
+    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+                           ? source
+                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.height(), src.width(), QImage::Format_ARGB32_Premultiplied);
+    constexpr int kBlock = 32;
+    const int w = src.width();
+    const int h = src.height();
+    const qsizetype srcStride = src.bytesPerLine() / 4;
+    const qsizetype outStride = out.bytesPerLine() / 4;
+    const auto *s = reinterpret_cast<const quint32 *>(src.constBits());
+    auto *d = reinterpret_cast<quint32 *>(out.bits());
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock)
+            for (int y = by; y < std::min(by + kBlock, h); ++y)
+                for (int x = bx; x < std::min(bx + kBlock, w); ++x)
+                    d[x * outStride + y] = s[y * srcStride + x];
+    return out;
+}
+
+// Premultiplied `p` over `under`.
+inline quint32 over(quint32 p, quint32 under)
+{
+    const quint32 keep = 255 - (p >> 24);
+    const quint32 rb = (((under & 0xff00ff) * keep + 0x800080) >> 8) & 0xff00ff;
+    const quint32 ag = (((under >> 8) & 0xff00ff) * keep + 0x800080) & 0xff00ff00;
+    return p + rb + ag;
+}
+
+// The mix of two premultiplied pixels, `w` / 256 of the way from `a` to `b`.
+inline quint32 interpolate(quint32 a, quint32 b, quint32 w)
+{
+    if (a == b)
+        return a;
+    const quint32 v = 256 - w;
+    const quint32 rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+    const quint32 ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+    return rb | ag;
+}
+
+// Draws the transpose of `source` over `target` at `at` (source over), in one pass.
+void blendTransposed(const QImage &source, QImage &target, QPoint at)
+{
+    constexpr int kBlock = 32;
+    const int w = source.width();
+    const int h = source.height();
+    const qsizetype srcStride = source.bytesPerLine() / 4;
+    const qsizetype dstStride = target.bytesPerLine() / 4;
+    const auto *s = reinterpret_cast<const quint32 *>(source.constBits());
+    auto *d = reinterpret_cast<quint32 *>(target.bits()) + at.y() * dstStride + at.x();
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock)
+            for (int x = bx; x < std::min(bx + kBlock, w); ++x) {
+                quint32 *out = d + x * dstStride;
+                for (int y = by; y < std::min(by + kBlock, h); ++y) {
+                    const quint32 p = s[y * srcStride + x];
+                    const quint32 a = p >> 24;
+                    if (a == 255) {
+                        out[y] = p;
+                    } else if (a != 0) {
+                        out[y] = over(p, out[y]);
+                    }
+                }
+            }
+}
+
+// The painter's device when drawing can go straight into its pixels: an ARGB32 premultiplied
+// image painted source over, fully opaque and unclipped.
+QImage *plainImageTarget(QPainter &painter)
+{
+    auto *image = dynamic_cast<QImage *>(painter.device());
+    if (image && image->format() == QImage::Format_ARGB32_Premultiplied && !painter.hasClipping()
+        && painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver)
+        return image;
+    return nullptr;
+}
+
+// Draws `source` over `target` at `at`, source over.
+void blendOver(const QImage &source, QImage &target, QPoint at)
+{
+    const QRect area = QRect(at, source.size()).intersected(target.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *in = reinterpret_cast<const quint32 *>(source.constScanLine(y - at.y())) - at.x();
+        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const quint32 p = in[x];
+            const quint32 alpha = p >> 24;
+            if (alpha == 255)
+                out[x] = p;
+            else if (alpha)
+                out[x] = over(p, out[x]);
+        }
+    }
+}
+
+// Transposed copies of pictures, kept while the picture lives (keyed by its data).
+class TransposeCache
+{
+public:
+    const QImage &get(const QImage &image)
+    {
+        const qint64 key = image.cacheKey();
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            if (m_images.size() > 64)
+                m_images.clear();
+            it = m_images.insert(key, {image, transposedImage(image)});
+        }
+        return it->transposed;
+    }
+
+private:
+    struct Entry {
+        QImage original; // holds the key's data alive so that the key is not reused meanwhile
+        QImage transposed;
+    };
+    QHash<qint64, Entry> m_images;
+};
+
+TransposeCache &transposeCache()
+{
+    static TransposeCache cache;
+    return cache;
+}
+
+struct ShadowGeometry {
+    QPointF offset; // in pixels
+    double blur = 0; // in pixels
+};
+
+ShadowGeometry shadowGeometry(const Layer &layer, const QMatrix4x4 &superToPixels)
+{
+    // The offset is in the superlayer's space; map it as a direction.
+    const QTransform super = superToPixels.toTransform();
+    const Point anchor = layer.position();
+    const QPointF o = super.map(QPointF(anchor.x + layer.shadowOffset().width, anchor.y + layer.shadowOffset().height))
+                      - super.map(QPointF(anchor.x, anchor.y));
+    return {o, layer.shadowRadius() * std::sqrt(std::abs(super.determinant()))};
+}
+
+// Transparent scratch images over memory kept from frame to frame: a fresh multi-megabyte image
+// per frame costs more in page faults than drawing into it. Each nesting depth has its own.
+class ScratchImages
+{
+public:
+    QImage get(int depth, QSize size)
+    {
+        if (size_t(depth) >= m_buffers.size())
+            m_buffers.resize(depth + 1);
+        std::vector<uchar> &buffer = m_buffers[depth];
+        const size_t bytes = size_t(size.width()) * size.height() * 4;
+        if (buffer.size() < bytes)
+            buffer.resize(bytes);
+        // A lot of memory stays behind after a large frame; it is given back when that frame was
+        // far larger than this one.
+        else if (buffer.size() > 4 * bytes && buffer.size() > (size_t(64) << 20))
+            std::vector<uchar>(bytes).swap(buffer);
+        QImage image(buffer.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+
+private:
+    std::vector<std::vector<uchar>> m_buffers;
+};
+
+ScratchImages &scratchImages()
+{
+    static ScratchImages images;
+    return images;
+}
+
+// A painter and how its pixel grid relates to its logical coordinates.
+struct Target {
+    QPainter *painter = nullptr;
+    QTransform pixelsToLogical;
+    QRect pixelArea;
+};
+
+class Renderer
+{
+public:
+    Renderer(double time, bool transposed, double pixelsPerPoint)
+        : m_time(time), m_transposed(transposed), m_pixelsPerPoint(pixelsPerPoint)
+    {
+    }
+
+    void renderTree(const Layer &layer, const QMatrix4x4 &superToPixels, const Target &target, float opacity);
+    // Whether any drawing plane below `layer` turns about a vertical axis only.
+    static bool wantsTransposed(const Layer &layer, const QMatrix4x4 &superToPixels, double time);
+    // The pixels the drawing planes of `layer` and its sublayers cover.
+    // With `withShadows`, the shadows they cast too.
+    QRectF pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels, bool withShadows = false) const;
+
+private:
+    void renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
+    void renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                     const Target &target, float opacity);
+    void drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                    const Target &target, const QRect &area, float opacity);
+    void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
+    void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
+                     float opacity);
+    QRectF ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const;
+
+    double m_time;
+    bool m_transposed;
+    // Device pixels per point of the whole drawing.
+    double m_pixelsPerPoint;
+    // How many groups are being drawn into each other (each takes its own scratch images).
+    int m_depth = 0;
+};
+
+QMatrix4x4 childMatrix(const Layer &layer, const QMatrix4x4 &toPixels)
+{
+    return layer.preservesDepth() ? toPixels * layer.sublayerMatrix() : toPixels * flattening() * layer.sublayerMatrix();
+}
+
+bool drawsSomething(const Layer &layer)
+{
+    return !layer.preservesDepth() && (!layer.contents().isNull() || layer.backgroundColor() || layer.drawsContent());
+}
+
+const QMatrix4x4 &swapXY()
+{
+    static const QMatrix4x4 m(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return m;
+}
+
+QRectF Renderer::ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const
+{
+    const QTransform t = toPixels.toTransform();
+    const Rect b = layer.bounds();
+    const QRectF r(b.x(), b.y(), b.width(), b.height());
+    if (!inFrontOfEye(t, r.normalized()))
+        return {};
+    return t.map(QPolygonF(r)).boundingRect();
+}
+
+QRectF Renderer::pixelBounds(const Layer &layer, const QMatrix4x4 &superToPixels, bool withShadows) const
+{
+    if (layer.isHidden())
+        return {};
+    const QMatrix4x4 m = superToPixels * layer.matrixToSuperlayer(m_time);
+    QRectF r = drawsSomething(layer) ? ownPixelRect(layer, m) : QRectF();
+    const QMatrix4x4 c = childMatrix(layer, m);
+    for (const auto &sub : layer.sublayers())
+        r = r.united(pixelBounds(*sub, c, withShadows));
+    if (withShadows && layer.shadowOpacity() > 0 && !r.isEmpty()) {
+        const ShadowGeometry g = shadowGeometry(layer, superToPixels);
+        const double spread = 2 * g.blur + 2;
+        r = r.united(r.translated(g.offset).adjusted(-spread, -spread, spread, spread));
+    }
+    return r;
+}
+
+bool Renderer::wantsTransposed(const Layer &layer, const QMatrix4x4 &superToPixels, double time)
+{
+    if (layer.isHidden())
+        return false;
+    const QMatrix4x4 m = superToPixels * layer.matrixToSuperlayer(time);
+    if (drawsSomething(layer) && !layer.contents().isNull()
+        && classify(m.toTransform()) == Projection::ColumnSeparable)
+        return true;
+    const QMatrix4x4 c = childMatrix(layer, m);
+    return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+                       [&](const auto &sub) { return wantsTransposed(*sub, c, time); });
+}
+
+void Renderer::renderTree(const Layer &layer, const QMatrix4x4 &superToPixels, const Target &target, float opacity)
+{
+    if (layer.isHidden())
+        return;
+    const float alpha = opacity * layer.opacity();
+    if (alpha <= 0)
+        return;
+    const QMatrix4x4 m = superToPixels * layer.matrixToSuperlayer(m_time);
+    const bool group = layer.mask() || layer.shadowOpacity() > 0
+                       || (layer.opacity() < 1 && !layer.sublayers().empty() && drawsSomething(layer));
+    if (group)
+        renderGroup(layer, m, superToPixels, target, alpha);
+    else
+        renderContent(layer, m, target, alpha);
+}
+
+void Renderer::renderContent(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity)
+{
+    if (drawsSomething(layer))
+        drawOwn(layer, toPixels, target, opacity);
+    const QMatrix4x4 c = childMatrix(layer, toPixels);
+    for (const auto &sub : layer.sublayers())
+        renderTree(*sub, c, target, opacity);
+}
+
+// Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Both
+// directions walk rows, so the vertical pass keeps running column sums instead of striding.
+void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
+{
+    if (radius <= 0 || w <= 0 || h <= 0)
+        return;
+    // Division by the window as a multiply and shift: exact enough for 8-bit alpha.
+    const int inverse = (1 << 16) / (2 * radius + 1);
+    std::vector<int> line(w);
+    std::vector<int> column(size_t(w) * h);
+    for (int round = 0; round < 2; ++round) {
+        for (int y = 0; y < h; ++y) {
+            int *row = alpha.data() + size_t(y) * w;
+            std::copy(row, row + w, line.begin());
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += line[std::clamp(i, 0, w - 1)];
+            for (int x = 0; x < w; ++x) {
+                row[x] = (sum * inverse) >> 16;
+                sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
+            }
+        }
+        std::copy(alpha.begin(), alpha.end(), column.begin());
+        std::vector<int> sums(w, 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const int *src = column.data() + size_t(std::clamp(i, 0, h - 1)) * w;
+            for (int x = 0; x < w; ++x)
+                sums[x] += src[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            int *row = alpha.data() + size_t(y) * w;
+            const int *add = column.data() + size_t(std::min(y + radius + 1, h - 1)) * w;
+            const int *sub = column.data() + size_t(std::max(y - radius, 0)) * w;
+            for (int x = 0; x < w; ++x) {
+                row[x] = (sums[x] * inverse) >> 16;
+                sums[x] += add[x] - sub[x];
+            }
+        }
+    }
+}
+
+// The shadow picture of a silhouette already drawn at the reduced size: its alpha blurred by
+// `radius` reduced pixels, in `color`.
+QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color)
+{
+    const int w = silhouette.width();
+    const int h = silhouette.height();
+    std::vector<int> alpha(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto *src = reinterpret_cast<const quint32 *>(silhouette.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * w + x] = int(src[x] >> 24);
+    }
+    boxBlurAlpha(alpha, w, h, radius);
+    // The colour premultiplied by each alpha, looked up per pixel.
+    quint32 premultiplied[256];
+    const QRgb c = color.rgb();
+    for (int v = 0; v < 256; ++v)
+        premultiplied[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
+                           | quint32(qBlue(c) * v / 255);
+    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
+        const int *a = alpha.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            row[x] = premultiplied[std::clamp(a[x], 0, 255)];
+    }
+    return shade;
+}
+
+// The columns of reduced row `y` of `silhouette` that are opaque in rows y - 1 to y + 1 as one
+// run, shrunk by a reduced pixel on each side; empty (first > last) when there is none.
+std::pair<int, int> coveredRun(const QImage &silhouette, int y)
+{
+    int first = 0;
+    int last = silhouette.width() - 1;
+    for (int row = y - 1; row <= y + 1; ++row) {
+        if (row < 0 || row >= silhouette.height())
+            return {1, 0};
+        const auto *a = reinterpret_cast<const quint32 *>(silhouette.constScanLine(row));
+        while (first <= last && (a[first] >> 24) != 255)
+            ++first;
+        while (last >= first && (a[last] >> 24) != 255)
+            --last;
+        for (int x = first; x <= last; ++x)
+            if ((a[x] >> 24) != 255)
+                return {1, 0};
+    }
+    return {first + 1, last - 1};
+}
+
+// Draws the shadow `shade` (reduced by `factor`, its pixel (0, 0) at `shadeAt` of `target`) at
+// `alpha` where the layer's content will not cover it: `silhouette` (the same reduction, its
+// pixel (0, 0) at `silhouetteAt`) says where the content is opaque.
+void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, const QImage &silhouette,
+                       QPoint silhouetteAt, int factor, float alpha)
+{
+    const QRect rect(shadeAt, shade.size() * factor);
+    const QRect area = rect.intersected(target.rect());
+    if (area.isEmpty() || alpha <= 0)
+        return;
+    const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    // The reduced columns and weights of every target column, worked out once.
+    struct Column {
+        int x0, x1;
+        quint32 w;
+    };
+    std::vector<Column> columns(area.width());
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
+        const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
+        columns[x - area.left()] = {x0, std::min(x0 + 1, shade.width() - 1), sx < 0 ? 0u : quint32(sx & 255)};
+    }
+    int cachedRow = -1;
+    std::pair<int, int> run{1, 0};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int cy = (y - silhouetteAt.y()) >= 0 ? (y - silhouetteAt.y()) / factor : -1;
+        if (cy != cachedRow) {
+            cachedRow = cy;
+            run = cy >= 0 ? coveredRun(silhouette, cy) : std::pair<int, int>{1, 0};
+        }
+        const int skipFrom = run.first <= run.second ? silhouetteAt.x() + run.first * factor : INT_MAX;
+        const int skipTo = silhouetteAt.x() + (run.second + 1) * factor - 1;
+        const int sy = ((y - rect.top()) * 256 + 128) / factor - 128;
+        const int y0 = std::clamp(sy >> 8, 0, shade.height() - 1);
+        const int y1 = std::min(y0 + 1, shade.height() - 1);
+        const quint32 wy = sy < 0 ? 0 : quint32(sy & 255);
+        const auto *row0 = reinterpret_cast<const quint32 *>(shade.constScanLine(y0));
+        const auto *row1 = reinterpret_cast<const quint32 *>(shade.constScanLine(y1));
+        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (x >= skipFrom && x <= skipTo) {
+                x = skipTo;
+                continue;
+            }
+            const Column &c = columns[x - area.left()];
+            const quint32 p00 = row0[c.x0], p01 = row0[c.x1], p10 = row1[c.x0], p11 = row1[c.x1];
+            if (!(p00 | p01 | p10 | p11))
+                continue;
+            quint32 p = interpolate(interpolate(p00, p01, c.w), interpolate(p10, p11, c.w), wy);
+            p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
+            out[x] = over(p, out[x]);
+        }
+    }
+}
+
+void Renderer::drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                          const Target &target, const QRect &area, float opacity)
+{
+    // A reduced drawing of the layer gives the silhouette; the shadow is soft, so about two
+    // reduced pixels per blur radius keep it as soft as asked. Where the layer's content is
+    // opaque nothing of the shadow could show, so it is drawn only around that.
+    const ShadowGeometry g = shadowGeometry(layer, superToPixels);
+    const int factor = std::max(1, int(std::lround(g.blur / 2)));
+    const int margin = int(std::ceil(2 * g.blur)) + factor;
+    const QSize reduced((area.width() + 2 * margin) / factor + 2, (area.height() + 2 * margin) / factor + 2);
+    QImage silhouette = scratchImages().get(2 * ++m_depth, reduced);
+    {
+        QPainter p(&silhouette);
+        QMatrix4x4 shrink;
+        shrink.scale(float(1.0 / factor), float(1.0 / factor));
+        shrink.translate(float(margin - area.x()), float(margin - area.y()));
+        renderContent(layer, shrink * toPixels, {&p, QTransform(), QRect(QPoint(0, 0), reduced)}, 1.0f);
+    }
+    const QColor c = layer.shadowColor().toQColor();
+    const QImage shade = shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c);
+    const QPoint origin(area.x() - margin, area.y() - margin);
+    const QPoint shadeAt = origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y())));
+    const float alpha = float(opacity * layer.shadowOpacity() * c.alphaF());
+    QPainter &out = *target.painter;
+    if (QImage *device = target.pixelsToLogical.type() <= QTransform::TxScale ? plainImageTarget(out) : nullptr) {
+        // The painter's device pixels are the image's pixels.
+        blendShadowAround(*device, shade, shadeAt, silhouette, origin, factor, alpha);
+    } else {
+        out.save();
+        out.setWorldTransform(target.pixelsToLogical);
+        out.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        out.setOpacity(alpha);
+        out.drawImage(QRectF(QRect(shadeAt, shade.size() * factor)), shade);
+        out.restore();
+    }
+    --m_depth;
+}
+
+void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
+                           const Target &target, float opacity)
+{
+    const QRect area = pixelBounds(layer, superToPixels).toAlignedRect().intersected(target.pixelArea);
+    if (area.isEmpty())
+        return;
+    if (layer.shadowOpacity() > 0)
+        drawShadow(layer, toPixels, superToPixels, target, area, opacity);
+    // With nothing but a shadow, the layer needs no picture of its own.
+    if (!layer.mask() && (layer.opacity() >= 1 || layer.sublayers().empty() || !drawsSomething(layer))) {
+        renderContent(layer, toPixels, target, opacity);
+        return;
+    }
+    // The layer's pixels, drawn apart so that the mask and the group opacity act on them as one.
+    const int depth = ++m_depth;
+    QImage group = scratchImages().get(2 * depth, area.size());
+    QMatrix4x4 shift;
+    shift.translate(float(-area.x()), float(-area.y()));
+    {
+        QPainter p(&group);
+        const Target inner{&p, QTransform(), QRect(QPoint(0, 0), area.size())};
+        renderContent(layer, shift * toPixels, inner, 1.0f);
+        if (const Layer *mask = layer.mask()) {
+            QImage maskImage = scratchImages().get(2 * depth + 1, area.size());
+            {
+                QPainter mp(&maskImage);
+                const Target maskTarget{&mp, QTransform(), inner.pixelArea};
+                // The mask lives in the layer's own coordinates.
+                renderTree(*mask, shift * toPixels, maskTarget, 1.0f);
+            }
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.resetTransform();
+            p.drawImage(0, 0, maskImage);
+        }
+    }
+    QPainter &out = *target.painter;
+    out.save();
+    out.setWorldTransform(target.pixelsToLogical);
+    out.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (QImage *device = opacity == 1 ? plainImageTarget(out) : nullptr) {
+        blendOver(group, *device, area.topLeft());
+    } else {
+        out.setOpacity(opacity);
+        out.drawImage(area.topLeft(), group);
+    }
+    out.restore();
+    --m_depth;
+}
+
+void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity)
+{
+    const QTransform t = toPixels.toTransform();
+    const Rect b = layer.bounds();
+    const QRectF bounds = QRectF(b.x(), b.y(), b.width(), b.height()).normalized();
+    if (bounds.isEmpty() || !inFrontOfEye(t, bounds))
+        return;
+    QPainter &p = *target.painter;
+    if (const auto background = layer.backgroundColor()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setOpacity(opacity);
+        p.setWorldTransform(t * target.pixelsToLogical);
+        p.fillRect(bounds, background->toQColor());
+        p.restore();
+    }
+    const QImage &contents = layer.contents();
+    if (!contents.isNull()) {
+        const QRectF unit = layer.contentsRect();
+        const QRectF source(unit.x() * contents.width(), unit.y() * contents.height(), unit.width() * contents.width(),
+                            unit.height() * contents.height());
+        const QRectF clipped = source.intersected(QRectF(contents.rect()));
+        const QRectF targetRect = contentsTarget(layer, clipped.size());
+        if (!clipped.isEmpty() && !targetRect.isEmpty()) {
+            const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
+            if (m_transposed) {
+                // The device is drawn with x and y swapped: swap the picture's axes to match.
+                const QTransform swap(0, 1, 1, 0, 0, 0);
+                drawPicture(transposeCache().get(contents), swap.mapRect(clipped), swap * toLayer * t, target, opacity);
+            } else {
+                drawPicture(contents, clipped, toLayer * t, target, opacity);
+            }
+        }
+    }
+    if (layer.drawsContent()) {
+        p.save();
+        p.setOpacity(opacity);
+        const double h = b.minY() + b.maxY();
+        const bool flipped = layer.isFlippedSpace();
+        // The context flips y-up drawing itself; hand it the y-down view of the layer.
+        const QTransform local = flipped ? QTransform() : QTransform(1, 0, 0, -1, 0, h);
+        p.setWorldTransform(local * t * target.pixelsToLogical);
+        GraphicsContext context(&p, h, flipped);
+        layer.drawInContext(context);
+        p.restore();
+    }
+}
+
+void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, const Target &target, float opacity)
+{
+    QPainter &p = *target.painter;
+    p.save();
+    p.setOpacity(opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const Projection kind = classify(m);
+    const double u0 = source.left();
+    const double u1 = source.right();
+    const double v0 = source.top();
+    const double v1 = source.bottom();
+    auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
+    auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
+    const bool mirrored = kind == Projection::RowSeparable && (x(u1, v0) < x(u0, v0) || x(u1, v1) < x(u0, v1));
+    if (kind == Projection::RowSeparable && !mirrored) {
+        p.setWorldTransform(target.pixelsToLogical);
+        // Rows already take the nearest picture row. On dense screens the nearest column is as
+        // good to the eye for a moving fold and draws three times faster than filtering.
+        if (m_pixelsPerPoint >= 1.5)
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const double ya = yOf(v0);
+        const double yb = yOf(v1);
+        const int first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), target.pixelArea.top());
+        const int last = std::min(int(std::floor(std::max(ya, yb) - 0.5)), target.pixelArea.bottom());
+        for (int row = first; row <= last; ++row) {
+            const double y = row + 0.5;
+            // The picture row whose image covers this device row's centre.
+            const double v = (m.dy() - y * m.m33()) / (y * m.m23() - m.m22());
+            if (!(v >= v0 && v < v1))
+                continue;
+            const double left = x(u0, v);
+            const double right = x(u1, v);
+            const double sourceRow = std::clamp(std::floor(v), v0, std::max(v0, std::ceil(v1) - 1));
+            p.drawImage(QRectF(left, row, right - left, 1), image, QRectF(u0, sourceRow, u1 - u0, 1));
+        }
+    } else {
+        p.setWorldTransform(m * target.pixelsToLogical);
+        if (kind == Projection::Affine && m.type() <= QTransform::TxTranslate && m.dx() == std::round(m.dx())
+            && m.dy() == std::round(m.dy()))
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(source, image, source);
+    }
+    p.restore();
+}
+
+void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLogical, double time)
+{
+    painter.save();
+    painter.resetTransform();
+    const QTransform logicalToPixels = painter.deviceTransform();
+    const QTransform pixelsToLogical = logicalToPixels.inverted();
+    const QPaintDevice *device = painter.device();
+    const double dpr = device ? device->devicePixelRatioF() : 1.0;
+    const QRect pixelArea = device ? QRect(0, 0, int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr)))
+                                   : QRect(0, 0, 1 << 15, 1 << 15);
+    const QMatrix4x4 base(userToLogical * logicalToPixels);
+    const double pixelsPerPoint = std::sqrt(std::abs((userToLogical * logicalToPixels).determinant()));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (Renderer::wantsTransposed(root, base, time)) {
+        // Draw with x and y swapped into a scratch image, then swap back.
+        Renderer renderer(time, true, pixelsPerPoint);
+        const QMatrix4x4 swapped = swapXY() * base;
+        const QRect area = renderer.pixelBounds(root, base, true).toAlignedRect().intersected(pixelArea);
+        if (!area.isEmpty()) {
+            const QRect swappedArea(area.y(), area.x(), area.height(), area.width());
+            QImage scratch = scratchImages().get(0, swappedArea.size());
+            {
+                QPainter sp(&scratch);
+                QMatrix4x4 shift;
+                shift.translate(float(-swappedArea.x()), float(-swappedArea.y()));
+                renderer.renderTree(root, shift * swapped, {&sp, QTransform(), QRect(QPoint(0, 0), swappedArea.size())},
+                                    1.0f);
+            }
+            if (QImage *image = plainImageTarget(painter)) {
+                blendTransposed(scratch, *image, area.topLeft());
+            } else {
+                painter.setWorldTransform(pixelsToLogical);
+                painter.drawImage(area.topLeft(), transposedImage(scratch));
+            }
+        }
+    } else {
+        Renderer(time, false, pixelsPerPoint).renderTree(root, base, {&painter, pixelsToLogical, pixelArea}, 1.0f);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void renderLayer(const Layer &root, GraphicsContext &context, std::optional<double> time)
+{
+    if (QPainter *p = context.painter(); p && p->isActive())
+        renderInto(root, *p, context.userToDevice(), time.value_or(Layer::currentTime()));
+}
+
+void renderLayer(const Layer &root, QPainter &painter, double height, std::optional<double> time)
+{
+    if (painter.isActive())
+        renderInto(root, painter, QTransform(1, 0, 0, -1, 0, height), time.value_or(Layer::currentTime()));
+}
+
+QImage renderLayerToImage(const Layer &root, Size size, double scale, std::optional<double> time)
+{
+    QImage image = createBitmap(size, scale);
+    QPainter painter(&image);
+    renderLayer(root, painter, size.height, time);
+    return image;
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A widget whose content is a layer tree: its root layer covers the widget (y-up), and the widget
+// repaints itself on every frame while an animation in the tree runs.
+
+#include "platform/layers/layer.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+class LayerView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LayerView(QWidget *parent = nullptr);
+
+    /// The root layer; its frame follows the widget's size.
+    [[nodiscard]] Layer &layer() { return m_root; }
+    [[nodiscard]] const Layer &layer() const { return m_root; }
+    /// Draws the tree as it stands now into an image of the widget's size at `scale`.
+    [[nodiscard]] QImage renderToImage(double scale) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    Layer m_root;
+    QTimer m_frames;
+};
+
+} // namespace platform

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A frameless, translucent top-level window of ours: never in the task bar, the pager or the window
+// switcher, never placed or focused by the window manager, shown without taking the keyboard.
+// Its frame is given in global y-up coordinates; its level and child windows go to Stacking; its
+// input follows what it shows (none at alpha 0); without a compositing manager it is cut to its
+// opaque shape, since its clear pixels would show black.
+
+#include "platform/base/geometry.h"
+#include "platform/windows/stacking.h"
+
+#include <QRegion>
+#include <QWidget>
+
+#include <optional>
+
+namespace platform {
+
+class EdgeWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EdgeWindow(QWidget *parent = nullptr);
+    ~EdgeWindow() override;
+
+    /// Places the window (global, y-up, points); inside an update batch at the batch's end.
+    void setFrame(const Rect &frame);
+    /// The frame last given.
+    [[nodiscard]] Rect frame() const { return m_frame; }
+    /// A rectangle in window coordinates (y-up from the bottom left of the frame) as a child
+    /// widget's geometry, and back.
+    [[nodiscard]] QRectF qtRectFromWindowRect(const Rect &rect) const;
+    [[nodiscard]] Rect windowRectFromQtRect(const QRectF &rect) const;
+    /// A window point (y-up) as a widget point of this window, and a widget point as a window point.
+    [[nodiscard]] QPointF qtPointFromWindowPoint(const Point &point) const;
+    [[nodiscard]] Point windowPointFromQtPoint(const QPointF &point) const;
+
+    /// The window's alpha, 0 to 1; 0 also takes all its input away.
+    virtual void setAlphaValue(double alpha);
+    [[nodiscard]] virtual double alphaValue() const { return m_alpha; }
+
+    virtual void setLevel(int level);
+    [[nodiscard]] int level() const;
+    /// Keeps `child` directly above or below this window.
+    void addChildWindow(EdgeWindow *child, Stacking::Placement placement);
+    void removeChildWindow(EdgeWindow *child);
+
+    /// On every desktop, or on the current one only.
+    void setOnAllDesktops(bool all);
+
+    /// Shows the window (without activating it) on top of its level.
+    void orderFront();
+    /// Takes the window off the screen.
+    void orderOut();
+    /// True between orderFront() and orderOut().
+    [[nodiscard]] bool isOrderedIn() const { return m_ordered; }
+    /// Gives the window the keyboard; only after a user's click on it.
+    void makeKeyWindow();
+
+    /// Where the window takes input, in its own coordinates; nothing: the whole window.
+    void setInputShape(std::optional<QRegion> region);
+    /// The input region in effect (empty at alpha 0).
+    [[nodiscard]] QRegion effectiveInputRegion() const;
+    /// The painted part of the window: without a compositor the window is cut to it.
+    void setOpaqueShape(std::optional<QRegion> region);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyInput();
+    void applyShape();
+    void applyVisibility();
+
+    Rect m_frame;
+    double m_alpha = 1.0;
+    bool m_ordered = false;
+    std::optional<bool> m_allDesktops;
+    std::optional<QRegion> m_inputShape;
+    std::optional<QRegion> m_opaqueShape;
+};
+
+} // namespace platform

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/windows/sessionplatform.h"
+
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+bool xDisplayReachable()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool ok = connection && xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return ok;
+}
+} // namespace
+
+QString selectX11PlatformInWaylandSession()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return QStringLiteral("Wayland session: keeping the platform the user chose (QT_QPA_PLATFORM=%1)")
+            .arg(qEnvironmentVariable("QT_QPA_PLATFORM"));
+    if (!xDisplayReachable())
+        return QStringLiteral("Wayland session without a reachable X display (XWayland): notes cannot be placed on "
+                              "the screen edges");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return QStringLiteral("Wayland session: running through XWayland (%1) so that notes can be placed on the "
+                          "screen edges")
+        .arg(qEnvironmentVariable("DISPLAY"));
+}
+
+} // namespace platform

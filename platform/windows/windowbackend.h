@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the window services ask of the window system. Two backends: X11 through xcb, and an
+// offscreen one that applies nothing and records what was asked, so that tests can read it back.
+// The backend is chosen once, from the Qt platform name, when it is first needed.
+
+#include <QList>
+#include <QObject>
+#include <QRegion>
+
+#include <optional>
+
+class QWindow;
+
+namespace platform {
+
+class WindowBackend : public QObject
+{
+    Q_OBJECT
+public:
+    ~WindowBackend() override;
+
+    /// The backend for this process: xcb on the "xcb" platform, the recording one elsewhere.
+    [[nodiscard]] static WindowBackend &instance();
+
+    [[nodiscard]] virtual QString name() const = 0;
+
+    /// Where the window takes pointer input, in its own device-independent coordinates; an empty
+    /// region lets every click through.
+    virtual void setInputRegion(QWindow *window, const QRegion &region) = 0;
+    /// Puts `bottomToTop` in this order; with `aboveAll` the whole group goes above every other window.
+    virtual void restack(const QList<QWindow *> &bottomToTop, bool aboveAll) = 0;
+    /// Shows the window on every desktop, or only on the current one.
+    virtual void setOnAllDesktops(QWindow *window, bool all) = 0;
+    /// Whether a compositing manager draws the screen (translucent windows need one).
+    [[nodiscard]] virtual bool hasCompositor() const = 0;
+    /// The mouse buttons held anywhere on the display.
+    [[nodiscard]] virtual Qt::MouseButtons pointerButtons() const = 0;
+    /// Sends what was asked to the window system now.
+    virtual void flush() = 0;
+
+Q_SIGNALS:
+    /// A compositing manager started or stopped.
+    void compositorChanged(bool running);
+    /// Another program's window changed place in the stacking order: our raised windows may need
+    /// raising again.
+    void foreignRestacked();
+
+protected:
+    WindowBackend() = default;
+};
+
+/// The backend that records; what the offscreen platform and tests use.
+class RecordingWindowBackend : public WindowBackend
+{
+    Q_OBJECT
+public:
+    RecordingWindowBackend() = default;
+
+    QString name() const override { return QStringLiteral("recording"); }
+    void setInputRegion(QWindow *window, const QRegion &region) override;
+    void restack(const QList<QWindow *> &bottomToTop, bool aboveAll) override;
+    void setOnAllDesktops(QWindow *window, bool all) override;
+    bool hasCompositor() const override { return m_compositor; }
+    Qt::MouseButtons pointerButtons() const override { return m_buttons; }
+    void flush() override { ++m_flushes; }
+
+    // What was asked.
+    /// The last input region given to `window`; nothing when none was.
+    [[nodiscard]] std::optional<QRegion> inputRegion(const QWindow *window) const;
+    [[nodiscard]] QList<QWindow *> lastStacking() const { return m_stacking; }
+    [[nodiscard]] bool lastStackingAboveAll() const { return m_aboveAll; }
+    [[nodiscard]] int restackCount() const { return m_restacks; }
+    [[nodiscard]] std::optional<bool> onAllDesktops(const QWindow *window) const;
+    [[nodiscard]] int flushCount() const { return m_flushes; }
+
+    // What tests make the display answer.
+    void setCompositor(bool running);
+    void setPointerButtons(Qt::MouseButtons buttons) { m_buttons = buttons; }
+    void reset();
+
+private:
+    QList<std::pair<const QWindow *, QRegion>> m_regions;
+    QList<std::pair<const QWindow *, bool>> m_desktops;
+    QList<QWindow *> m_stacking;
+    bool m_aboveAll = false;
+    int m_restacks = 0;
+    int m_flushes = 0;
+    bool m_compositor = true;
+    Qt::MouseButtons m_buttons;
+};
+
+/// The recording backend when it is the one in use, else null.
+[[nodiscard]] RecordingWindowBackend *recordingWindowBackend();
+
+} // namespace platform

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+namespace platform {
+class WindowBackend;
+/// The X11 backend; nothing when the application has no X connection.
+std::unique_ptr<WindowBackend> makeXcbWindowBackend();
+} // namespace platform

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/graphics/graphicscontext.h"
+#include "platform/layers/layer.h"
+#include "platform/layers/layerrenderer.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using platform::Layer;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+constexpr double kEye = 400;
+
+// A picture with four coloured quadrants, named by where they sit when the picture is upright.
+QImage quadrants(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::yellow);
+    return image;
+}
+
+QColor pixel(const QImage &image, QPointF p)
+{
+    return image.pixelColor(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+// Rotations by hand, so that the expectation does not share the renderer's matrix code.
+struct Turn {
+    double aboutX = 0; // radians
+    double aboutY = 0;
+    double aboutZ = 0;
+};
+
+struct V3 {
+    double x, y, z;
+};
+
+V3 turned(V3 v, const Turn &t)
+{
+    // Applied as the matrix product Rx * Ry * Rz, the order the layer's transform is built in.
+    auto rz = [](V3 p, double a) { return V3{p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z}; };
+    auto ry = [](V3 p, double a) { return V3{p.x * std::cos(a) + p.z * std::sin(a), p.y, -p.x * std::sin(a) + p.z * std::cos(a)}; };
+    auto rx = [](V3 p, double a) { return V3{p.x, p.y * std::cos(a) - p.z * std::sin(a), p.y * std::sin(a) + p.z * std::cos(a)}; };
+    return rx(ry(rz(v, t.aboutZ), t.aboutY), t.aboutX);
+}
+
+// Where a point of the child's bounds lands in the 200 x 200 image (y-down pixels).
+QPointF expectedPixel(Point local, Size childSize, Point position, const Turn &turn)
+{
+    const V3 centred{local.x - childSize.width / 2, local.y - childSize.height / 2, 0};
+    const V3 v = turned(centred, turn);
+    const double x = v.x + position.x;
+    const double y = v.y + position.y;
+    // Perspective about the root's centre (100, 100): w = 1 - z / eye.
+    const double w = 1 - v.z / kEye;
+    const double px = 100 + (x - 100) / w;
+    const double py = 100 + (y - 100) / w;
+    return {px, 200 - py};
+}
+
+std::unique_ptr<Layer> perspectiveRoot()
+{
+    auto root = std::make_unique<Layer>();
+    root->setFrame(Rect(0, 0, 200, 200));
+    QMatrix4x4 perspective;
+    perspective(3, 2) = float(-1 / kEye);
+    root->setSublayerTransform(perspective);
+    return root;
+}
+
+} // namespace
+
+// Each plane's projection is a homography: corners and quadrant centres land where the 3-D turn
+// and the perspective divide put them, whichever drawing path the projection takes.
+TEST(LayerRenderer, PlanesLandWhereTheirHomographyPutsThem)
+{
+    const struct {
+        const char *name;
+        Turn turn;
+    } cases[] = {
+        {"flat turn about z (affine)", {0, 0, 0.5}},
+        {"about x (row by row)", {0.7, 0, 0}},
+        {"about x the other way", {-0.9, 0, 0}},
+        {"about y (drawn transposed)", {0, 0.8, 0}},
+        {"about y the other way", {0, -0.6, 0}},
+        {"about x and y (general perspective)", {0.5, 0.4, 0}},
+    };
+    const Size childSize{80, 60};
+    const Point position{100, 100};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = perspectiveRoot();
+        auto child = std::make_unique<Layer>();
+        child->setBounds(Rect(0, 0, childSize.width, childSize.height));
+        child->setPosition(position);
+        child->setContents(quadrants(80, 60));
+        QMatrix4x4 t;
+        t.rotate(float(c.turn.aboutX * 180 / M_PI), 1, 0, 0);
+        t.rotate(float(c.turn.aboutY * 180 / M_PI), 0, 1, 0);
+        t.rotate(float(c.turn.aboutZ * 180 / M_PI), 0, 0, 1);
+        child->setTransform(t);
+        root->addSublayer(std::move(child));
+        const QImage image = platform::renderLayerToImage(*root, {200, 200}, 1.0, 0.0);
+
+        // Quadrant centres; the picture is upright, so its top half is at the layer's maxY.
+        const struct {
+            Point local;
+            QColor colour;
+        } samples[] = {{{20, 45}, Qt::red}, {{60, 45}, Qt::green}, {{20, 15}, Qt::blue}, {{60, 15}, Qt::yellow}};
+        for (const auto &s : samples)
+            EXPECT_EQ(pixel(image, expectedPixel(s.local, childSize, position, c.turn)), s.colour)
+                << s.local.x << "," << s.local.y;
+        // Just inside each corner the picture shows; just outside it nothing does.
+        const QPointF centre = expectedPixel({40, 30}, childSize, position, c.turn);
+        for (const Point corner : {Point{0, 0}, Point{80, 0}, Point{0, 60}, Point{80, 60}}) {
+            const QPointF at = expectedPixel(corner, childSize, position, c.turn);
+            const QPointF towards = (centre - at) / std::hypot(centre.x() - at.x(), centre.y() - at.y());
+            EXPECT_EQ(pixel(image, at + 3 * towards).alpha(), 255) << corner.x << "," << corner.y;
+            EXPECT_EQ(pixel(image, at - 3 * towards).alpha(), 0) << corner.x << "," << corner.y;
+        }
+    }
+}
+
+// A flipped layer measures its sublayers from its top-left corner; pictures stay upright in both.
+TEST(LayerRenderer, FlippedGeometryMeasuresFromTheTopAndKeepsPicturesUpright)
+{
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "y-up");
+        Layer root;
+        root.setFrame(Rect(0, 0, 100, 100));
+        root.setGeometryFlipped(flipped);
+        auto child = std::make_unique<Layer>();
+        child->setAnchorPoint({0, 0});
+        child->setBounds(Rect(0, 0, 40, 20));
+        child->setPosition({10, 10});
+        child->setContents(quadrants(40, 20));
+        root.addSublayer(std::move(child));
+        const QImage image = platform::renderLayerToImage(root, {100, 100}, 2.0, 0.0);
+        // Pixels at scale 2, y-down; the child covers y 10..30 from the top when flipped, from
+        // the bottom otherwise.
+        const int top = flipped ? 20 : 200 - 60;
+        EXPECT_EQ(image.pixelColor(22, top + 2), QColor(Qt::red));
+        EXPECT_EQ(image.pixelColor(98, top + 2), QColor(Qt::green));
+        EXPECT_EQ(image.pixelColor(22, top + 37), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(22, top - 2).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(22, top + 42).alpha(), 0);
+    }
+}
+
+TEST(LayerRenderer, DrawsIntoAGraphicsContextWithItsTransform)
+{
+    Layer layer;
+    layer.setFrame(Rect(0, 0, 10, 10));
+    layer.setBackgroundColor(platform::Color::deviceRGB(0, 0, 1, 1));
+    platform::BitmapContext bitmap({40, 40}, 1.0);
+    bitmap.context().translateCTM(20, 5);
+    platform::renderLayer(layer, bitmap.context(), 0.0);
+    const QImage image = bitmap.finish();
+    // y-up user space moved by (20, 5): the square covers x 20..30 and y 5..15 from the bottom.
+    EXPECT_EQ(image.pixelColor(25, 40 - 10), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(15, 40 - 10).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(25, 40 - 20).alpha(), 0);
+}
+
+namespace {
+
+class VisibleRect : public Layer
+{
+public:
+    bool drawsContent() const override { return true; }
+    void drawInContext(platform::GraphicsContext &context) const override
+    {
+        context.setFillColor(platform::Color::deviceRGB(0, 0, 0, 1));
+        context.fillRect(Rect(0, 0, 50, 100));
+    }
+};
+
+} // namespace
+
+// The mask's alpha limits the layer and everything below it; opacity and shadow act on the group.
+TEST(LayerRenderer, MaskOpacityAndShadowActOnTheWholeGroup)
+{
+    Layer root;
+    root.setFrame(Rect(0, 0, 100, 100));
+    auto holder = std::make_unique<Layer>();
+    holder->setFrame(Rect(0, 0, 100, 100));
+    auto mask = std::make_unique<VisibleRect>();
+    mask->setFrame(Rect(0, 0, 100, 100));
+    holder->setMask(std::move(mask));
+    auto red = std::make_unique<Layer>();
+    red->setFrame(Rect(0, 0, 100, 100));
+    red->setBackgroundColor(platform::Color::deviceRGB(1, 0, 0, 1));
+    holder->addSublayer(std::move(red));
+    root.addSublayer(std::move(holder));
+    QImage image = platform::renderLayerToImage(root, {100, 100}, 1.0, 0.0);
+    EXPECT_EQ(image.pixelColor(25, 50), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(75, 50).alpha(), 0);
+
+    // A half-opaque layer over an opaque sublayer: the pair shows at half strength, not 75 %.
+    Layer pair;
+    pair.setFrame(Rect(0, 0, 20, 20));
+    pair.setBackgroundColor(platform::Color::deviceRGB(0, 0, 1, 1));
+    pair.setOpacity(0.5f);
+    auto inner = std::make_unique<Layer>();
+    inner->setFrame(Rect(0, 0, 20, 20));
+    inner->setBackgroundColor(platform::Color::deviceRGB(0, 1, 0, 1));
+    pair.addSublayer(std::move(inner));
+    image = platform::renderLayerToImage(pair, {20, 20}, 1.0, 0.0);
+    EXPECT_NEAR(image.pixelColor(10, 10).alphaF(), 0.5, 0.02);
+    EXPECT_EQ(image.pixelColor(10, 10).blue(), 0);
+
+    // A shadow offset 5 points up (y-up) shows above the layer, not below it.
+    Layer scene;
+    scene.setFrame(Rect(0, 0, 60, 60));
+    auto card = std::make_unique<Layer>();
+    card->setFrame(Rect(20, 20, 20, 20));
+    card->setBackgroundColor(platform::Color::deviceRGB(1, 1, 1, 1));
+    card->setShadowOpacity(0.5f);
+    card->setShadowRadius(2);
+    card->setShadowOffset({0, 5});
+    scene.addSublayer(std::move(card));
+    image = platform::renderLayerToImage(scene, {60, 60}, 1.0, 0.0);
+    EXPECT_GT(image.pixelColor(30, 60 - 42).alpha(), 40) << "above";
+    EXPECT_EQ(image.pixelColor(30, 60 - 16).alpha(), 0) << "below";
+    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
+}
+
+TEST(Layer, FrameFollowsAnchorPointAndPosition)
+{
+    Layer layer;
+    layer.setAnchorPoint({0.5, 0});
+    layer.setFrame(Rect(10, 20, 100, 40));
+    EXPECT_EQ(layer.position(), (Point{60, 20}));
+    EXPECT_EQ(layer.bounds(), Rect(0, 0, 100, 40));
+    layer.setPosition({0, 0});
+    EXPECT_EQ(layer.frame(), Rect(-50, 0, 100, 40));
+    // The transform turns the layer about its anchor point: the hinge stays where it is.
+    QMatrix4x4 turn;
+    turn.rotate(90, 0, 0, 1);
+    layer.setTransform(turn);
+    const QPointF hinge = layer.matrixToSuperlayer(0).map(QPointF(50, 0));
+    EXPECT_NEAR(hinge.x(), 0, 1e-4);
+    EXPECT_NEAR(hinge.y(), 0, 1e-4);
+}
+
+TEST(Layer, SublayersOwnedAndHandedOver)
+{
+    Layer a;
+    Layer b;
+    Layer *child = a.addSublayer(std::make_unique<Layer>());
+    EXPECT_EQ(child->superlayer(), &a);
+    std::unique_ptr<Layer> taken = child->removeFromSuperlayer();
+    EXPECT_TRUE(a.sublayers().empty());
+    EXPECT_EQ(taken->superlayer(), nullptr);
+    b.setGeometryFlipped(true);
+    b.addSublayer(std::move(taken));
+    EXPECT_TRUE(child->isFlippedSpace());
+    const std::unique_ptr<Layer> again = child->removeFromSuperlayer();
+    EXPECT_EQ(again.get(), child);
+    EXPECT_EQ(child->removeFromSuperlayer(), nullptr) << "a second removal hands over nothing";
+}
+
+// The one explicit animation: from its start value to its end, shaped by its curve, with an
+// overshoot the curve asks for, and the layer's own transform once it is over.
+TEST(Layer, TransformAnimationFollowsItsCurveAndEnds)
+{
+    double now = 100;
+    Layer::setClock([&now] { return now; });
+    Layer layer;
+    QMatrix4x4 stretched;
+    stretched.scale(1, 1.5f);
+    platform::TransformAnimation spring;
+    spring.from = stretched;
+    spring.duration = 0.2;
+    spring.timing = platform::TransformAnimation::cubicTiming(0.8, 2.3, 0.6, 0.5);
+    layer.addAnimation(QStringLiteral("spring"), spring);
+    EXPECT_TRUE(layer.isAnimating(now));
+    EXPECT_FLOAT_EQ(layer.presentationTransform(now)(1, 1), 1.5f);
+    double lowest = 2;
+    for (double t = 0; t <= 0.2; t += 0.005)
+        lowest = std::min(lowest, double(layer.presentationTransform(now + t)(1, 1)));
+    EXPECT_LT(lowest, 0.9) << "overshoots past rest";
+    EXPECT_FALSE(layer.isAnimating(now + 0.2));
+    EXPECT_TRUE(layer.presentationTransform(now + 0.25).isIdentity());
+    EXPECT_NE(layer.animationForKey(QStringLiteral("spring")), nullptr);
+    layer.removeAllAnimations();
+    EXPECT_FALSE(layer.hasAnimations());
+    Layer::setClock(nullptr);
+}
