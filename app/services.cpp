@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services.h"
 
+#include "app/preferencepanewiring.h"
 #include "app/printpanel.h"
-#include "core/access/ktaliassolverwindowcontroller.h"
 #include "core/base/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
@@ -38,19 +38,7 @@ Services::Services()
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
     PreferenceController::setSharedPreferenceController(m_preferences.get());
-    // What the preference panes ask of the documents.
-    PreferencePaneServices &panes = m_preferences->paneServices();
-    KTDocumentController *documents = m_documents.get();
-    panes.headerSize = [documents] { return documents->headerSize(); };
-    panes.setHeaderSize = [documents](double size) { documents->setHeaderSize(size); };
-    panes.documentsFolderPath = [documents] { return documents->documentsFolderPath(); };
-    panes.moveDocumentsFolderPathTo = [documents](const std::optional<QString> &folder) {
-        documents->moveDocumentsFolderPathTo(folder);
-    };
-    panes.openAliasSolver = [] {
-        if (KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController())
-            solver->openWindow();
-    };
+    connectPreferencePanes(*m_preferences, *m_documents);
     // What the note editor gives text it inserts without formatting of its own.
     PreferenceController *preferences = m_preferences.get();
     platform::UserDefaults *defaults = m_defaults.get();

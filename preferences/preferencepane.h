@@ -66,7 +66,8 @@ struct PreferencePaneServices {
         chooseFolder;
     /// Whether a synced-storage account is set up.
     std::function<bool()> hasCloudAccount;
-    /// The synced storage's own folder; nothing when there is none. Asked off the main thread.
+    /// The synced storage's own folder; nothing when there is none. A look at a local folder here,
+    /// so it is asked on the main thread.
     std::function<std::optional<QString>()> cloudContainerPath;
     /// A modal alert.
     std::function<void(const QString &title, const QString &text)> alert;

@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,7 +31,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -324,7 +322,6 @@ void PreferenceNotesViewController::storeUsesICloud(bool on)
 
 void PreferenceNotesViewController::setUsesICloud(bool on)
 {
-    const int request = ++m_cloudRequest;
     if (!on) {
         if (!m_services.moveDocumentsFolderWithDialogue) {
             storeUsesICloud(false);
@@ -343,41 +340,33 @@ void PreferenceNotesViewController::setUsesICloud(bool on)
         refuseICloud();
         return;
     }
-    // The lookup can block: it runs off the main thread, and only its answer comes back.
-    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
-        watcher->deleteLater();
-        if (request != m_cloudRequest)
-            return;
-        const std::optional<QString> container = watcher->result();
-        // No container: the notes would land in the default folder with the switch saying synced.
-        if (!container || container->isEmpty()) {
-            refuseICloud();
-            return;
-        }
-        const QString folder = QDir(*container).filePath(QStringLiteral("Documents"));
-        if (!QDir().mkpath(folder))
-            qCWarning(lcPreferences) << "could not make the synced storage's folder" << folder;
-        // The notes are there already: nothing to move, and the switch says so.
-        const QString current = m_services.documentsFolderPath ? m_services.documentsFolderPath() : QString();
-        if (!current.isEmpty() && canonical(current) == canonical(folder)) {
-            storeUsesICloud(true);
-            return;
-        }
-        if (!m_services.moveDocumentsFolderWithDialogue) {
-            storeUsesICloud(false);
-            return;
-        }
-        QPointer<PreferenceNotesViewController> self(this);
-        m_services.moveDocumentsFolderWithDialogue(folder, window(), localized(QStringLiteral("Migrating to iCloud Message")),
-                                                   [self](bool done) {
-                                                       if (self) {
-                                                           self->storeUsesICloud(done);
-                                                           self->showDocumentsFolder();
-                                                       }
-                                                   });
-    });
-    watcher->setFuture(QtConcurrent::run(m_services.cloudContainerPath));
+    const std::optional<QString> container = m_services.cloudContainerPath();
+    // No container: the notes would land in the default folder with the switch saying synced.
+    if (!container || container->isEmpty()) {
+        refuseICloud();
+        return;
+    }
+    const QString folder = QDir(*container).filePath(QStringLiteral("Documents"));
+    if (!QDir().mkpath(folder))
+        qCWarning(lcPreferences) << "could not make the synced storage's folder" << folder;
+    // The notes are there already: nothing to move, and the switch says so.
+    const QString current = m_services.documentsFolderPath ? m_services.documentsFolderPath() : QString();
+    if (!current.isEmpty() && canonical(current) == canonical(folder)) {
+        storeUsesICloud(true);
+        return;
+    }
+    if (!m_services.moveDocumentsFolderWithDialogue) {
+        storeUsesICloud(false);
+        return;
+    }
+    QPointer<PreferenceNotesViewController> self(this);
+    m_services.moveDocumentsFolderWithDialogue(folder, window(), localized(QStringLiteral("Migrating to iCloud Message")),
+                                               [self](bool done) {
+                                                   if (self) {
+                                                       self->storeUsesICloud(done);
+                                                       self->showDocumentsFolder();
+                                                   }
+                                               });
 }
 
 void PreferenceNotesViewController::changeDocumentsFolderPath()

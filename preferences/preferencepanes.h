@@ -119,8 +119,6 @@ private:
     void refuseICloud();
 
     std::unique_ptr<Ui::PreferenceNotesViewController> m_ui;
-    // Only the latest of quick toggles acts on its lookup.
-    int m_cloudRequest = 0;
 };
 
 class PreferenceSKPViewController : public PreferencePaneBase
