@@ -14,6 +14,7 @@
 #include "preferences/fontlookup.h"
 #include "preferences/loginitem.h"
 #include "preferences/preferencepanes.h"
+#include "preferences/toolbarimages.h"
 #include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -160,12 +162,15 @@ void PreferenceController::loadWindow()
         QIcon icon;
         void (PreferenceController::*select)();
     };
+    // Without an icon theme (a bare X session) the style's own pictures stand in.
+    const auto standardIcon = [](QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); };
+    // A picture the bundle ships wins; else the one drawn here.
     const auto bundleIcon = [this](const QString &name) {
         const QString path = m_bundle.pathForResource(name, QStringLiteral("png"));
-        return path.isEmpty() ? QIcon() : QIcon(path);
+        return path.isEmpty() ? ToolbarImages::image(name) : QIcon(path);
     };
     const Item items[] = {
-        {m_ui->generalToolbarItem, "General", QIcon::fromTheme(QStringLiteral("preferences-system")),
+        {m_ui->generalToolbarItem, "General", QIcon::fromTheme(QStringLiteral("preferences-system"), standardIcon(QStyle::SP_ComputerIcon)),
          &PreferenceController::generalPane},
         {m_ui->displayToolbarItem, "Notes", bundleIcon(QStringLiteral("PinSample1")),
          &PreferenceController::displayPane},
@@ -173,7 +178,7 @@ void PreferenceController::loadWindow()
          &PreferenceController::skpSizePane},
         {m_ui->keyBindingToolbarItem, "Key Binding", bundleIcon(QStringLiteral("KeyBinding")),
          &PreferenceController::keyBindingPane},
-        {m_ui->infoToolbarItem, "Information", QIcon::fromTheme(QStringLiteral("help-about")),
+        {m_ui->infoToolbarItem, "Information", QIcon::fromTheme(QStringLiteral("help-about"), standardIcon(QStyle::SP_MessageBoxInformation)),
          &PreferenceController::infoPane},
     };
     auto *group = new QActionGroup(m_window.get());

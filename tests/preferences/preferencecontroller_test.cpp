@@ -305,6 +305,24 @@ TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
     EXPECT_GT(heights.size(), 1) << "panes of different sizes get windows of different heights";
     controller->displayPane();
 
+    // Every pane has a picture, also without an icon theme; the three drawn here differ.
+    QSet<QRgb> centres;
+    for (const char *name : {"generalToolbarItem", "displayToolbarItem", "skpToolbarItem", "keyBindingToolbarItem",
+                             "infoToolbarItem"}) {
+        SCOPED_TRACE(name);
+        const QAction *item = window->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_TRUE(item);
+        const QImage picture = item->icon().pixmap(32).toImage();
+        ASSERT_FALSE(picture.isNull());
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                opaque += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, 100);
+        centres.insert(picture.pixel(16, 16));
+    }
+    EXPECT_GE(centres.size(), 3);
+
     // Rebuilding the toolbar keeps its six items in order.
     controller->updateToolbar();
     const QList<QAction *> items = window->findChild<QToolBar *>(QStringLiteral("toolbar"))->actions();
