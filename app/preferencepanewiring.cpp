@@ -27,6 +27,7 @@ void connectPreferencePanes(PreferenceController &preferences, KTDocumentControl
     };
     panes.hasCloudAccount = [] { return platform::CloudContainer::defaultContainer().ubiquityIdentityToken().has_value(); };
     panes.cloudContainerPath = [] { return platform::CloudContainer::defaultContainer().URLForUbiquityContainerIdentifier(); };
+    panes.offerIOSVersion = [controller] { controller->offerIOSVersion(); };
     panes.openAliasSolver = [] {
         if (KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController())
             solver->openWindow();

@@ -73,6 +73,8 @@ struct PreferencePaneServices {
     std::function<void(const QString &title, const QString &text)> alert;
     std::function<void(const QUrl &)> openUrl;
     std::function<void()> openThemeManager;
+    /// Offers the mobile edition (its store page).
+    std::function<void()> offerIOSVersion;
 
     // Folder-popup pane
     std::function<void()> openAliasSolver;

@@ -260,7 +260,7 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
     // The font well and the colour sets arrive with the theme widgets.
     m_ui->fontWell->setEnabled(false);
     m_ui->colorsButton->setEnabled(false);
-    m_ui->downloadIOSButton->setVisible(false);
+    connect(m_ui->downloadIOSButton, &QPushButton::clicked, this, [this] { downloadIOSVersion(m_ui->downloadIOSButton); });
     connect(m_ui->changeButton, &QPushButton::clicked, this, &PreferenceNotesViewController::changeDocumentsFolderPath);
     connect(m_ui->resetButton, &QPushButton::clicked, this, &PreferenceNotesViewController::resetDocumentsFolderPath);
     connect(m_ui->openButton, &QPushButton::clicked, this, &PreferenceNotesViewController::openInFinder);
@@ -415,6 +415,14 @@ void PreferenceNotesViewController::showTransparencyPopover(QWidget *sender)
     content->setWindowTitle(localized(QStringLiteral("Transparency")));
     for (QLabel *label : content->findChildren<QLabel *>())
         label->setText(localized(label->text()));
+    m_popover.show(content, sender, true);
+}
+
+void PreferenceNotesViewController::downloadIOSVersion(QWidget *sender)
+{
+    auto *content = new ICloudDocumentHelpViewController(
+        localized(QStringLiteral("iCloudDocumentSyncDescriptionLabelYosemite")),
+        localized(QStringLiteral("Download iOS app")), m_services.offerIOSVersion);
     m_popover.show(content, sender, true);
 }
 

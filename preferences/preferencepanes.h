@@ -106,6 +106,8 @@ public:
     void openInFinder();
     void showClickDelayPopover(QWidget *sender);
     void showTransparencyPopover(QWidget *sender);
+    /// Explains the synced storage; replaces a shown popover.
+    void downloadIOSVersion(QWidget *sender);
 
     [[nodiscard]] Ui::PreferenceNotesViewController &ui() const { return *m_ui; }
 

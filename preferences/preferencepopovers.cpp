@@ -7,7 +7,10 @@
 #include "ui_SliderViewController.h"
 #include "ui_TransparencyViewController.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPainterPath>
 #include <QSignalBlocker>
 
@@ -214,6 +217,30 @@ void TransparencyViewController::refresh()
     const QSignalBlocker collapsed(m_ui->collapsedSlider);
     m_ui->expandedSlider->setValue(stepOf(transparency(), kTransparencyStep, m_ui->expandedSlider));
     m_ui->collapsedSlider->setValue(stepOf(transparencyCollapsed(), kTransparencyStep, m_ui->collapsedSlider));
+}
+
+// ---- synced-storage help ---------------------------------------------------------------------
+
+ICloudDocumentHelpViewController::ICloudDocumentHelpViewController(const QString &description,
+                                                                   const QString &buttonTitle,
+                                                                   std::function<void()> getMobileEdition,
+                                                                   QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *text = new QLabel(description);
+    text->setObjectName(QStringLiteral("iCloudDocumentSyncDescriptionLabel"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(260);
+    layout->addWidget(text);
+    auto *button = new QPushButton(buttonTitle);
+    button->setObjectName(QStringLiteral("downloadButton"));
+    button->setEnabled(bool(getMobileEdition));
+    connect(button, &QPushButton::clicked, this, [getMobileEdition = std::move(getMobileEdition)] {
+        if (getMobileEdition)
+            getMobileEdition();
+    });
+    layout->addWidget(button);
 }
 
 // ---- switch -------------------------------------------------------------------------------------

@@ -103,6 +103,16 @@ private:
     std::unique_ptr<Ui::TransparencyViewController> m_ui;
 };
 
+/// Explains keeping the notes in the synced storage for the mobile edition, with a way to get it.
+class ICloudDocumentHelpViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    /// `description` is the explanation shown; the button runs `getMobileEdition`.
+    ICloudDocumentHelpViewController(const QString &description, const QString &buttonTitle,
+                                     std::function<void()> getMobileEdition, QWidget *parent = nullptr);
+};
+
 /// A pill-shaped on-off switch: a filled blue pill when on, a white outline when off, its title in
 /// white bold, all at 30 % when disabled.
 class MyCustomCheckboxCell : public QAbstractButton

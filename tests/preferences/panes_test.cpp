@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -342,6 +343,15 @@ TEST_F(PaneTest, NotesControlsAgainstTheirKeys)
     pane.setHeaderSize(32.7);
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("HeaderWindowSize")), 32);
     EXPECT_EQ(appliedHeaderSize, 32.7) << "the unrounded size is applied";
+
+    int offers = 0;
+    services.offerIOSVersion = [&] { ++offers; };
+    ui.downloadIOSButton->click();
+    auto *get = pane.popover().content()->findChild<QPushButton *>(QStringLiteral("downloadButton"));
+    ASSERT_TRUE(get);
+    get->click();
+    EXPECT_EQ(offers, 1);
+    pane.popover().close();
 
     documentsFolder = QStringLiteral("/notes/here");
     pane.resetDocumentsFolderPath();
