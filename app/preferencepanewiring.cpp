@@ -25,6 +25,9 @@ void connectPreferencePanes(PreferenceController &preferences, KTDocumentControl
         }
         controller->moveDocumentsFolderPathToWithDialogue(folder, window, message, done);
     };
+    panes.moveDocumentsFolderWithNotes = [controller](const QString &folder) {
+        return controller->moveDocumentsFolderPathTo(folder, true);
+    };
     panes.hasCloudAccount = [] { return platform::CloudContainer::defaultContainer().ubiquityIdentityToken().has_value(); };
     panes.cloudContainerPath = [] { return platform::CloudContainer::defaultContainer().URLForUbiquityContainerIdentifier(); };
     panes.offerIOSVersion = [controller] { controller->offerIOSVersion(); };

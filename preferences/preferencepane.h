@@ -61,6 +61,9 @@ struct PreferencePaneServices {
     std::function<void(const std::optional<QString> &folder, QWidget *window, const QString &message,
                        std::function<void(bool done)> done)>
         moveDocumentsFolderWithDialogue;
+    /// Switches to `folder` and moves the notes along (none of them into a folder inside the one in
+    /// use); false when that was refused or failed.
+    std::function<bool(const QString &folder)> moveDocumentsFolderWithNotes;
     /// A folder chooser (starting at `directory`); nothing on cancel.
     std::function<void(const QString &directory, QWidget *window, std::function<void(std::optional<QString>)> done)>
         chooseFolder;

@@ -20,6 +20,7 @@
 #include "ui_preferenceskpviewcontroller.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileIconProvider>
@@ -260,6 +261,8 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
     // The font well and the colour sets arrive with the theme widgets.
     m_ui->fontWell->setEnabled(false);
     m_ui->colorsButton->setEnabled(false);
+    m_ui->syncLocateButton->setEnabled(bool(m_services.chooseFolder && m_services.moveDocumentsFolderWithNotes));
+    connect(m_ui->syncLocateButton, &QPushButton::clicked, this, &PreferenceNotesViewController::setupForDropboxSync);
     connect(m_ui->downloadIOSButton, &QPushButton::clicked, this, [this] { downloadIOSVersion(m_ui->downloadIOSButton); });
     connect(m_ui->changeButton, &QPushButton::clicked, this, &PreferenceNotesViewController::changeDocumentsFolderPath);
     connect(m_ui->resetButton, &QPushButton::clicked, this, &PreferenceNotesViewController::resetDocumentsFolderPath);
@@ -416,6 +419,44 @@ void PreferenceNotesViewController::showTransparencyPopover(QWidget *sender)
     for (QLabel *label : content->findChildren<QLabel *>())
         label->setText(localized(label->text()));
     m_popover.show(content, sender, true);
+}
+
+QString PreferenceNotesViewController::dropboxBaseFolder()
+{
+    return QDir::home().filePath(QStringLiteral("Dropbox/Apps"));
+}
+
+void PreferenceNotesViewController::setupForDropboxSync()
+{
+    if (!m_services.chooseFolder)
+        return;
+    const QString base = dropboxBaseFolder();
+    // Any folder can be browsed to (the base may not exist yet); only a "Tinderleaf" one counts.
+    const QString start = QFileInfo(base).isDir() ? base : QDir::homePath();
+    QPointer<PreferenceNotesViewController> self(this);
+    m_services.chooseFolder(start, window(), [self, base](std::optional<QString> chosen) {
+        if (!self || !chosen || QFileInfo(QDir::cleanPath(*chosen)).fileName() != QLatin1String("Tinderleaf"))
+            return;
+        const QString current = self->m_services.documentsFolderPath ? self->m_services.documentsFolderPath() : QString();
+        if (canonical(current) != canonical(base) && !QDir().mkpath(base)) {
+            if (self->m_services.alert)
+                self->m_services.alert(self->localized(QStringLiteral("Couldn't create the folder")), base);
+            return;
+        }
+        self->setDropboxPathTo(*chosen);
+    });
+}
+
+void PreferenceNotesViewController::setDropboxPathTo(const QString &folder)
+{
+    const QString current = m_services.documentsFolderPath ? m_services.documentsFolderPath() : QString();
+    if (!current.isEmpty() && canonical(current) == canonical(folder)) {
+        QApplication::beep();
+        return;
+    }
+    if (m_services.moveDocumentsFolderWithNotes)
+        m_services.moveDocumentsFolderWithNotes(folder);
+    showDocumentsFolder();
 }
 
 void PreferenceNotesViewController::downloadIOSVersion(QWidget *sender)

@@ -106,6 +106,12 @@ public:
     void openInFinder();
     void showClickDelayPopover(QWidget *sender);
     void showTransparencyPopover(QWidget *sender);
+    /// Asks for the mobile edition's "Tinderleaf" folder and moves the notes into it.
+    void setupForDropboxSync();
+    /// Moves the notes into `folder`; a beep when it is the documents folder already.
+    void setDropboxPathTo(const QString &folder);
+    /// The folder the shared-folder setup starts in ("Dropbox/Apps" in the home folder).
+    [[nodiscard]] static QString dropboxBaseFolder();
     /// Explains the synced storage; replaces a shown popover.
     void downloadIOSVersion(QWidget *sender);
 

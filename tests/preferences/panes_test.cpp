@@ -404,6 +404,60 @@ TEST_F(PaneTest, SyncedStorageSwitch)
     }
 }
 
+TEST_F(PaneTest, SharedFolderSetupMovesTheNotesOnlyIntoATinderleafFolder)
+{
+    const QString base = PreferenceNotesViewController::dropboxBaseFolder();
+    ASSERT_TRUE(base.startsWith(QDir::homePath()));
+    const QString tinderleaf = base + QStringLiteral("/Tinderleaf");
+    ASSERT_TRUE(QDir().mkpath(tinderleaf + QStringLiteral("/Inner")));
+    QStringList withNotes;
+    services.moveDocumentsFolderWithNotes = [&](const QString &folder) {
+        withNotes.append(folder);
+        return true;
+    };
+    std::optional<QString> answer;
+    QString startedAt;
+    services.chooseFolder = [&](const QString &start, QWidget *, std::function<void(std::optional<QString>)> done) {
+        startedAt = start;
+        done(answer);
+    };
+    const struct {
+        const char *name;
+        std::optional<QString> chosen;
+        QString current;
+        QStringList moved;
+    } rows[] = {
+        {"cancelled", std::nullopt, QStringLiteral("/notes"), {}},
+        {"the folder", tinderleaf, QStringLiteral("/notes"), {tinderleaf}},
+        {"a folder inside it", tinderleaf + QStringLiteral("/Inner"), QStringLiteral("/notes"), {}},
+        {"the documents folder already", tinderleaf, tinderleaf + QStringLiteral("/"), {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        withNotes.clear();
+        answer = row.chosen;
+        documentsFolder = row.current;
+        PreferenceNotesViewController pane(settings, bundle, services);
+        pane.ui().syncLocateButton->click();
+        EXPECT_EQ(startedAt, base);
+        EXPECT_EQ(withNotes, row.moved);
+        EXPECT_TRUE(alerts.isEmpty());
+    }
+
+    // The base folder cannot be made (a file stands in its way): an alert, and nothing moves.
+    ASSERT_TRUE(QDir(base).removeRecursively());
+    QFile blocker(base);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answer = QDir::home().filePath(QStringLiteral("elsewhere/Tinderleaf"));
+    documentsFolder = QStringLiteral("/notes");
+    withNotes.clear();
+    PreferenceNotesViewController pane(settings, bundle, services);
+    pane.setupForDropboxSync();
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(withNotes.isEmpty());
+}
+
 // ---- Folder popup ---------------------------------------------------------------------------
 
 TEST_F(PaneTest, FolderPopupControlsKeepTheirRangesAndFallbacks)
