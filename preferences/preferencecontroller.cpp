@@ -368,7 +368,7 @@ QString PreferenceController::editLabel() const
 
 QString PreferenceController::localized(const QString &key) const
 {
-    return m_bundle.localizedString(key);
+    return m_bundle.localizedString(key, m_bundle.localizedString(key), QStringLiteral("Preferences"));
 }
 
 // ---- services -----------------------------------------------------------------------------------

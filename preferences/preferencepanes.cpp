@@ -68,7 +68,8 @@ PreferencePaneBase::PreferencePaneBase(Settings &settings, const platform::Bundl
 
 QString PreferencePaneBase::localized(const QString &key) const
 {
-    return m_bundle.localizedString(key);
+    // The panes' own table first, then the program's.
+    return m_bundle.localizedString(key, m_bundle.localizedString(key), QStringLiteral("Preferences"));
 }
 
 void PreferencePaneBase::localizeTexts()
