@@ -259,7 +259,15 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
                  [this](bool on) { setUsesICloud(on); });
     PreferencePane::bindSlider(m_ui->headerSizeSlider, m_settings, kHeaderWindowSizeKey,
                                [this](qint64 size) { setHeaderSize(static_cast<double>(size)); });
-    // The font well and the colour sets arrive with the theme widgets.
+    // The font well and the colour sets arrive with the theme widgets; until then the well shows
+    // the stored font.
+    const auto showFont = [this] {
+        const QString family = m_settings.value(QStringLiteral("KTDefaultFontFamilyName")).toString();
+        const qint64 size = m_settings.integerValue(QStringLiteral("KTDefaultFontPointSize"));
+        m_ui->fontWell->setText(family.isEmpty() ? QString() : QStringLiteral("%1 %2pt").arg(family).arg(size));
+    };
+    showFont();
+    connect(&m_settings, &Settings::valueChanged, this, showFont);
     m_ui->fontWell->setEnabled(false);
     m_ui->colorsButton->setEnabled(false);
     m_ui->syncLocateButton->setEnabled(bool(m_services.chooseFolder && m_services.moveDocumentsFolderWithNotes));
