@@ -2,6 +2,7 @@
 #include "framework/drawutils.h"
 
 #include "framework/cgcoloradditions.h"
+#include "framework/roundedrect_p.h"
 #include "platform/graphics/graphicscontext.h"
 #include "framework/frameworklog.h"
 #include "platform/base/path.h"
@@ -159,6 +160,12 @@ void DrawUtils::addRoundedRectToPath(GraphicsContext &context, const Rect &rect,
         context.addRect(rect);
         return;
     }
+    corva::addEllipticalRoundedRect(context, rect, ovalWidth, ovalHeight);
+}
+
+void corva::addEllipticalRoundedRect(GraphicsContext &context, const Rect &rect, double ovalWidth,
+                                     double ovalHeight)
+{
     // Arcs of radius 1 in a space scaled by the oval size become quarter ellipses; the current path
     // keeps its points through the restore.
     context.saveGState();

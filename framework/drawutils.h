@@ -71,6 +71,12 @@ public:
     /// The same outline added to `path`, mapped by `transform` last.
     static void addRoundedRectToCGPath(platform::Path &path, const QTransform &transform,
                                        const platform::Rect &rect, double ovalWidth, double ovalHeight);
+    /// Draws a tile of the date and time `interval` seconds after 1 January 2001 (UTC) into `context`,
+    /// which is top-left based (flipped), scaled to `size`: the tile picture of the resource bundle,
+    /// the date in the locale's month, day and weekday form, and below it the short time with its
+    /// day-period marker set smaller. Each line shrinks one point at a time (down to 6) to fit.
+    static void drawAlarmForTimeInterval(double interval, const platform::Size &size, platform::GraphicsContext &context);
+
     /// A tab outline pointing right, one point higher than `rect`, ending at its tip (not closed).
     static void addRoundedRectWithArrowToPath(platform::GraphicsContext &context, const platform::Rect &rect);
     /// A back-button outline pointing left from x = 0, placed vertically by `offsetY`; only the

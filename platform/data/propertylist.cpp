@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/data/propertylist.h"
 
-#include "platform/data/atomicfile.h"
 #include "platform/base/fileio.h"
+#include "platform/data/atomicfile.h"
+#include "platform/data/binaryplistcheck.h"
 
 #include <algorithm>
 #include <QFile>
@@ -337,12 +338,22 @@ std::optional<QVariant> toVariant(plist_t node, int depth, int limit, QString *e
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         list.reserve(static_cast<qsizetype>(n));
+        // An iterator: fetching item i walks the array from its start, quadratic over a large array.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
         for (uint32_t i = 0; i < n; ++i) {
-            auto v = toVariant(plist_array_get_item(node, i), depth + 1, limit, error);
-            if (!v)
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            auto v = item ? toVariant(item, depth + 1, limit, error) : std::nullopt;
+            if (!v) {
+                std::free(it);
+                if (!item)
+                    setError(error, QStringLiteral("malformed array"));
                 return std::nullopt;
+            }
             list.append(std::move(*v));
         }
+        std::free(it);
         return QVariant(list);
     }
     case PLIST_DICT: {
@@ -408,6 +419,11 @@ PlistPtr fromVariant(const QVariant &value, PlistFormat format, int depth, QStri
     const auto newString = [&](const QString &s) -> PlistPtr {
         if (format == PlistFormat::Xml && !xmlCanCarry(s)) {
             setError(error, QStringLiteral("a string holds a control character that XML cannot carry"));
+            return nullptr;
+        }
+        // libplist takes C strings: a NUL would cut the string short without a word.
+        if (s.contains(QChar(0))) {
+            setError(error, QStringLiteral("a string holds a NUL character"));
             return nullptr;
         }
         return PlistPtr(plist_new_string(s.toUtf8().constData()));
@@ -480,6 +496,10 @@ PlistPtr fromVariant(const QVariant &value, PlistFormat format, int depth, QStri
                 setError(error, QStringLiteral("a key holds a control character that XML cannot carry"));
                 return nullptr;
             }
+            if (it.key().contains(QChar(0))) {
+                setError(error, QStringLiteral("a key holds a NUL character"));
+                return nullptr;
+            }
             PlistPtr node = fromVariant(it.value(), format, depth + 1, error);
             if (!node)
                 return nullptr;
@@ -533,6 +553,10 @@ std::optional<QVariant> readPropertyList(const QByteArray &data, QString *error,
         }
     }
 
+    if (binary && !binaryPlistKeysAreClean(data)) {
+        setError(error, QStringLiteral("binary property list with a NUL character in a key"));
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     {
         CLocaleScope cLocale;

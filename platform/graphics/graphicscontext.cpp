@@ -712,6 +712,19 @@ void GraphicsContext::drawText(const QString &text, const QFont &font, const pla
     });
 }
 
+void GraphicsContext::drawGlyphRun(const QGlyphRun &glyphs, const platform::Color &color, Point baseline)
+{
+    if (!m_painter || !m_painter->isActive() || glyphs.isEmpty())
+        return;
+    const QTransform local = m_flipped ? QTransform::fromTranslate(baseline.x, baseline.y)
+                                       : QTransform(1, 0, 0, -1, baseline.x, baseline.y);
+    paintWithShadow(local.mapRect(glyphs.boundingRect().adjusted(-2, -2, 2, 2)), [&](QPainter &p) {
+        p.setWorldTransform(local * p.worldTransform());
+        p.setPen(color.toQColor());
+        p.drawGlyphRun(QPointF(0, 0), glyphs);
+    });
+}
+
 Size GraphicsContext::drawString(const QString &text, Point point, const QFont &font, const platform::Color &color)
 {
     const QFontMetricsF metrics(font);

@@ -18,6 +18,7 @@
 #include "platform/base/path.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -227,6 +228,8 @@ public:
 
     /// Draws `text` in one line with its baseline starting at `baseline` (user space), upright.
     void drawText(const QString &text, const QFont &font, const platform::Color &color, Point baseline);
+    /// Draws typeset glyphs in `color` with their baseline origin at `baseline` (user space), upright.
+    void drawGlyphRun(const QGlyphRun &glyphs, const platform::Color &color, Point baseline);
     /// Draws `text` in one line whose box has its origin corner at `point` (the bottom-left in a y-up
     /// context, the top-left in a flipped one), and returns the box's size.
     Size drawString(const QString &text, Point point, const QFont &font, const platform::Color &color);

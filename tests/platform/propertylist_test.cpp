@@ -110,6 +110,8 @@ TEST(PropertyList, ValuesAPropertyListCannotHoldAreRefused)
         {"unknown type", QVariant(QPointF(1, 2)), PlistFormat::Binary},
         {"huge unsigned", QVariant(std::numeric_limits<quint64>::max()), PlistFormat::Binary},
         {"control character in XML", QStringLiteral("bell\x07"), PlistFormat::Xml},
+        {"NUL in a binary string", QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"), PlistFormat::Binary},
+        {"NUL in a key", QVariantMap{{QString(QChar(0)) + QStringLiteral("k"), 1}}, PlistFormat::Binary},
     };
     for (const Case &c : cases) {
         QString error;
@@ -139,6 +141,24 @@ TEST(PropertyList, MalformedInputGivesNothingAndAReason)
         EXPECT_FALSE(readPropertyList(input, &error)) << input.left(40).toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(PropertyList, BinaryKeysWithNulAreRefusedNotFatal)
+{
+    // The key "kx" with its second character made NUL, in a dictionary nested in an array; strings
+    // with NUL stay readable as values.
+    QByteArray binary = writePropertyList(QVariantList{QVariantMap{{"kx", 1}}, QStringLiteral("vx")},
+                                          PlistFormat::Binary)
+                            .value();
+    const qsizetype key = binary.indexOf("kx");
+    ASSERT_GT(key, 0);
+    QByteArray withNulValue = binary;
+    withNulValue[withNulValue.indexOf("vx") + 1] = '\0';
+    EXPECT_TRUE(readPropertyList(withNulValue));
+    binary[key + 1] = '\0';
+    QString error;
+    EXPECT_FALSE(readPropertyList(binary, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(PropertyList, SizeAndDepthCaps)
