@@ -373,6 +373,14 @@ void ThemeManager::saveCollectionOrder()
     platform::UserDefaults::standard().setObject(keys, kOrderKey);
 }
 
+CharacterThemeEntry *ThemeManager::appendCollection(std::unique_ptr<CharacterThemeEntry> collection)
+{
+    m_collections.push_back(std::move(collection));
+    // Its characters may have been answered with the placeholder while they were unknown.
+    m_pictures.clear();
+    return m_collections.back().get();
+}
+
 void ThemeManager::loadRecents()
 {
     auto recents = std::make_unique<CharacterThemeEntry>();

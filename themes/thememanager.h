@@ -71,6 +71,8 @@ public:
     void moveCollections(const QList<int> &rows, int destination);
     /// Stores the current display order under "ThemeIdentifierOrder".
     void saveCollectionOrder();
+    /// Appends a collection the caller has read (an imported bundle); answers it.
+    CharacterThemeEntry *appendCollection(std::unique_ptr<CharacterThemeEntry> collection);
 
     // Recents and the default character.
     void loadRecents();

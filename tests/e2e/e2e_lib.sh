@@ -44,6 +44,23 @@ skp_bundle_version() {
   sed -n '/CFBundleShortVersionString/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}' "$1/Info.plist"
 }
 
+# Starts theme-views-shot of build $1 in mode $2 in the background (pid in skp_views_pid, output in
+# skp_views_log) and waits up to 20 seconds for the line beginning with $3 that tells where to point.
+skp_start_theme_views() {
+  local build=$1 mode=$2 ready=$3
+  command -v xdotool >/dev/null || { echo "xdotool is not installed; skipping" >&2; exit 77; }
+  skp_views_log="$SKP_XSESSION_DIR/views.log"
+  "$build/tests/theme-views-shot" "$mode" >"$skp_views_log" 2>"$SKP_XSESSION_DIR/views.err" &
+  skp_views_pid=$!
+  skp_wait_for_line "$ready" 20 "$skp_views_log" || { cat "$SKP_XSESSION_DIR/views.err" >&2; skp_fail "theme-views-shot $mode did not open"; }
+}
+
+# Waits for theme-views-shot to end after the pointer did its part; fails on a hang or an error.
+skp_wait_theme_views() {
+  skp_wait_gone "$skp_views_pid" 20 || { kill "$skp_views_pid"; skp_fail "theme-views-shot saw nothing: $(cat "$skp_views_log")"; }
+  wait "$skp_views_pid" || skp_fail "theme-views-shot ended with status $?"
+}
+
 # Writes a note file $1 whose record puts it on edge $2 (0 bottom, 1 top, 2 left, 3 right) at
 # location ($3, $4), unfolded when $5 is "true", with the text $6.
 skp_write_note() {
