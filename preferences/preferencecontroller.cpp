@@ -15,6 +15,7 @@
 #include "preferences/loginitem.h"
 #include "preferences/preferencepanes.h"
 #include "preferences/toolbarimages.h"
+#include "themes/ui/thememanagerwindowcontroller.h"
 #include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 
@@ -90,6 +91,12 @@ PreferenceController::PreferenceController(platform::UserDefaults &defaults, con
     m_tagsInitializer = [] { Xattr::sharedXattr()->initializeTags(); };
     m_paneServices.setLaunchOnStartup = [this](bool launch) { return setLaunchOnStartup(launch); };
     m_paneServices.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_paneServices.defaultFont = [this] { return defaultFont(); };
+    m_paneServices.defaultTextColor = [this]() -> std::optional<QColor> {
+        const std::optional<platform::Color> color = defaultTextColor();
+        return color ? std::optional(color->toQColor()) : std::nullopt;
+    };
+    m_paneServices.openThemeManager = [] { ThemeManagerWindowController::shared().showWindow(); };
     m_paneServices.alert = [this](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, m_window.get());
         box.button(QMessageBox::Ok)->setText(localized(QStringLiteral("OK")));

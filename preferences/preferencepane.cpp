@@ -3,6 +3,7 @@
 
 #include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
+#include "themes/ui/popover.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -12,7 +13,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <limits>
 
@@ -107,34 +107,23 @@ PopoverSlot::~PopoverSlot()
 QFrame *PopoverSlot::show(QWidget *content, QWidget *anchor, bool transient)
 {
     close();
-    auto *popover = new QFrame(anchor ? anchor->window() : nullptr,
-                               transient ? Qt::Popup : (Qt::Tool | Qt::FramelessWindowHint));
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setFrameShape(QFrame::StyledPanel);
-    popover->setObjectName(QStringLiteral("popover"));
-    auto *layout = new QVBoxLayout(popover);
-    layout->addWidget(content);
-    popover->adjustSize();
-    if (anchor) {
-        // Beside the anchor's right-hand edge, centred on it, kept on the anchor's screen.
-        const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        QPoint origin(rect.right() + 1, rect.center().y() - popover->height() / 2);
-        if (const QScreen *screen = anchor->screen()) {
-            const QRect area = screen->availableGeometry();
-            origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
-            origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - popover->height())));
-        }
-        popover->move(origin);
-    }
-    popover->show();
+    auto *popover = new Popover(anchor ? anchor->window() : nullptr);
+    popover->setBehavior(transient ? Popover::Behavior::Transient : Popover::Behavior::ApplicationDefined);
+    popover->setContent(content, content->sizeHint());
+    // A transient one closed by a click outside goes too.
+    QObject::connect(popover, &Popover::closed, popover, &QObject::deleteLater);
+    const QRect rect = anchor ? QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()) : QRect();
+    popover->showRelativeTo(rect);
     m_popover = popover;
     return popover;
 }
 
 void PopoverSlot::close()
 {
-    if (m_popover)
+    if (m_popover) {
         m_popover->close();
+        m_popover->deleteLater();
+    }
     m_popover.clear();
 }
 
@@ -145,9 +134,7 @@ QFrame *PopoverSlot::current() const
 
 QWidget *PopoverSlot::content() const
 {
-    if (!m_popover || !m_popover->layout() || m_popover->layout()->count() == 0)
-        return nullptr;
-    return m_popover->layout()->itemAt(0)->widget();
+    return m_popover ? m_popover->content() : nullptr;
 }
 
 } // namespace PreferencePane

@@ -5,6 +5,8 @@
 // fills these in; one left empty does nothing), the keeping of a control in step with a setting,
 // and the one popover a pane shows at a time.
 
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -19,6 +21,7 @@ class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
 class QFrame;
+class Popover;
 class QKeyEvent;
 class QScreen;
 class QSpinBox;
@@ -50,6 +53,9 @@ struct PreferencePaneServices {
     std::function<void()> edgesUpdated;
 
     // Notes pane
+    /// The font and text colour of new notes (nothing: none stored, or not installed).
+    std::function<std::optional<QFont>()> defaultFont;
+    std::function<std::optional<QColor>()> defaultTextColor;
     std::function<double()> headerSize;
     /// Applies a tab size (unrounded; the stored one is whole).
     std::function<void(double)> setHeaderSize;
@@ -106,7 +112,7 @@ struct Range {
 };
 [[nodiscard]] Range rangeOf(const QString &key, double fallbackMaximum);
 
-/// The one popover of a pane: showing one closes the one before.
+/// The one popover of a pane: showing one closes the one before. A popover is freed once closed.
 class PopoverSlot
 {
 public:
@@ -119,7 +125,7 @@ public:
     [[nodiscard]] QWidget *content() const;
 
 private:
-    QPointer<QFrame> m_popover;
+    QPointer<Popover> m_popover;
 };
 
 } // namespace PreferencePane

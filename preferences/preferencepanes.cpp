@@ -2,7 +2,9 @@
 #include "preferences/preferencepanes.h"
 
 #include "core/base/ovmanager.h"
+#include "framework/cgcoloradditions.h"
 #include "platform/data/bundle.h"
+#include "platform/data/userdefaults.h"
 #include "platform/text/rtfd.h"
 #include "platform/text/textdocumentconverter.h"
 #include "preferences/base/preferenceslog.h"
@@ -12,6 +14,7 @@
 #include "preferences/preferencepopovers.h"
 #include "preferences/shortcutrecorder.h"
 #include "themes/titletheme.h"
+#include "themes/ui/customisecolourviewcontroller.h"
 
 #include "ui_preferencegeneralviewcontroller.h"
 #include "ui_preferenceinfoviewcontroller.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -259,17 +263,16 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
                  [this](bool on) { setUsesICloud(on); });
     PreferencePane::bindSlider(m_ui->headerSizeSlider, m_settings, kHeaderWindowSizeKey,
                                [this](qint64 size) { setHeaderSize(static_cast<double>(size)); });
-    // The font well and the colour sets arrive with the theme widgets; until then the well shows
-    // the stored font.
-    const auto showFont = [this] {
-        const QString family = m_settings.value(QStringLiteral("KTDefaultFontFamilyName")).toString();
-        const qint64 size = m_settings.integerValue(QStringLiteral("KTDefaultFontPointSize"));
-        m_ui->fontWell->setText(family.isEmpty() ? QString() : QStringLiteral("%1 %2pt").arg(family).arg(size));
-    };
-    showFont();
-    connect(&m_settings, &Settings::valueChanged, this, showFont);
-    m_ui->fontWell->setEnabled(false);
-    m_ui->colorsButton->setEnabled(false);
+    if (m_services.defaultFont) {
+        if (const std::optional<QFont> font = m_services.defaultFont())
+            m_ui->fontWell->setFont(*font);
+    }
+    if (m_services.defaultTextColor) {
+        if (const std::optional<QColor> color = m_services.defaultTextColor())
+            m_ui->fontWell->setColor(*color);
+    }
+    m_ui->fontWell->setDelegate(this);
+    connect(m_ui->colorsButton, &QPushButton::clicked, this, [this] { showColors(m_ui->colorsButton); });
     m_ui->syncLocateButton->setEnabled(bool(m_services.chooseFolder && m_services.moveDocumentsFolderWithNotes));
     connect(m_ui->syncLocateButton, &QPushButton::clicked, this, &PreferenceNotesViewController::setupForDropboxSync);
     connect(m_ui->downloadIOSButton, &QPushButton::clicked, this, [this] { downloadIOSVersion(m_ui->downloadIOSButton); });
@@ -289,7 +292,46 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
     showDocumentsFolder();
 }
 
-PreferenceNotesViewController::~PreferenceNotesViewController() = default;
+PreferenceNotesViewController::~PreferenceNotesViewController()
+{
+    m_ui->fontWell->setDelegate(nullptr);
+}
+
+void PreferenceNotesViewController::fontWellDidChange(FontWell *well)
+{
+    const QFont font = well->font();
+    const QFontInfo info(font);
+    const QString family = info.family();
+    // The name joins family and style as the font lookup reads it back ("DejaVuSans-Bold").
+    QString name = family;
+    name.remove(u' ');
+    const QString style = info.styleName();
+    if (!style.isEmpty() && style.compare(QLatin1String("Regular"), Qt::CaseInsensitive) != 0)
+        name += u'-' + QString(style).remove(u' ');
+    m_settings.setValue(QStringLiteral("KTDefaultFontFamilyName"), family);
+    m_settings.setValue(QStringLiteral("KTDefaultFontName"), name);
+    m_settings.setInteger(QStringLiteral("KTDefaultFontPointSize"), well->pointSize());
+    // Without a colour the stored one stays.
+    if (well->color().isValid()) {
+        if (const std::optional<QString> hex = CGColorAdditions::hexadecimalValueOfAnNSColor(platform::Color::fromQColor(well->color())))
+            m_settings.setValue(QStringLiteral("KTDefaultFontColor"), *hex);
+    }
+    m_settings.defaults().synchronize();
+}
+
+void PreferenceNotesViewController::showColors(QWidget *sender)
+{
+    auto *content = new CustomiseColourViewController;
+    content->setWindowTitle(localized(QStringLiteral("Colors")));
+    connect(content, &CustomiseColourViewController::colorSetDidChange, this,
+            &PreferenceNotesViewController::colorSetDidChange);
+    m_popover.show(content, sender, false);
+}
+
+void PreferenceNotesViewController::colorSetDidChange()
+{
+    m_popover.close();
+}
 
 double PreferenceNotesViewController::headerSize() const
 {

@@ -7,6 +7,7 @@
 // the application hands in.
 
 #include "preferences/preferencepane.h"
+#include "themes/ui/fontwell.h"
 
 #include <QList>
 #include <QWidget>
@@ -84,7 +85,7 @@ private:
     bool m_endingEditors = false;
 };
 
-class PreferenceNotesViewController : public PreferencePaneBase
+class PreferenceNotesViewController : public PreferencePaneBase, public FontWellDelegate
 {
     Q_OBJECT
 public:
@@ -106,6 +107,12 @@ public:
     void openInFinder();
     void showClickDelayPopover(QWidget *sender);
     void showTransparencyPopover(QWidget *sender);
+    /// The six note colours, until the popover closes itself.
+    void showColors(QWidget *sender);
+    /// The colour popover (or another) closed: forget it.
+    void colorSetDidChange();
+    /// Stores the well's font (family, name, whole size) and its colour when it has one.
+    void fontWellDidChange(FontWell *well) override;
     /// Asks for the mobile edition's "Tinderleaf" folder and moves the notes into it.
     void setupForDropboxSync();
     /// Moves the notes into `folder`; a beep when it is the documents folder already.

@@ -7,11 +7,14 @@
 #include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 #include "preferences/edgeeditor.h"
+#include "preferences/fontlookup.h"
 #include "preferences/preferencepanes.h"
 #include "preferences/preferencepopovers.h"
 #include "preferences/shortcutrecorder.h"
 #include "tests/support/test_env.h"
 #include "themes/titletheme.h"
+#include "themes/ui/customisecolourviewcontroller.h"
+#include "themes/ui/fontwell.h"
 
 #include "ui_preferencegeneralviewcontroller.h"
 #include "ui_preferenceinfoviewcontroller.h"
@@ -23,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -357,6 +362,55 @@ TEST_F(PaneTest, NotesControlsAgainstTheirKeys)
     pane.resetDocumentsFolderPath();
     EXPECT_EQ(moves, QStringList{QStringLiteral("<default>")});
     EXPECT_EQ(ui.documentsFolderPathField->text(), documentsFolder);
+}
+
+TEST_F(PaneTest, TheFontWellStoresWhatTheFontLookupReadsBack)
+{
+    PreferenceNotesViewController pane(settings, bundle, services);
+    FontWell *well = pane.ui().fontWell;
+    QString family;
+    QString style;
+    for (const QString &candidate : QFontDatabase::families()) {
+        for (const QString &s : QFontDatabase::styles(candidate)) {
+            if (s.compare(QLatin1String("Bold"), Qt::CaseInsensitive) == 0) {
+                family = candidate;
+                style = s;
+            }
+        }
+        if (!family.isEmpty())
+            break;
+    }
+    if (family.isEmpty())
+        GTEST_SKIP() << "no font with a bold style here";
+    well->setFont(QFontDatabase::font(family, style, 18));
+    well->setColor(QColor(0, 255, 0));
+    pane.fontWellDidChange(well);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("KTDefaultFontFamilyName")), family);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTDefaultFontPointSize")), 18);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("KTDefaultFontColor")), QStringLiteral("#00ff00"));
+    const std::optional<QFont> back =
+        FontLookup::fontNamed(defaults.stringForKey(QStringLiteral("KTDefaultFontName")), 18);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(QFontInfo(*back).family(), family);
+    EXPECT_TRUE(QFontInfo(*back).bold());
+
+    // A well without a colour keeps the stored one.
+    well->setColor(QColor());
+    pane.fontWellDidChange(well);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("KTDefaultFontColor")), QStringLiteral("#00ff00"));
+}
+
+TEST_F(PaneTest, TheColourPopoverStaysUntilItClosesItself)
+{
+    PreferenceNotesViewController pane(settings, bundle, services);
+    pane.ui().colorsButton->click();
+    auto *colours = qobject_cast<CustomiseColourViewController *>(pane.popover().content());
+    ASSERT_TRUE(colours);
+    QPointer<QFrame> popover = pane.popover().current();
+    colours->closePopover();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popover.isNull());
+    EXPECT_FALSE(pane.popover().current());
 }
 
 TEST_F(PaneTest, SyncedStorageSwitch)
