@@ -5,6 +5,7 @@
 
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
+#include "platform/input/shortcut.h"
 #include "preferences/preferencecontroller.h"
 #include "preferences/preferencepanes.h"
 #include "preferences/shortcutrecorder.h"
@@ -20,23 +21,11 @@
 
 namespace {
 
-// Until the program's shortcut codec is in this tree: its modifier bits, and the Qt key as code.
+// The program's own codec, as the application hands it to the panes.
 std::optional<QVariantMap> probeEncode(const QKeyEvent &event)
 {
-    quint32 flags = 0;
-    if (event.modifiers() & Qt::ShiftModifier)
-        flags |= 0x20000;
-    if (event.modifiers() & Qt::MetaModifier)
-        flags |= 0x40000;
-    if (event.modifiers() & Qt::AltModifier)
-        flags |= 0x80000;
-    if (event.modifiers() & Qt::ControlModifier)
-        flags |= 0x100000;
-    if (!flags)
-        return std::nullopt;
-    return QVariantMap{{QStringLiteral("characters"), event.text()},
-                       {QStringLiteral("keyCode"), event.key() & 0xFFFF},
-                       {QStringLiteral("modifierFlags"), flags}};
+    const std::optional<platform::Shortcut> shortcut = platform::Shortcut::fromKeyEvent(event);
+    return shortcut ? std::optional(shortcut->toStored()) : std::nullopt;
 }
 
 void say(const QString &line)

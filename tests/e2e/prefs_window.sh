@@ -19,8 +19,8 @@ skp_wait_for_line "grabs suspended" 5 "$work/log" || { cat "$work/log" >&2; skp_
 win=$(xdotool search --name probe-preferences | head -n1)
 xdotool windowactivate --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+alt+n
-# Ctrl (Command) and Alt (Option): 0x100000 + 0x80000.
-skp_wait_for_line "changed KTShortcut-4 flags=1572864 key=78" 5 "$work/log" \
+# Ctrl (Command) and Alt (Option): 0x100000 + 0x80000; N is key code 45.
+skp_wait_for_line "changed KTShortcut-4 flags=1572864 key=45" 5 "$work/log" \
   || { cat "$work/log" >&2; skp_fail "the typed shortcut was not stored"; }
 # A key without a modifier records nothing.
 xdotool key --clearmodifiers x
