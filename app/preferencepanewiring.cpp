@@ -18,7 +18,7 @@
 #include "preferences/preferencecontroller.h"
 
 #include <QKeyEvent>
-#include <QShortcut>
+#include <QApplication>
 
 #include <memory>
 
@@ -66,10 +66,17 @@ public:
         QObject::connect(m_overlay.get(), &KTEdgeClickSettingViewController::didEnd, this, [this] { emit ended(this); });
         // The overlay may never take the keyboard focus (it covers the screen above everything), so
         // Escape counts wherever it is pressed in the program.
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_overlay.get());
-        escape->setContext(Qt::ApplicationShortcut);
-        QObject::connect(escape, &QShortcut::activated, this, [this] { done(); });
+        qApp->installEventFilter(this);
         m_overlay->showInScreen(screen);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+            m_overlay->isVisible()) {
+            done();
+            return true;
+        }
+        return EdgeEditor::eventFilter(watched, event);
     }
     quint32 edgeMask() const override { return static_cast<quint32>(m_overlay->edgeMask()); }
     int screenNumber() const override { return static_cast<int>(m_overlay->screenNumber()); }
