@@ -30,6 +30,7 @@ int main(int argc, char **argv)
     platform::installLogHandler();
     // Before the application object: it loads the platform plugin.
     const QString platformChoice = platform::selectX11PlatformInWaylandSession();
+    platform::sendWindowPixelsInline();
     KTApplication app(argc, argv);
     if (!platformChoice.isEmpty())
         qCInfo(lcCore).noquote() << platformChoice;
