@@ -5,6 +5,7 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "app/appdelegate.h"
+#include "app/preferencepanewiring.h"
 #include "app/services.h"
 #include "core/base/corelog.h"
 #include "core/base/ovmanager.h"
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
     std::unique_ptr<AppDelegate> delegate;
     if (auto *edgeDocuments = qobject_cast<KTEdgeDocumentController *>(&documents)) {
         delegate = std::make_unique<AppDelegate>(*edgeDocuments);
+        connectPreferencePanes(services.preferences(), *edgeDocuments, *delegate);
         QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
         // A start while running: the notice, unless it is the start at login. The arguments only
         // tell the two apart; nothing else of them is used.
