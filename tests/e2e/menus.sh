@@ -12,6 +12,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-menus-XXXXXX")
 pid="" tray_pid="" other_pid=""
 cleanup() {
   for p in $pid $other_pid $tray_pid; do kill -TERM "$p" 2>/dev/null || true; done
+  # Skiffpane saves its unfolded notes and settings as it quits: the folder goes after it.
+  [ -z "$pid" ] || skp_wait_gone "$pid" 10 || kill -KILL "$pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
