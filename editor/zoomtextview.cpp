@@ -305,11 +305,38 @@ void ZoomTextView::keyPressEvent(QKeyEvent *event)
                || (event->key() == Qt::Key_V && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
         if (!isReadOnly())
             paste();
+    } else if (event->matches(QKeySequence::Bold) || event->matches(QKeySequence::Italic)
+               || event->matches(QKeySequence::Underline)) {
+        if (!isReadOnly())
+            toggleStyle(event->matches(QKeySequence::Bold) ? QKeySequence::Bold
+                        : event->matches(QKeySequence::Italic) ? QKeySequence::Italic
+                                                               : QKeySequence::Underline);
     } else {
         QGraphicsView::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+// The selection (or, with none, what is typed next) turns bold, italic or underlined, or back when
+// the format at the cursor has it already, as word processors do.
+void ZoomTextView::toggleStyle(QKeySequence::StandardKey style)
+{
+    QTextCursor c = textCursor();
+    // A selection's own format is that of its last character, whichever way it was made.
+    QTextCursor probe = c;
+    if (c.hasSelection())
+        probe.setPosition(c.selectionEnd());
+    const QTextCharFormat current = probe.charFormat();
+    QTextCharFormat change;
+    if (style == QKeySequence::Bold)
+        change.setFontWeight(current.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+    else if (style == QKeySequence::Italic)
+        change.setFontItalic(!current.fontItalic());
+    else
+        change.setFontUnderline(!current.fontUnderline());
+    c.mergeCharFormat(change);
+    setTextCursor(c);
 }
 
 void ZoomTextView::mousePressEvent(QMouseEvent *event)

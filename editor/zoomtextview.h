@@ -12,6 +12,7 @@
 // through the virtual hooks below, as they would on a QTextEdit.
 
 #include <QGraphicsView>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTextCursor>
 
@@ -91,6 +92,8 @@ public:
     virtual void copy();
     virtual void cut();
     virtual void paste();
+    // Ctrl+B, Ctrl+I and Ctrl+U: toggles bold, italic or underline (QKeySequence::Bold, Italic or Underline).
+    void toggleStyle(QKeySequence::StandardKey style);
     void undo();
     void redo();
     void selectAll();

@@ -44,6 +44,34 @@ TEST(ZoomTextView, TypingGoesIntoTheDocumentAndUndoesInOneStep)
     EXPECT_EQ(s.view.document()->toPlainText(), QString());
 }
 
+// Ctrl+B, Ctrl+I and Ctrl+U toggle their style on the selection, and with none on what is typed next.
+TEST(ZoomTextView, StyleShortcutsToggleTheSelectionAndTheTypingFormat)
+{
+    ShownView s;
+    QTest::keyClicks(s.view.viewport(), QStringLiteral("one two"));
+    QTest::keyClick(s.view.viewport(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    const auto formatAt = [&](int position) {
+        QTextCursor c(s.view.document());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    };
+    QTest::keyClick(s.view.viewport(), Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(s.view.viewport(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(formatAt(0).fontWeight(), QFont::Normal);
+    EXPECT_EQ(formatAt(4).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(6).fontItalic());
+    QTest::keyClick(s.view.viewport(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(formatAt(4).fontWeight(), QFont::Normal);
+
+    QTest::keyClick(s.view.viewport(), Qt::Key_End);
+    QTest::keyClick(s.view.viewport(), Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClicks(s.view.viewport(), QStringLiteral("x"));
+    EXPECT_TRUE(formatAt(7).fontUnderline());
+    EXPECT_FALSE(formatAt(6).fontUnderline());
+    s.view.undo();
+    EXPECT_EQ(s.view.document()->toPlainText(), QStringLiteral("one two"));
+}
+
 TEST(ZoomTextView, ZoomScalesTheLayoutNotTheFonts)
 {
     ShownView s;
