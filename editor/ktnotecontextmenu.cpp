@@ -7,6 +7,7 @@
 #include "editor/colorlabelmenuitemview.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "platform/base/desktopentry.h"
+#include "platform/base/workspace.h"
 #include "platform/data/bundle.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
@@ -146,7 +147,10 @@ QMenu *contextualMenu(KTTextViewWindowController &controller, const KTNoteMenuHo
                 closeTemporaryDocument(*doc, hooks);
         });
     menu->addSeparator();
-    addItem(*menu, QStringLiteral("Reveal in Finder"), hooks.reveal);
+    addItem(*menu, QStringLiteral("Reveal in Finder"), hooks.reveal ? hooks.reveal : std::function<void()>([doc] {
+        if (doc)
+            (void)platform::Workspace::revealInFileManager(doc->fileURL().toLocalFile());
+    }));
     DataModel *model = document->model();
     const QString themeId = model && model->theme() ? model->theme()->identifier() : QString();
     if (themeId.startsWith(QLatin1String("TAB")))
@@ -164,7 +168,21 @@ QMenu *contextualMenu(KTTextViewWindowController &controller, const KTNoteMenuHo
         openWith->clear();
         fillOpenWith(*openWith, filePath, hooks);
     });
-    addItem(*menu, QStringLiteral("Print..."), hooks.print);
+    addItem(*menu, QStringLiteral("Print..."), hooks.print ? hooks.print : std::function<void()>([doc, hooks] {
+        if (!doc)
+            return;
+        // The file holds what is printed.
+        doc->saveToURL(doc->fileURL(), doc->fileType(), platform::SaveOperation::Save,
+                       [doc, hooks](const std::optional<platform::DocumentError> &) {
+                           if (!doc)
+                               return;
+                           platform::DocumentError error;
+                           if (std::unique_ptr<KTPrintOperation> job = doc->printOperationWithSettings({}, &error))
+                               (void)job->run(true);
+                           else
+                               showError(hooks, localized(QStringLiteral("The note could not be printed.")), error.message);
+                       });
+    }));
     menu->addSeparator();
     addColorItem(*menu, controller);
     menu->addSeparator();

@@ -20,6 +20,7 @@ class QMenu;
 class QWidget;
 
 struct KTNoteMenuHooks {
+    /// Empty: the file is shown in the file manager.
     std::function<void()> reveal;
     /// Shows the rename popover (whose delegate is a KTNoteRenamer).
     std::function<void()> rename;
@@ -28,6 +29,7 @@ struct KTNoteMenuHooks {
     /// Takes the note's windows down (the poof of Close); the file is handled here.
     std::function<void()> takeDownWindows;
     std::function<void()> customizeThemes;
+    /// Empty: the note saves, then prints through the print panel.
     std::function<void()> print;
     /// Shows an error to the user; empty: a message box.
     std::function<void(const QString &message, const QString &detail)> showError;

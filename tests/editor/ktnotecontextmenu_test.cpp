@@ -6,6 +6,7 @@
 
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "platform/base/workspace.h"
 #include "platform/text/rtfwriter.h"
 #include "tests/support/test_env.h"
 #include "themes/theme.h"
@@ -145,6 +146,18 @@ TEST_F(NoteMenuTest, ActionsReachTheirHooks)
     for (const char *name : {"Reveal in Finder", "Expand", "Print...", "Customize Themes..."})
         menu->findChild<QAction *>(QString::fromUtf8(name))->trigger();
     EXPECT_EQ(called, (QStringList{"reveal", "expand", "print", "themes"}));
+
+    // Without a hook, Reveal shows the file in the file manager.
+    QStringList shown;
+    platform::Workspace::setRevealCallForTesting([&shown](const QStringList &urls) {
+        shown = urls;
+        return true;
+    });
+    std::unique_ptr<QMenu> plain(KTNoteContextMenu::contextualMenu(controller(*document), {}));
+    plain->findChild<QAction *>(QStringLiteral("Reveal in Finder"))->trigger();
+    platform::Workspace::setRevealCallForTesting({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().endsWith(QStringLiteral("Notes/A.rtf")));
 }
 
 TEST_F(NoteMenuTest, OpenWithListsTheDefaultThenTheOthersAndOpensWithAnArgumentVector)
