@@ -5,6 +5,7 @@
 #include "core/documents/documentslog.h"
 #include "core/documents/ktdocument.h"
 #include "framework/ktpath.h"
+#include "platform/storage/fileoperations.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QPointer>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,26 +32,6 @@ QString withoutTrailingSlash(QString path)
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
-}
-
-/// rename(2) that refuses to replace anything at `to` (a racing file keeps its name).
-bool moveNoReplace(const QString &from, const QString &to, QString *error)
-{
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without the flag: check, then move (the check is as good as it gets there).
-        if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-            *error = QString::fromLocal8Bit(std::strerror(EEXIST));
-            return false;
-        }
-        if (::rename(a.constData(), b.constData()) == 0)
-            return true;
-    }
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
 }
 
 } // namespace
@@ -81,7 +61,8 @@ RenameResult renameNoteFile(KTDocument &document, const QString &name)
         result.outcome = RenameOutcome::Unchanged;
         return result;
     }
-    if (!moveNoReplace(current, target, &result.error)) {
+    // Never over another file: a file that took the name meanwhile keeps it.
+    if (!platform::FileOperations::moveItem(current, target, &result.error)) {
         qCWarning(lcDocuments).noquote() << QStringLiteral("cannot rename %1 to %2: %3").arg(current, target, result.error);
         result.outcome = RenameOutcome::Failed;
         return result;

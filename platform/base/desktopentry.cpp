@@ -189,21 +189,7 @@ std::optional<QStringList> execArguments(const QString &exec, const QString &fil
     bool quoted = false;
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                quoted = false;
-            } else if (c == u'\\') {
-                if (i + 1 == exec.size())
-                    return fail(QStringLiteral("a backslash ends the command line"));
-                word.text += exec.at(++i);
-                word.literal << true;
-            } else {
-                word.text += c;
-                word.literal << true;
-            }
-            continue;
-        }
-        if (c == u' ' || c == u'\t' || c == u'\n') {
+        if (!quoted && (c == u' ' || c == u'\t' || c == u'\n')) {
             if (inWord)
                 words << word;
             word = {};
@@ -212,15 +198,16 @@ std::optional<QStringList> execArguments(const QString &exec, const QString &fil
         }
         inWord = true;
         if (c == u'"') {
-            quoted = true;
+            quoted = !quoted;
         } else if (c == u'\\') {
+            // An escaped character is taken as it is, in quotes or out.
             if (i + 1 == exec.size())
                 return fail(QStringLiteral("a backslash ends the command line"));
             word.text += exec.at(++i);
             word.literal << true;
         } else {
             word.text += c;
-            word.literal << false;
+            word.literal << quoted;
         }
     }
     if (quoted)
