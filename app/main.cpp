@@ -4,10 +4,11 @@
 // Arguments other than Qt's own are ignored on purpose: a start through the URL scheme passes the
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
+#include "app/appdelegate.h"
 #include "app/services.h"
 #include "core/base/corelog.h"
 #include "core/base/ovmanager.h"
-#include "core/controller/ktdocumentcontroller.h"
+#include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
 #include "edgewindows/edgewindowpreferences.h"
@@ -19,9 +20,7 @@
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <memory>
 
@@ -30,6 +29,7 @@ int main(int argc, char **argv)
     platform::installLogHandler();
     // Before the application object: it loads the platform plugin.
     const QString platformChoice = platform::selectX11PlatformInWaylandSession();
+    platform::sendWindowPixelsInline();
     KTApplication app(argc, argv);
     if (!platformChoice.isEmpty())
         qCInfo(lcCore).noquote() << platformChoice;
@@ -40,9 +40,6 @@ int main(int argc, char **argv)
         qCInfo(lcCore) << "Skiffpane is already running; this start was handed to it";
         return 0;
     }
-    // The notice for a start while running comes with the status menu; the arguments are not used.
-    QObject::connect(&instance, &platform::SingleInstance::activated, &app,
-                     [] { qCInfo(lcCore) << "Skiffpane was started again while running"; });
     platform::quitOnTerminationSignals(&app);
 
     const QString version = KTApplication::applicationVersion();
@@ -59,19 +56,6 @@ int main(int argc, char **argv)
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
-    // Seat of the status menu: until it exists, the tray icon offers a way to quit.
-    const platform::Bundle &bundle = platform::Bundle::main();
-    QMenu menu;
-    QAction *quit = menu.addAction(bundle.localizedString(QStringLiteral("Quit Skiffpane")));
-    QObject::connect(quit, &QAction::triggered, &app, &QCoreApplication::quit);
-    QSystemTrayIcon tray(app.windowIcon());
-    tray.setToolTip(OVManager().displayName());
-    tray.setContextMenu(&menu);
-    // Shown even without a tray yet: the icon appears once the desktop's tray starts.
-    tray.show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcCore) << "no system tray yet; until one starts, end Skiffpane with a termination signal";
-
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
         auto controller = std::make_unique<KTEdgeWindowController>(&document);
@@ -83,7 +67,22 @@ int main(int argc, char **argv)
         qCWarning(lcCore) << "** Failed to initialize **";
     qCInfo(lcCore).noquote() << QStringLiteral("%1 notes shown").arg(documents.ktDocuments().size());
 
+    // The tray's status menu, the shortcuts, the edges and the first start, once the event loop runs.
+    std::unique_ptr<AppDelegate> delegate;
+    if (auto *edgeDocuments = qobject_cast<KTEdgeDocumentController *>(&documents)) {
+        delegate = std::make_unique<AppDelegate>(*edgeDocuments);
+        QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+        // A start while running: the notice, unless it is the start at login. The arguments only
+        // tell the two apart; nothing else of them is used.
+        QObject::connect(&instance, &platform::SingleInstance::activated, delegate.get(),
+                         [&delegate](const QStringList &arguments) {
+                             qCInfo(lcCore) << "Skiffpane was started again while running";
+                             delegate->reopen(AppDelegate::isLoginStart(QStringList{QString()} + arguments));
+                         });
+    }
+
     const int status = app.exec();
+    delegate.reset();
     // The windows go before the services they read.
     KTDocument::setWindowControllerFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);

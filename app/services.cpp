@@ -3,7 +3,7 @@
 
 #include "app/printpanel.h"
 #include "core/base/xattr.h"
-#include "core/controller/ktdocumentcontroller.h"
+#include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewwindowcontroller.h"
@@ -15,6 +15,37 @@
 #include "preferences/base/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
+
+namespace {
+
+/// What note creation takes from the preferences, looked up when a note is made (the preferences
+/// come after the document controller).
+KTEdgeCreationHooks creationHooks()
+{
+    KTEdgeCreationHooks hooks;
+    hooks.defaultTextAttributes = [] {
+        platform::TextAttributes attributes;
+        if (const PreferenceController *preferences = PreferenceController::sharedPreferenceController()) {
+            if (const std::optional<QFont> font = preferences->defaultFont())
+                attributes.font = platform::Font{font->family(), font->pointSizeF() > 0 ? font->pointSizeF() : 12.0};
+            attributes.foregroundColor = preferences->defaultTextColor();
+        }
+        return attributes;
+    };
+    hooks.backgroundColors = [] {
+        QList<platform::Color> colors;
+        for (const QColor &color : KTTextViewWindowController::backgroundColors())
+            colors << platform::Color::fromQColor(color);
+        return colors;
+    };
+    hooks.showNotice = [](const QString &message, const QString &key) {
+        if (PreferenceController *preferences = PreferenceController::sharedPreferenceController())
+            preferences->showAlertWithMessgae(message, key);
+    };
+    return hooks;
+}
+
+} // namespace
 
 Services::Services()
 {
@@ -32,7 +63,7 @@ Services::Services()
     // for the service.
     Xattr::setSharedXattr(m_tags.get());
     m_tags->start();
-    m_documents = std::make_unique<KTDocumentController>();
+    m_documents = std::make_unique<KTEdgeDocumentController>(KTDocumentControllerOptions{}, creationHooks());
     platform::DocumentController::setSharedDocumentController(m_documents.get());
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());

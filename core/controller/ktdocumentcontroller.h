@@ -70,7 +70,7 @@ public:
 
     /// The start-up: settles both folders, empties the folders of earlier editions into them, applies
     /// the tab size, opens every document and starts watching. Call once, right after construction.
-    bool init();
+    virtual bool init();
 
     /// The shared controller when it is one of ours.
     [[nodiscard]] static KTDocumentController *sharedDocumentController();
@@ -150,6 +150,8 @@ Q_SIGNALS:
 protected:
     /// Sent when the application stops being the active one.
     virtual void applicationWillResignActive() {}
+    /// Shows a modal alert through the options' seam (a message box without one).
+    void alert(const QString &message, const QString &informativeText) const;
 
 private:
     void settleDocumentsFolder();
@@ -165,7 +167,6 @@ private:
     /// file, or nothing when it could not be written either.
     QString rescueUnsavedNote(KTDocument &document, const QString &folder);
     [[nodiscard]] bool isApplicationActive() const;
-    void alert(const QString &message, const QString &informativeText) const;
     [[nodiscard]] int alert(const KTAlert &alert) const;
     /// Moves the notes of the folder in use into `folder`; on failure moves them back, together with
     /// the `rescued` notes that their close saved into `folder`, and tells.

@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/appdelegate.h"
+
+#include "app/shortcutmonitor.h"
+#include "app/statusmenu.h"
+#include "app/welcomewindowcontroller.h"
+#include "core/base/corelog.h"
+#include "core/base/ovmanager.h"
+#include "core/controller/ktedgedocumentcontroller.h"
+#include "core/ktapplication.h"
+#include "edgewindows/contentwindow.h"
+#include "edgewindows/edgeclick/ktedgeclickmanager.h"
+#include "edgewindows/headerwindow.h"
+#include "edgewindows/ktedgewindowcontroller.h"
+#include "editor/graphicresizabletextview.h"
+#include "platform/data/bundle.h"
+#include "platform/data/userdefaults.h"
+#include "platform/input/globalshortcuts.h"
+#include "platform/storage/cloudcontainer.h"
+#include "preferences/base/userdefaultskeys.h"
+#include "preferences/preferencecontroller.h"
+#include "themes/thememanager.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QMenu>
+#include <QNetworkInformation>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+namespace {
+
+const QString kFirstRun = QStringLiteral("FirstRun");
+
+QString localized(const QString &key)
+{
+    return platform::Bundle::main().localizedString(key);
+}
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standard();
+}
+
+KTEdgeWindowController *edgeController(KTDocument *document)
+{
+    return document ? dynamic_cast<KTEdgeWindowController *>(document->windowController()) : nullptr;
+}
+
+/// The controller of the note whose tab or content window is the active window; null for none.
+KTEdgeWindowController *focusedNote(const KTEdgeDocumentController &documents)
+{
+    const QWidget *active = QApplication::activeWindow();
+    if (!active)
+        return nullptr;
+    for (KTDocument *document : documents.ktDocuments())
+        if (KTEdgeWindowController *controller = edgeController(document))
+            if (active == static_cast<QWidget *>(controller->contentWindow()) ||
+                active == static_cast<QWidget *>(controller->headerWindow()))
+                return controller;
+    return nullptr;
+}
+
+/// Brings the application forward: the window manager may refuse, the note is there anyway.
+void activateApplication()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->flags().testFlag(Qt::Window) && !window->flags().testFlag(Qt::Popup)) {
+            window->requestActivate();
+            break;
+        }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions options, QObject *parent)
+    : QObject(parent)
+    , m_documents(documents)
+    , m_options(std::move(options))
+{
+    StatusMenuActions menuActions;
+    menuActions.findNotes = [this] { m_documents.findNotes(QString()); };
+    menuActions.bringToFront = [this] { bringToFront(); };
+    menuActions.expandAll = [this] { expandAll(); };
+    menuActions.newNote = [this] { m_documents.newDocument(); };
+    menuActions.showPreferences = [this] { showPreferences(); };
+    menuActions.showHelp = [] { KTApplicationActions::showHelp(); };
+    menuActions.showStore = [] { KTApplicationActions::showMacAppStore(); };
+    menuActions.showWebsite = [] { KTApplicationActions::showWebsite(); };
+    menuActions.quit = [] { QCoreApplication::quit(); };
+    menuActions.contextMenuFor = [](KTDocument &document, QMenu *) -> QMenu * {
+        KTEdgeWindowController *controller = edgeController(&document);
+        return controller ? controller->contextualMenu() : nullptr;
+    };
+    m_statusMenu = std::make_unique<StatusMenu>(std::move(menuActions), &m_documents);
+    m_shortcuts = std::make_unique<ShortcutMonitor>(shortcutActions(), std::move(m_options.globalShortcuts));
+
+    // A burst of screen changes realigns the notes once.
+    m_screenChange.setSingleShot(true);
+    m_screenChange.setInterval(200);
+    connect(&m_screenChange, &QTimer::timeout, &m_documents, &KTEdgeDocumentController::alignAll);
+    const auto watchScreen = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, &m_screenChange, qOverload<>(&QTimer::start));
+        connect(screen, &QScreen::availableGeometryChanged, &m_screenChange, qOverload<>(&QTimer::start));
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen *screen) {
+        watchScreen(screen);
+        m_screenChange.start();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_edgeClick.reset();
+    if (m_welcome)
+        delete m_welcome.data();
+}
+
+ShortcutActions AppDelegate::shortcutActions()
+{
+    ShortcutActions actions;
+    actions.bringToFront = [this] { bringToFront(); };
+    actions.expandAllWithoutActivating = [this] { expandAllWithoutActivating(); };
+    actions.openFindPanel = [this] { m_documents.findNotes(QString()); };
+    actions.addNewNote = [this] { addNewNote(); };
+    actions.noteWindowHasFocus = [this] { return focusedNote(m_documents) != nullptr; };
+    actions.sendToFocusedNote = [this](const char *action) {
+        KTEdgeWindowController *note = focusedNote(m_documents);
+        if (!note)
+            return false;
+        if (qstrcmp(action, "collapse") == 0) {
+            note->collapse();
+            return true;
+        }
+        if (qstrcmp(action, "insertCheckbox") == 0) {
+            for (QObject *focus = QGuiApplication::focusObject(); focus; focus = focus->parent())
+                if (auto *text = qobject_cast<GraphicResizableTextView *>(focus)) {
+                    text->insertCheckbox();
+                    return true;
+                }
+        }
+        // Renaming is the note's own popover, which does not exist yet: the key passes on.
+        return false;
+    };
+    return actions;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
+        m_tray->setToolTip(OVManager().displayName());
+        m_tray->setContextMenu(m_statusMenu->menu());
+        // A left click opens the same menu (the tray shows the context menu on a right click).
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                popUpStatusMenu();
+        });
+        m_tray->show();
+    } else {
+        qCInfo(lcCore) << "no system tray runs: the status menu opens at the pointer when Skiffpane is started again";
+    }
+    KTEdgeClickManager::Delegate edges;
+    edges.edgeClicked = [this](KTAnchor anchor, const KTEdgeContents &contents, const QString &themeKey) {
+        ThemeManager &themes = ThemeManager::sharedManager();
+        m_documents.edgeClickedOn(anchor, contents,
+                                  themeKey.isEmpty() ? themes.defaultCharacterTheme() : themes.themeForKey(themeKey));
+    };
+    edges.unhideDocuments = [this] { m_documents.unhideDocuments(); };
+    m_edgeClick = std::make_unique<KTEdgeClickManager>(std::move(edges));
+    updateGlobalShortcut();
+    firstRun();
+    bookkeepVersion();
+    m_fullscreen = m_options.fullscreenWatcher ? std::move(m_options.fullscreenWatcher)
+                                               : platform::FullscreenWatcher::create();
+    connect(m_fullscreen.get(), &platform::FullscreenWatcher::otherFullscreenChanged, this,
+            &AppDelegate::otherProgramFullscreen);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+}
+
+void AppDelegate::firstRun()
+{
+    if (defaults().boolForKey(kFirstRun)) {
+        // Every later start: the one question whether the notes should live in the synced folder.
+        m_documents.moveToICloudFirstRun();
+        return;
+    }
+    QTimer::singleShot(m_options.welcomeDelayMs, this, [this] {
+        defaults().setBool(true, kFirstRun);
+        showWelcome();
+    });
+    platform::CloudContainer &cloud = platform::CloudContainer::defaultContainer();
+    if (const std::optional<QString> folder = cloud.documentsFolderPath()) {
+        if (!QFileInfo::exists(*folder))
+            QDir().mkpath(*folder);
+        m_documents.moveDocumentsFolderPathTo(*folder);
+        defaults().setBool(true, QStringLiteral("KTDefaultUsesICloud"));
+    }
+}
+
+void AppDelegate::showWelcome()
+{
+    std::function<bool(bool)> setLaunch = m_options.setLaunchOnStartup;
+    if (!setLaunch)
+        setLaunch = [](bool launch) {
+            PreferenceController *preferences = PreferenceController::sharedPreferenceController();
+            return preferences && preferences->setLaunchOnStartup(launch);
+        };
+    m_welcome = new WelcomeWindowController(std::move(setLaunch), [] { KTApplicationActions::showHelp(); });
+    m_welcome->adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        m_welcome->move(screen->availableGeometry().center() - m_welcome->rect().center());
+    m_welcome->show();
+    m_welcome->raise();
+    m_welcome->activateWindow();
+}
+
+void AppDelegate::bookkeepVersion()
+{
+    const QString version = OVManager().versionString();
+    if (defaults().stringForKey(QStringLiteral("KTAppLastVersion")) == version)
+        return;
+    defaults().setString(version, QStringLiteral("KTAppLastVersion"));
+    qCInfo(lcCore).noquote() << QStringLiteral("manager.versionString %1").arg(version);
+    defaults().setInteger(0, QStringLiteral("KTAppLaunchCountForVersion"));
+    defaults().setBool(false, QStringLiteral("KTAppRatingDisplayed"));
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (m_inActivation)
+        return;
+    const QString countKey = QStringLiteral("KTAppLaunchCountForVersion");
+    const qint64 count = defaults().integerForKey(countKey);
+    defaults().setInteger(count + 1, countKey);
+    if (count < 100 || defaults().boolForKey(QStringLiteral("KTAppRatingDisplayed")))
+        return;
+    const bool reachable = m_options.isInternetReachable ? m_options.isInternetReachable() : [] {
+        if (!QNetworkInformation::instance())
+            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        const QNetworkInformation *network = QNetworkInformation::instance();
+        return network && network->reachability() == QNetworkInformation::Reachability::Online;
+    }();
+    if (!reachable)
+        return;
+    defaults().setBool(true, QStringLiteral("KTAppRatingDisplayed"));
+    m_inActivation = true;
+    const int choice = ask(localized(QStringLiteral("Thank you for using")), localized(QStringLiteral("Please review it")),
+                           {localized(QStringLiteral("OK")), localized(QStringLiteral("I don't rate"))});
+    m_inActivation = false;
+    if (choice == 0)
+        KTApplicationActions::showMacAppStore();
+}
+
+bool AppDelegate::isLoginStart(const QStringList &arguments, const QString &scheme)
+{
+    // The program's own path comes first.
+    return arguments.size() == 2 && arguments.at(1) == scheme + u':';
+}
+
+void AppDelegate::reopen(bool atLogin)
+{
+    if (atLogin || defaults().boolForKey(QStringLiteral("DoubleClickWarning")))
+        return;
+    const int choice = ask(localized(QStringLiteral("Please Note")), localized(QStringLiteral("Double Click Warning")),
+                           {localized(QStringLiteral("Where is the menu item?")),
+                            localized(QStringLiteral("Do not show this again"))});
+    if (choice == 0)
+        popUpStatusMenu();
+    else if (choice == 1)
+        defaults().setBool(true, QStringLiteral("DoubleClickWarning"));
+}
+
+int AppDelegate::ask(const QString &message, const QString &informative, const QStringList &buttons) const
+{
+    if (m_options.ask)
+        return m_options.ask(message, informative, buttons);
+    QMessageBox box(QMessageBox::Information, message, message);
+    box.setInformativeText(informative);
+    QList<QAbstractButton *> made;
+    for (const QString &title : buttons)
+        made << box.addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    box.exec();
+    return int(made.indexOf(box.clickedButton()));
+}
+
+void AppDelegate::otherProgramFullscreen(bool fullscreen)
+{
+    if (fullscreen) {
+        qCInfo(lcCore) << "another program fills the screen: the notes leave it";
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !qobject_cast<QMenu *>(window)) {
+                m_hiddenForFullscreen << window;
+                window->hide();
+            }
+        }
+        return;
+    }
+    qCInfo(lcCore) << "no program fills the screen: the notes come back";
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenForFullscreen, {});
+    for (const QPointer<QWidget> &window : hidden)
+        if (window)
+            window->show();
+}
+
+void AppDelegate::popUpStatusMenu()
+{
+    QMenu *menu = m_statusMenu->menu();
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    menu->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+}
+
+void AppDelegate::updateGlobalShortcut()
+{
+    m_shortcuts->update();
+}
+
+void AppDelegate::addNewNote()
+{
+    const Theme *theme = ThemeManager::sharedManager().defaultCharacterTheme();
+    const qint64 anchor = UserDefaultsKeys::integerValue(defaults(), QStringLiteral("KTDefaultNewNoteAnchor"));
+    m_documents.edgeClickedOn(anchor, {}, theme);
+}
+
+void AppDelegate::bringToFront()
+{
+    m_documents.unhideDocuments();
+    for (KTDocument *document : m_documents.ktDocuments())
+        if (KTEdgeWindowController *controller = edgeController(document))
+            controller->orderFront();
+}
+
+void AppDelegate::expandAll()
+{
+    activateApplication();
+    m_documents.expandAll();
+}
+
+void AppDelegate::expandAllWithoutActivating()
+{
+    bringToFront();
+    m_documents.expandAll();
+}
+
+void AppDelegate::showPreferences()
+{
+    if (PreferenceController *preferences = PreferenceController::sharedPreferenceController())
+        preferences->openPreferences();
+}

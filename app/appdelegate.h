@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The application's own life after the services exist: the tray icon with the status menu, the
+// shortcuts, the first start (the welcome window a second later, the synced notes folder when an
+// account is there), the version bookkeeping, the notice when the program is started again while
+// it runs, realigning the notes when the screens change, and the Click to Create strips.
+//
+// Where no tray runs, the log says so once; the status menu is then popped up at the pointer when
+// the program is started again, and the edges and shortcuts still reach the notes.
+
+#include "app/welcomewindowcontroller.h"
+#include "platform/input/globalshortcuts.h"
+#include "platform/screens/fullscreenwatcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class KTEdgeClickManager;
+class KTEdgeDocumentController;
+class QSystemTrayIcon;
+class ShortcutMonitor;
+class StatusMenu;
+struct ShortcutActions;
+
+
+struct AppDelegateOptions {
+    /// The global shortcut backend; null: the platform's own.
+    std::unique_ptr<platform::GlobalShortcuts> globalShortcuts;
+    /// Milliseconds from the end of the start to the welcome window.
+    int welcomeDelayMs = 1000;
+    /// Applies the start-at-login choice; empty: the preferences' switch.
+    std::function<bool(bool)> setLaunchOnStartup;
+    /// Tells when another program fills the screen; null: the platform's own.
+    std::unique_ptr<platform::FullscreenWatcher> fullscreenWatcher;
+    /// Whether the internet can be reached now (for the rating prompt); empty: the system's network
+    /// information, where "unknown" counts as not reachable.
+    std::function<bool()> isInternetReachable;
+    /// Shows a notice with buttons and answers the index chosen; empty: a message box.
+    std::function<int(const QString &message, const QString &informative, const QStringList &buttons)> ask;
+};
+
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions options = {}, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    /// The finished-launching steps: status menu, shortcuts, first run, version bookkeeping.
+    void applicationDidFinishLaunching();
+    /// Counts the activation; from the 101st since the version changed, asks once for a rating
+    /// when the internet can be reached.
+    void applicationDidBecomeActive();
+    /// Whether a start's arguments are those of the start at login: the launcher opens the bare
+    /// URL "<scheme>:" of the edition, which nothing else passes.
+    [[nodiscard]] static bool isLoginStart(const QStringList &arguments, const QString &scheme = QStringLiteral("skiffpane"));
+    /// The program was started again while running; `atLogin` for the autostart entry's start, which
+    /// says nothing (the running instance is what the login start wanted).
+    void reopen(bool atLogin);
+
+    [[nodiscard]] StatusMenu &statusMenu() const { return *m_statusMenu; }
+    [[nodiscard]] ShortcutMonitor &shortcuts() const { return *m_shortcuts; }
+    [[nodiscard]] WelcomeWindowController *welcomeController() const { return m_welcome; }
+    [[nodiscard]] bool hasTray() const { return m_tray != nullptr; }
+    /// The Click to Create strips; null until the launch finished.
+    [[nodiscard]] KTEdgeClickManager *edgeClickManager() const { return m_edgeClick.get(); }
+
+    // The delegate's actions.
+    /// Re-reads the shortcut settings (the Key Binding pane calls it after each change).
+    void updateGlobalShortcut();
+    /// A new empty note at "KTDefaultNewNoteAnchor"'s edge, next to the pointer.
+    void addNewNote();
+    void bringToFront();
+    /// Activates us, then unfolds or folds all.
+    void expandAll();
+    void expandAllWithoutActivating();
+    void showPreferences();
+    /// While another program fills the screen, every window of ours leaves it; afterwards exactly
+    /// those that were shown come back (tabs that auto-hide had hidden stay hidden).
+    void otherProgramFullscreen(bool fullscreen);
+    /// Pops the status menu up under the tray icon, or at the pointer without a tray.
+    void popUpStatusMenu();
+
+private:
+    void firstRun();
+    void bookkeepVersion();
+    void showWelcome();
+    [[nodiscard]] ShortcutActions shortcutActions();
+    int ask(const QString &message, const QString &informative, const QStringList &buttons) const;
+
+    KTEdgeDocumentController &m_documents;
+    AppDelegateOptions m_options;
+    std::unique_ptr<StatusMenu> m_statusMenu;
+    std::unique_ptr<ShortcutMonitor> m_shortcuts;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<KTEdgeClickManager> m_edgeClick;
+    QPointer<WelcomeWindowController> m_welcome;
+    QTimer m_screenChange;
+    std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
+    QList<QPointer<QWidget>> m_hiddenForFullscreen;
+    /// Set while an activation shows its prompt: the prompt's own activations are not counted.
+    bool m_inActivation = false;
+};

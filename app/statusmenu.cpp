@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/statusmenu.h"
+
+#include "core/base/ovmanager.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "platform/data/bundle.h"
+#include "platform/data/userdefaults.h"
+#include "platform/input/shortcut.h"
+#include "preferences/base/settings.h"
+#include "preferences/base/userdefaultskeys.h"
+#include "themes/theme.h"
+#include "themes/thememanager.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+
+constexpr KTAnchor kSampleAnchor = 4; // a character's sample picture
+
+QString localized(const QString &key)
+{
+    return platform::Bundle::main().localizedString(key);
+}
+
+/// "Title\tCtrl+Alt+T" when the shortcut setting holds one: shown, not bound.
+QString withShortcut(const QString &title, int shortcutIndex)
+{
+    const std::optional<platform::Shortcut> shortcut =
+        platform::Shortcut::fromStored(platform::UserDefaults::standard().objectForKey(UserDefaultsKeys::shortcutKey(shortcutIndex)));
+    const QString text = shortcut ? shortcut->displayText() : QString();
+    return text.isEmpty() ? title : title + u'\t' + text;
+}
+
+bool isNote(const KTDocument *document)
+{
+    return document->fileType() == RTFDocumentType || document->fileType() == RTFDDocumentType;
+}
+
+void addDisabled(QMenu *menu, const QString &title)
+{
+    menu->addAction(title)->setEnabled(false);
+}
+
+} // namespace
+
+StatusMenu::StatusMenu(StatusMenuActions actions, KTDocumentController *controller, QObject *parent)
+    : QObject(parent)
+    , m_actions(std::move(actions))
+    , m_controller(controller)
+    , m_menu(std::make_unique<QMenu>(QStringLiteral("Dock Menu")))
+{
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusMenu::update);
+    // "Bring to Front" follows the float setting at once, also while the menu is open.
+    connect(&Settings::shared(), &Settings::valueChanged, this, [this](const QString &key) {
+        if (key == QStringLiteral("KTFloatOnTop"))
+            applyFloatOnTop();
+    });
+    update();
+}
+
+StatusMenu::~StatusMenu() = default;
+
+KTDocumentController *StatusMenu::controller() const
+{
+    return m_controller ? m_controller.data() : KTDocumentController::sharedDocumentController();
+}
+
+QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &action)
+{
+    QAction *item = m_menu->addAction(title);
+    if (action)
+        connect(item, &QAction::triggered, this, [action] { action(); });
+    return item;
+}
+
+void StatusMenu::applyFloatOnTop()
+{
+    if (m_bringToFront)
+        m_bringToFront->setVisible(!Settings::shared().floatOnTop());
+}
+
+void StatusMenu::update()
+{
+    // The old submenu may be the one being shown: let it go once control returns to the loop.
+    if (m_documents)
+        m_documents->deleteLater();
+    m_menu->clear();
+
+    addItem(QStringLiteral("Find Notes"), m_actions.findNotes);
+    m_menu->addSeparator();
+    m_bringToFront = addItem(withShortcut(localized(QStringLiteral("Bring to Front")), 1), m_actions.bringToFront);
+    applyFloatOnTop();
+
+    const QList<KTDocument *> documents = controller() ? controller()->ktDocuments() : QList<KTDocument *>{};
+    const bool allExpanded = !documents.isEmpty() && std::all_of(documents.begin(), documents.end(), [](KTDocument *d) {
+        return d->model() && d->model()->isExpanded();
+    });
+    QAction *expand = addItem(
+        withShortcut(localized(allExpanded ? QStringLiteral("Collapse All") : QStringLiteral("Expand All")), 2),
+        m_actions.expandAll);
+    expand->setEnabled(!documents.isEmpty());
+    addItem(localized(QStringLiteral("New Note")), m_actions.newNote);
+
+    m_documents = new QMenu(QStringLiteral("Documents"), m_menu.get());
+    connect(m_documents, &QMenu::aboutToShow, this, &StatusMenu::fillDocuments);
+    m_menu->addAction(localized(QStringLiteral("Documents")))->setMenu(m_documents);
+
+    m_menu->addSeparator();
+    addItem(localized(QStringLiteral("Preferences...")), m_actions.showPreferences);
+    m_menu->addSeparator();
+    addItem(localized(QStringLiteral("Quick Tutorial")), m_actions.showHelp);
+    addItem(localized(QStringLiteral("Mac App Store Page")), m_actions.showStore);
+    // No sharing services on this desktop: "Tell Friends" is left out, as where a system has none.
+    addItem(localized(QStringLiteral("Orvandel")), m_actions.showWebsite);
+    m_menu->addSeparator();
+    addItem(localized(QStringLiteral("Quit %@")).replace(QStringLiteral("%@"), OVManager().displayName()),
+            m_actions.quit);
+}
+
+QImage StatusMenu::themeSample(const QString &themeIdentifier)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QImage sample = ThemeManager::sharedManager().imageForThemeID(themeIdentifier, kSampleAnchor, nullptr);
+    if (!sample.isNull()) {
+        QPainter painter(&image);
+        // Centred across, standing on the bottom edge; what lies above 40 points is cut.
+        const double w = sample.width() / sample.devicePixelRatio();
+        const double h = sample.height() / sample.devicePixelRatio();
+        painter.drawImage(QRectF((40 - w) / 2, 40 - h, w, h), sample);
+    }
+    return image;
+}
+
+QImage StatusMenu::colorDot(const QColor &background)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor hsv = background.toHsv();
+    // Lighter at the top, darker at the bottom.
+    QLinearGradient gradient(QPointF(0, 8), QPointF(0, 24));
+    gradient.setColorAt(0, QColor::fromHsvF(hsv.hsvHueF(), hsv.hsvSaturationF() * 0.8, hsv.valueF(), 1));
+    gradient.setColorAt(0.5, background);
+    gradient.setColorAt(1, QColor::fromHsvF(hsv.hsvHueF(), hsv.hsvSaturationF(), hsv.valueF() * 0.9, 1));
+    painter.setBrush(gradient);
+    painter.setPen(QPen(QColor(0, 0, 0, 51), 1));
+    painter.drawEllipse(QRectF(8, 8, 16, 16));
+    return image;
+}
+
+void StatusMenu::fillDocuments()
+{
+    QMenu *menu = m_documents;
+    if (!menu)
+        return;
+    // Emptied first: Qt asks for the submenu each time the pointer comes back to it.
+    for (QMenu *old : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    menu->clear();
+
+    QList<KTDocument *> notes, folders;
+    for (KTDocument *document : controller() ? controller()->ktDocuments() : QList<KTDocument *>{}) {
+        if (isNote(document))
+            notes << document;
+        else if (document->fileType() == FolderDocumentType)
+            folders << document;
+    }
+    const auto addDocument = [&](KTDocument *document, const QString &title, const QIcon &icon) {
+        QAction *item = menu->addAction(icon, title);
+        const QPointer<KTDocument> target(document);
+        connect(item, &QAction::triggered, this, [target] {
+            if (target)
+                target->expand();
+        });
+        if (m_actions.contextMenuFor)
+            if (QMenu *context = m_actions.contextMenuFor(*document, menu))
+                item->setMenu(context);
+    };
+
+    if (!notes.isEmpty()) {
+        addDisabled(menu, localized(QStringLiteral("Notes List")));
+        for (KTDocument *note : notes) {
+            const QString identifier =
+                note->model() && note->model()->theme() ? note->model()->theme()->identifier() : QString();
+            if (identifier.startsWith(QStringLiteral("TAB"))) {
+                const QColor background =
+                    note->backgroundColor() ? note->backgroundColor()->toQColor() : QColor(Qt::white);
+                addDocument(note, QFileInfo(note->fileURL().toLocalFile()).completeBaseName(),
+                            QIcon(QPixmap::fromImage(colorDot(background))));
+            } else {
+                addDocument(note, QString(), QIcon(QPixmap::fromImage(themeSample(identifier))));
+            }
+        }
+        if (!folders.isEmpty())
+            menu->addSeparator();
+    }
+    if (!folders.isEmpty()) {
+        addDisabled(menu, localized(QStringLiteral("Skiffpane List")));
+        const QFileIconProvider icons;
+        for (KTDocument *folder : folders) {
+            const QString path = folder->model() ? folder->model()->folderURL().toLocalFile() : QString();
+            if (path.isEmpty())
+                continue;
+            addDocument(folder, QFileInfo(path).fileName(), QIcon(icons.icon(QFileInfo(path)).pixmap(20, 20)));
+        }
+    }
+    if (notes.isEmpty() && folders.isEmpty())
+        addDisabled(menu, localized(QStringLiteral("No documents")));
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// An edge document controller in the test's home whose documents get recording window controllers.
+
+#include "core/controller/ktedgedocumentcontroller.h"
+#include "platform/storage/cloudcontainer.h"
+#include "tests/core/controller/recordingwindowcontroller.h"
+#include "themes/thememanager.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace skptest {
+
+class AppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ThemeManager::resetSharedManager();
+        RecordingWindowController::install();
+        KTDocumentControllerOptions options;
+        options.cloudContainer = &m_cloud;
+        options.showAlert = [](const KTAlert &) { return 0; };
+        m_documents = std::make_unique<KTEdgeDocumentController>(std::move(options));
+        m_documents->init();
+    }
+    void TearDown() override
+    {
+        m_documents.reset();
+        KTDocument::setWindowControllerFactory({});
+        ThemeManager::resetSharedManager();
+    }
+
+    KTDocument *addNote() { return m_documents->edgeClickedOn(KTAnchorBottom, {}, nullptr); }
+    KTDocument *addFolderItem(const QString &name)
+    {
+        const QString path = QDir::home().filePath(name);
+        QDir().mkpath(path);
+        return m_documents->edgeClickedOn(KTAnchorBottom, QStringList{path}, nullptr);
+    }
+
+    platform::CloudContainer m_cloud;
+    std::unique_ptr<KTEdgeDocumentController> m_documents;
+};
+
+} // namespace skptest
