@@ -83,7 +83,7 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     , m_options(std::move(options))
 {
     StatusMenuActions menuActions;
-    menuActions.findNotes = [this] { m_documents.findNotes(QString()); };
+    menuActions.findNotes = [this] { openFindPanel(); };
     menuActions.bringToFront = [this] { bringToFront(); };
     menuActions.expandAll = [this] { expandAll(); };
     menuActions.newNote = [this] { m_documents.newDocument(); };
@@ -116,9 +116,28 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
 }
 
+void AppDelegate::openFindPanel()
+{
+    if (!m_findPanel || m_findPanel->isEnding()) {
+        // A picked match unfolds its note.
+        KTSearchWindow::setOpenNoteHandler([](KTDocument &document) { document.expand(); });
+        m_findPanel = KTSearchWindow::openSearchWindow(true, QRect(0, 0, 300, 30));
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_findPanel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_findPanel->move(frame.topLeft());
+    }
+    m_findPanel->raise();
+    m_findPanel->activateWindow();
+    m_findPanel->searchBox()->setFocus();
+}
+
 AppDelegate::~AppDelegate()
 {
     m_edgeClick.reset();
+    if (m_findPanel)
+        delete m_findPanel.data();
     if (m_welcome)
         delete m_welcome.data();
 }
@@ -128,7 +147,7 @@ ShortcutActions AppDelegate::shortcutActions()
     ShortcutActions actions;
     actions.bringToFront = [this] { bringToFront(); };
     actions.expandAllWithoutActivating = [this] { expandAllWithoutActivating(); };
-    actions.openFindPanel = [this] { m_documents.findNotes(QString()); };
+    actions.openFindPanel = [this] { openFindPanel(); };
     actions.addNewNote = [this] { addNewNote(); };
     actions.noteWindowHasFocus = [this] { return focusedNote(m_documents) != nullptr; };
     actions.sendToFocusedNote = [this](const char *action) {

@@ -10,6 +10,7 @@
 // the program is started again, and the edges and shortcuts still reach the notes.
 
 #include "app/welcomewindowcontroller.h"
+#include "editor/ktsearchwindow.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
 
@@ -80,6 +81,9 @@ public:
     /// Activates us, then unfolds or folds all.
     void expandAll();
     void expandAllWithoutActivating();
+    /// The Find Notes panel, centred on the screen (the one already open, if any).
+    void openFindPanel();
+    [[nodiscard]] KTSearchWindow *findPanel() const { return m_findPanel; }
     void showPreferences();
     /// While another program fills the screen, every window of ours leaves it; afterwards exactly
     /// those that were shown come back (tabs that auto-hide had hidden stay hidden).
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<KTEdgeClickManager> m_edgeClick;
     QPointer<WelcomeWindowController> m_welcome;
+    QPointer<KTSearchWindow> m_findPanel;
     QTimer m_screenChange;
     std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
     QList<QPointer<QWidget>> m_hiddenForFullscreen;
