@@ -5,6 +5,7 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "app/appdelegate.h"
+#include "app/preferencepanewiring.h"
 #include "app/services.h"
 #include "core/base/corelog.h"
 #include "core/base/ovmanager.h"
@@ -13,6 +14,8 @@
 #include "core/ktapplication.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
+#include "edgewindows/snapshotwindow.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
@@ -20,6 +23,7 @@
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -56,6 +60,22 @@ int main(int argc, char **argv)
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
+    // An unfolded text note shows the note editor; a note that cannot be read says so and stays folded.
+    KTEdgeWindowController::setContentControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+        if (document.fileType() == FolderDocumentType)
+            return nullptr;
+        auto editor = std::make_unique<KTTextViewWindowController>(&document);
+        editor->showError = [](const QString &message) {
+            QMessageBox::warning(nullptr, OVManager().displayName(), message);
+        };
+        // Every edit gives the tab its small animation.
+        editor->onTextDidChange = [view = editor.get()] {
+            if (auto *edge = dynamic_cast<KTEdgeWindowController *>(view->hostController()); edge && edge->headerWindow())
+                edge->headerWindow()->startAnimation();
+        };
+        return editor;
+    });
+    SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
         auto controller = std::make_unique<KTEdgeWindowController>(&document);
@@ -71,6 +91,7 @@ int main(int argc, char **argv)
     std::unique_ptr<AppDelegate> delegate;
     if (auto *edgeDocuments = qobject_cast<KTEdgeDocumentController *>(&documents)) {
         delegate = std::make_unique<AppDelegate>(*edgeDocuments);
+        connectPreferencePanes(services.preferences(), *edgeDocuments, *delegate);
         QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
         // A start while running: the notice, unless it is the start at login. The arguments only
         // tell the two apart; nothing else of them is used.
@@ -85,6 +106,8 @@ int main(int argc, char **argv)
     delegate.reset();
     // The windows go before the services they read.
     KTDocument::setWindowControllerFactory({});
+    KTEdgeWindowController::setContentControllerFactory({});
+    KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }
