@@ -5,6 +5,7 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "app/appdelegate.h"
+#include "app/preferencepanewiring.h"
 #include "app/services.h"
 #include "core/base/corelog.h"
 #include "core/base/ovmanager.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     platform::installLogHandler();
     // Before the application object: it loads the platform plugin.
     const QString platformChoice = platform::selectX11PlatformInWaylandSession();
+    platform::sendWindowPixelsInline();
     KTApplication app(argc, argv);
     if (!platformChoice.isEmpty())
         qCInfo(lcCore).noquote() << platformChoice;
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
     std::unique_ptr<AppDelegate> delegate;
     if (auto *edgeDocuments = qobject_cast<KTEdgeDocumentController *>(&documents)) {
         delegate = std::make_unique<AppDelegate>(*edgeDocuments);
+        connectPreferencePanes(services.preferences(), *edgeDocuments, *delegate);
         QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
         // A start while running: the notice, unless it is the start at login. The arguments only
         // tell the two apart; nothing else of them is used.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services.h"
 
+#include "app/preferencepanewiring.h"
 #include "app/printpanel.h"
 #include "core/base/xattr.h"
 #include "core/controller/ktedgedocumentcontroller.h"
@@ -68,6 +69,7 @@ Services::Services()
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
     PreferenceController::setSharedPreferenceController(m_preferences.get());
+    connectPreferencePanes(*m_preferences, *m_documents);
     // What the note editor gives text it inserts without formatting of its own.
     PreferenceController *preferences = m_preferences.get();
     platform::UserDefaults *defaults = m_defaults.get();

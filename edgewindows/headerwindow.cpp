@@ -214,11 +214,10 @@ void HeaderImageView::stopAnimation()
 // ---- HeaderWindow
 
 HeaderWindow::HeaderWindow(const Rect &contentRect, DataModel *model, MovableViewDelegate *controller)
-    : m_model(model)
+    : EdgeWindow(contentRect)
+    , m_model(model)
 {
     m_overrideAlpha = !model || model->fileType() != FolderDocumentType;
-    setFrame({contentRect.x(), contentRect.y(), contentRect.width(), contentRect.height()});
-    resize(QSizeF(contentRect.width(), contentRect.height()).toSize().expandedTo(QSize(1, 1)));
     if (m_overrideAlpha)
         EdgeWindow::setAlphaValue(preferredTransparency());
     m_view = new HeaderImageView(model, this);

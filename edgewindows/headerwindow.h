@@ -85,7 +85,7 @@ class HeaderWindow : public platform::EdgeWindow, public platform::AnimationDele
 {
     Q_OBJECT
 public:
-    /// `contentRect` gives the window's size; `controller` receives the tab's gestures.
+    /// `contentRect` is the window's frame; `controller` receives the tab's gestures.
     HeaderWindow(const platform::Rect &contentRect, DataModel *model, MovableViewDelegate *controller);
     ~HeaderWindow() override;
 

@@ -70,9 +70,12 @@ KTEdgeWindowController::KTEdgeWindowController(KTDocument *document)
 
     UpdateBatch batch;
     DataModel *m = model();
-    const platform::Size content = m ? m->contentSize() : platform::Size{};
-    const Rect rect{0, 0, content.width, m ? m->headerHeight() : 0};
-    m_headerWindow = new HeaderWindow(rect, m, this);
+    // Made where updateLayout() puts it: a tab window created in place is never moved at start.
+    const platform::Size c = m ? m->contentSize() : platform::Size{};
+    const double t = m ? m->headerHeight() : 0;
+    const Point origin = m ? m->headerOrigin() : Point{};
+    const bool vertical = !m || KTIsVerticalAnchor(m->anchor());
+    m_headerWindow = new HeaderWindow({origin.x, origin.y, vertical ? c.width : t, vertical ? t : c.height}, m, this);
     updateWindowLevel();
 }
 

@@ -13,6 +13,9 @@
 #include "platform/windows/windowlevel.h"
 #include "preferences/fontlookup.h"
 #include "preferences/loginitem.h"
+#include "preferences/preferencepanes.h"
+#include "preferences/toolbarimages.h"
+#include "themes/ui/thememanagerwindowcontroller.h"
 #include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 
@@ -21,6 +24,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -28,9 +32,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include <cmath>
@@ -81,10 +89,42 @@ PreferenceController::PreferenceController(platform::UserDefaults &defaults, con
     m_bundleID = [this] { return OVManager(m_bundle).bundleID(); };
     m_openPanelRunner = &OpenPanel::run;
     m_tagsInitializer = [] { Xattr::sharedXattr()->initializeTags(); };
+    m_paneServices.setLaunchOnStartup = [this](bool launch) { return setLaunchOnStartup(launch); };
+    m_paneServices.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_paneServices.defaultFont = [this] { return defaultFont(); };
+    m_paneServices.defaultTextColor = [this]() -> std::optional<QColor> {
+        const std::optional<platform::Color> color = defaultTextColor();
+        return color ? std::optional(color->toQColor()) : std::nullopt;
+    };
+    m_paneServices.openThemeManager = [] { ThemeManagerWindowController::shared().showWindow(); };
+    m_paneServices.alert = [this](const QString &title, const QString &text) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, m_window.get());
+        box.button(QMessageBox::Ok)->setText(localized(QStringLiteral("OK")));
+        box.exec();
+    };
+    m_paneServices.chooseFolder = [](const QString &directory, QWidget *window,
+                                     std::function<void(std::optional<QString>)> done) {
+        // Folders only, new ones allowed; a sheet on the preferences window.
+        auto *panel = new QFileDialog(window, QString(), directory);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        panel->setFileMode(QFileDialog::Directory);
+        panel->setOption(QFileDialog::ShowDirsOnly);
+        panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done = std::move(done)](int result) {
+            const QStringList chosen = panel->selectedFiles();
+            done(result == QDialog::Accepted && !chosen.isEmpty() ? std::optional(chosen.first()) : std::nullopt);
+        });
+        panel->open();
+    };
     updateUserDefaults();
 }
 
-PreferenceController::~PreferenceController() = default;
+PreferenceController::~PreferenceController()
+{
+    // The panes use the services and settings: they go first.
+    m_window.reset();
+}
 
 void PreferenceController::updateUserDefaults()
 {
@@ -129,12 +169,15 @@ void PreferenceController::loadWindow()
         QIcon icon;
         void (PreferenceController::*select)();
     };
+    // Without an icon theme (a bare X session) the style's own pictures stand in.
+    const auto standardIcon = [](QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); };
+    // A picture the bundle ships wins; else the one drawn here.
     const auto bundleIcon = [this](const QString &name) {
         const QString path = m_bundle.pathForResource(name, QStringLiteral("png"));
-        return path.isEmpty() ? QIcon() : QIcon(path);
+        return path.isEmpty() ? ToolbarImages::image(name) : QIcon(path);
     };
     const Item items[] = {
-        {m_ui->generalToolbarItem, "General", QIcon::fromTheme(QStringLiteral("preferences-system")),
+        {m_ui->generalToolbarItem, "General", QIcon::fromTheme(QStringLiteral("preferences-system"), standardIcon(QStyle::SP_ComputerIcon)),
          &PreferenceController::generalPane},
         {m_ui->displayToolbarItem, "Notes", bundleIcon(QStringLiteral("PinSample1")),
          &PreferenceController::displayPane},
@@ -142,7 +185,7 @@ void PreferenceController::loadWindow()
          &PreferenceController::skpSizePane},
         {m_ui->keyBindingToolbarItem, "Key Binding", bundleIcon(QStringLiteral("KeyBinding")),
          &PreferenceController::keyBindingPane},
-        {m_ui->infoToolbarItem, "Information", QIcon::fromTheme(QStringLiteral("help-about")),
+        {m_ui->infoToolbarItem, "Information", QIcon::fromTheme(QStringLiteral("help-about"), standardIcon(QStyle::SP_MessageBoxInformation)),
          &PreferenceController::infoPane},
     };
     auto *group = new QActionGroup(m_window.get());
@@ -154,12 +197,30 @@ void PreferenceController::loadWindow()
         connect(item.action, &QAction::triggered, this, item.select);
     }
 
-    // Pane heights are taken once, before any pane is shown in the window: a pane's preferred
-    // height, or the base size its interface file gives while it has no layout of its own.
+    // The panes go into tabs 0 to 4; each tab is as tall as its pane wants.
+    m_general = new PreferenceGeneralViewController(*m_settings, m_bundle, m_paneServices);
+    m_notes = new PreferenceNotesViewController(*m_settings, m_bundle, m_paneServices);
+    m_skp = new PreferenceSKPViewController(*m_settings, m_bundle, m_paneServices);
+    m_keyBinding = new PreferenceKeyBindingViewController(*m_settings, m_bundle, m_paneServices);
+    m_info = new PreferenceInfoViewController(*m_settings, m_bundle, m_paneServices);
+    QWidget *panes[] = {m_general, m_notes, m_skp, m_keyBinding, m_info};
     for (int i = 0; i < 5 && i < m_ui->tabView->count(); ++i) {
-        QWidget *pane = m_ui->tabView->widget(i);
-        m_paneHeights[i] = std::max(pane->sizeHint().height(), pane->baseSize().height());
+        QWidget *tab = m_ui->tabView->widget(i);
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panes[i]);
+        m_paneHeights[i] = tab->sizeHint().height();
     }
+    // Only the shown tab holds the window's minimum size, so that a short pane gets a short window.
+    const auto sizeTabs = [this] {
+        for (int i = 0; i < m_ui->tabView->count(); ++i) {
+            const bool shown = i == m_ui->tabView->currentIndex();
+            m_ui->tabView->widget(i)->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                                    shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+    };
+    sizeTabs();
+    connect(m_ui->tabView, &QStackedWidget::currentChanged, this, sizeTabs);
     connect(m_ui->tabView, &QStackedWidget::currentChanged, this, [this] { adjustWindowHeight(); });
 
     m_selectedTabIndex = 0;
@@ -167,6 +228,31 @@ void PreferenceController::loadWindow()
     m_ui->generalToolbarItem->setChecked(true);
     updateToolbar();
     adjustWindowHeight();
+}
+
+PreferenceGeneralViewController *PreferenceController::generalViewController() const
+{
+    return m_general;
+}
+
+PreferenceNotesViewController *PreferenceController::dogcowViewController() const
+{
+    return m_notes;
+}
+
+PreferenceSKPViewController *PreferenceController::skpViewController() const
+{
+    return m_skp;
+}
+
+PreferenceKeyBindingViewController *PreferenceController::keyBindingViewController() const
+{
+    return m_keyBinding;
+}
+
+PreferenceInfoViewController *PreferenceController::infoViewController() const
+{
+    return m_info;
 }
 
 void PreferenceController::updateToolbar()
@@ -218,7 +304,8 @@ void PreferenceController::skpSizePane()
 
 void PreferenceController::keyBindingPane()
 {
-    // The Key Binding pane refreshes its view here once it exists.
+    (void)window();
+    m_keyBinding->updateView();
     selectPane(3);
 }
 
@@ -254,9 +341,13 @@ void PreferenceController::setWindowHeight(double height)
 {
     if (!m_window)
         return;
+    // The window may be no shorter than the pane it shows now; the layouts would still hold the
+    // height of the pane shown before.
+    const int newHeight = static_cast<int>(std::lround(height));
+    m_window->setMinimumHeight(newHeight);
     // The top edge and the width stay; on screen (y down) that is the same top with a new height.
     const QRect frame = m_window->geometry();
-    m_window->setGeometry(frame.x(), frame.y(), frame.width(), static_cast<int>(std::lround(height)));
+    m_window->setGeometry(frame.x(), frame.y(), frame.width(), newHeight);
 }
 
 void PreferenceController::openPreferences()
@@ -284,7 +375,7 @@ QString PreferenceController::editLabel() const
 
 QString PreferenceController::localized(const QString &key) const
 {
-    return m_bundle.localizedString(key);
+    return m_bundle.localizedString(key, m_bundle.localizedString(key), QStringLiteral("Preferences"));
 }
 
 // ---- services -----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "edgewindows/base/ktanchor.h"
 #include "platform/base/color.h"
 #include "preferences/openpanel.h"
+#include "preferences/preferencepane.h"
 
 #include <QFont>
 #include <QObject>
@@ -24,6 +25,11 @@ class QFileDialog;
 class QMainWindow;
 class QWidget;
 class QWidgetAction;
+class PreferenceGeneralViewController;
+class PreferenceNotesViewController;
+class PreferenceSKPViewController;
+class PreferenceKeyBindingViewController;
+class PreferenceInfoViewController;
 
 namespace platform {
 class Bundle;
@@ -75,6 +81,16 @@ public:
     void adjustWindowHeight();
     /// Resizes the window to `height`, keeping its top edge and width.
     void setWindowHeight(double height);
+    /// The height each pane fits in, taken when the window loads (0 before).
+    [[nodiscard]] double paneHeight(int index) const { return index >= 0 && index < 5 ? m_paneHeights[index] : 0.0; }
+    /// The panes (nullptr before the window loads).
+    [[nodiscard]] PreferenceGeneralViewController *generalViewController() const;
+    [[nodiscard]] PreferenceNotesViewController *dogcowViewController() const;
+    [[nodiscard]] PreferenceSKPViewController *skpViewController() const;
+    [[nodiscard]] PreferenceKeyBindingViewController *keyBindingViewController() const;
+    [[nodiscard]] PreferenceInfoViewController *infoViewController() const;
+    /// What the panes ask of the rest of the program; filled in before the window loads.
+    [[nodiscard]] PreferencePaneServices &paneServices() { return m_paneServices; }
     /// The localized "editLabel" text.
     [[nodiscard]] QString editLabel() const;
 
@@ -145,6 +161,12 @@ private:
     std::unique_ptr<Ui::PreferenceController> m_ui;
     QPointer<QWidgetAction> m_flexibleSpaceItem;
     double m_paneHeights[5] = {};
+    PreferencePaneServices m_paneServices;
+    QPointer<PreferenceGeneralViewController> m_general;
+    QPointer<PreferenceNotesViewController> m_notes;
+    QPointer<PreferenceSKPViewController> m_skp;
+    QPointer<PreferenceKeyBindingViewController> m_keyBinding;
+    QPointer<PreferenceInfoViewController> m_info;
     int m_selectedTabIndex = 0;
 
     std::unique_ptr<QWidget> m_alertWindow;

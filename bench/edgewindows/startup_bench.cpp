@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bench-startup [--notes N ...] [--idle S] [--settle S] [--program PATH]: starts the real program on
 // documents folders of N generated notes (default 0, 100 and 1,000; each in a fresh temporary HOME)
-// and prints the time from exec to every tab mapped, the resident memory then, the CPU used over the
+// and prints the time from exec to every tab mapped (and to the log's "notes shown", when every
+// tab was made and asked to map), the resident memory then, the CPU used over the
 // first S seconds after that (default 10), and over S seconds more once the first ones are over.
 // Needs an X display: run it inside tests/e2e/xsession.sh.
 
@@ -104,8 +105,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::printf("%8s %14s %14s %12s %12s %14s\n", "notes", "all mapped ms", "resident MB", "CPU % then", "CPU % idle",
-                "MB per 1000");
+    std::printf("%8s %14s %14s %14s %12s %12s %14s\n", "notes", "all mapped ms", "logged ms", "resident MB",
+                "CPU % then", "CPU % idle", "MB per 1000");
     double emptyMb = 0;
     for (const int n : sizes) {
         QTemporaryDir home;
@@ -135,24 +136,25 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
             return 1;
         }
-        qint64 mappedMs = -1;
-        if (n == 0) {
-            // Nothing to map: ready when the program says its notes are shown.
-            while (clock.elapsed() < 30000) {
-                QFile log(home.filePath(QStringLiteral("log")));
-                if (log.open(QIODevice::ReadOnly) && log.readAll().contains("notes shown"))
-                    break;
-                QThread::msleep(5);
+        // The program logs "notes shown" once every tab was made and asked to map. Only then is the
+        // display polled: each poll reads every window's attributes, and polling earlier would
+        // hold up the very X server the start is waiting on.
+        qint64 shownMs = -1;
+        while (clock.elapsed() < 60000) {
+            QFile log(home.filePath(QStringLiteral("log")));
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("notes shown")) {
+                shownMs = clock.elapsed();
+                break;
             }
-            mappedMs = clock.elapsed();
-        } else {
-            while (clock.elapsed() < 60000) {
-                if (visibleTabs() >= n) {
-                    mappedMs = clock.elapsed();
-                    break;
-                }
-                QThread::msleep(10);
+            QThread::msleep(5);
+        }
+        qint64 mappedMs = n == 0 ? shownMs : -1;
+        while (n > 0 && shownMs >= 0 && clock.elapsed() < 60000) {
+            if (visibleTabs() >= n) {
+                mappedMs = clock.elapsed();
+                break;
             }
+            QThread::msleep(10);
         }
         const qint64 pid = skiffpane.processId();
         const double mb = double(residentKb(pid)) / 1024.0;
@@ -164,7 +166,8 @@ int main(int argc, char **argv)
         const double idleCpu = (cpuSeconds(pid) - cpu1) / idle * 100.0;
         if (n == 0)
             emptyMb = mb;
-        std::printf("%8d %14lld %14.1f %12.2f %12.2f %14s\n", n, static_cast<long long>(mappedMs), mb, cpu, idleCpu,
+        std::printf("%8d %14lld %14lld %14.1f %12.2f %12.2f %14s\n", n, static_cast<long long>(mappedMs),
+                    static_cast<long long>(shownMs), mb, cpu, idleCpu,
                     n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-");
         std::fflush(stdout);
         skiffpane.terminate();

@@ -8,6 +8,11 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -95,27 +100,6 @@ QTransform pictureToLayer(const QRectF &source, const QRectF &target, bool flipp
     return QTransform(sx, 0, 0, -sy, target.x() - source.x() * sx, target.bottom() + source.y() * sy);
 }
 
-QImage transposedImage(const QImage &source)
-{
-    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
-                           ? source
-                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out(src.height(), src.width(), QImage::Format_ARGB32_Premultiplied);
-    constexpr int kBlock = 32;
-    const int w = src.width();
-    const int h = src.height();
-    const qsizetype srcStride = src.bytesPerLine() / 4;
-    const qsizetype outStride = out.bytesPerLine() / 4;
-    const auto *s = reinterpret_cast<const quint32 *>(src.constBits());
-    auto *d = reinterpret_cast<quint32 *>(out.bits());
-    for (int by = 0; by < h; by += kBlock)
-        for (int bx = 0; bx < w; bx += kBlock)
-            for (int y = by; y < std::min(by + kBlock, h); ++y)
-                for (int x = bx; x < std::min(bx + kBlock, w); ++x)
-                    d[x * outStride + y] = s[y * srcStride + x];
-    return out;
-}
-
 // Premultiplied `p` over `under`.
 inline quint32 over(quint32 p, quint32 under)
 {
@@ -136,8 +120,50 @@ inline quint32 interpolate(quint32 a, quint32 b, quint32 w)
     return rb | ag;
 }
 
-// Draws the transpose of `source` over `target` at `at` (source over), in one pass.
-void blendTransposed(const QImage &source, QImage &target, QPoint at)
+// Source pixel `p` over `*out` with `Blend`, else in place of it.
+template <bool Blend>
+inline void putPixel(quint32 *out, quint32 p)
+{
+    if (!Blend) {
+        *out = p;
+        return;
+    }
+    const quint32 a = p >> 24;
+    if (a == 255)
+        *out = p;
+    else if (a != 0)
+        *out = over(p, *out);
+}
+
+#ifdef __SSE2__
+// Four pixels over `out` with `Blend` (stored as they are when all are opaque, skipped when all
+// are clear), else in place of it.
+template <bool Blend>
+inline void putFour(quint32 *out, __m128i p)
+{
+    if (!Blend) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), p);
+        return;
+    }
+    const int alpha = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(p, 24), _mm_set1_epi32(255)));
+    if (alpha == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), p);
+        return;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128())) == 0xffff)
+        return;
+    alignas(16) quint32 pixels[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(pixels), p);
+    for (int i = 0; i < 4; ++i)
+        putPixel<true>(out + i, pixels[i]);
+}
+#endif
+
+// Draws the transpose of `source` at `at` of `target` in one pass: over it with `Blend`, else
+// in place of it. It walks cache-sized blocks; inside them, four-by-four tiles are turned in
+// registers, so that reads and writes both go four pixels at a time.
+template <bool Blend>
+void transposeInto(const QImage &source, QImage &target, QPoint at)
 {
     constexpr int kBlock = 32;
     const int w = source.width();
@@ -147,19 +173,51 @@ void blendTransposed(const QImage &source, QImage &target, QPoint at)
     const auto *s = reinterpret_cast<const quint32 *>(source.constBits());
     auto *d = reinterpret_cast<quint32 *>(target.bits()) + at.y() * dstStride + at.x();
     for (int by = 0; by < h; by += kBlock)
-        for (int bx = 0; bx < w; bx += kBlock)
-            for (int x = bx; x < std::min(bx + kBlock, w); ++x) {
-                quint32 *out = d + x * dstStride;
-                for (int y = by; y < std::min(by + kBlock, h); ++y) {
-                    const quint32 p = s[y * srcStride + x];
-                    const quint32 a = p >> 24;
-                    if (a == 255) {
-                        out[y] = p;
-                    } else if (a != 0) {
-                        out[y] = over(p, out[y]);
-                    }
+        for (int bx = 0; bx < w; bx += kBlock) {
+            const int yEnd = std::min(by + kBlock, h);
+            const int xEnd = std::min(bx + kBlock, w);
+            int y = by;
+#ifdef __SSE2__
+            for (; y + 4 <= yEnd; y += 4) {
+                int x = bx;
+                for (; x + 4 <= xEnd; x += 4) {
+                    const quint32 *in = s + y * srcStride + x;
+                    __m128 r0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)));
+                    __m128 r1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + srcStride)));
+                    __m128 r2 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 2 * srcStride)));
+                    __m128 r3 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * srcStride)));
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    quint32 *out = d + x * dstStride + y;
+                    putFour<Blend>(out, _mm_castps_si128(r0));
+                    putFour<Blend>(out + dstStride, _mm_castps_si128(r1));
+                    putFour<Blend>(out + 2 * dstStride, _mm_castps_si128(r2));
+                    putFour<Blend>(out + 3 * dstStride, _mm_castps_si128(r3));
                 }
+                // The block's last columns when its width is not a multiple of four.
+                for (; x < xEnd; ++x)
+                    for (int i = 0; i < 4; ++i)
+                        putPixel<Blend>(d + x * dstStride + y + i, s[(y + i) * srcStride + x]);
             }
+#endif
+            for (; y < yEnd; ++y)
+                for (int x = bx; x < xEnd; ++x)
+                    putPixel<Blend>(d + x * dstStride + y, s[y * srcStride + x]);
+        }
+}
+
+QImage transposedImage(const QImage &source)
+{
+    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+                           ? source
+                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.height(), src.width(), QImage::Format_ARGB32_Premultiplied);
+    transposeInto<false>(src, out, {0, 0});
+    return out;
+}
+
+void blendTransposed(const QImage &source, QImage &target, QPoint at)
+{
+    transposeInto<true>(source, target, at);
 }
 
 // The painter's device when drawing can go straight into its pixels: an ARGB32 premultiplied

@@ -30,11 +30,26 @@ void logCompositorOnce()
 } // namespace
 
 EdgeWindow::EdgeWindow(QWidget *parent)
+    : EdgeWindow(std::nullopt, parent)
+{
+}
+
+EdgeWindow::EdgeWindow(const Rect &frame, QWidget *parent)
+    : EdgeWindow(std::optional<Rect>(frame), parent)
+{
+}
+
+EdgeWindow::EdgeWindow(std::optional<Rect> frame, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(false);
+    if (frame) {
+        // Before the native window exists this only records the geometry it is created with.
+        m_frame = *frame;
+        setGeometry(qtGeometry());
+    }
     // The native window exists from the start: levels, children and regions attach to it.
     (void)winId();
     logCompositorOnce();
@@ -53,12 +68,21 @@ void EdgeWindow::setFrame(const Rect &frame)
 {
     m_frame = frame;
     UpdateBatch::apply(this, FrameSlot, [this] {
-        const QRectF qt = Screen::toQtGlobal(m_frame);
-        const QPoint topLeft(static_cast<int>(std::lround(qt.x())), static_cast<int>(std::lround(qt.y())));
-        const QSize size(std::max(1, static_cast<int>(std::lround(qt.width()))),
-                         std::max(1, static_cast<int>(std::lround(qt.height()))));
-        setGeometry(QRect(topLeft, size));
+        // An unchanged frame sends nothing: every configure comes back as an event that Qt answers
+        // with round trips of its own.
+        const QRect geometry = qtGeometry();
+        if (geometry != this->geometry())
+            setGeometry(geometry);
     });
+}
+
+QRect EdgeWindow::qtGeometry() const
+{
+    const QRectF qt = Screen::toQtGlobal(m_frame);
+    const QPoint topLeft(static_cast<int>(std::lround(qt.x())), static_cast<int>(std::lround(qt.y())));
+    const QSize size(std::max(1, static_cast<int>(std::lround(qt.width()))),
+                     std::max(1, static_cast<int>(std::lround(qt.height()))));
+    return {topLeft, size};
 }
 
 QRectF EdgeWindow::qtRectFromWindowRect(const Rect &rect) const

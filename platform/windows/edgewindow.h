@@ -22,6 +22,9 @@ class EdgeWindow : public QWidget
     Q_OBJECT
 public:
     explicit EdgeWindow(QWidget *parent = nullptr);
+    /// Made at `frame` (global, y-up, points): the native window is created where it will stay,
+    /// so no move or resize follows (each costs the X server and Qt a round trip or more).
+    explicit EdgeWindow(const Rect &frame, QWidget *parent = nullptr);
     ~EdgeWindow() override;
 
     /// Places the window (global, y-up, points); inside an update batch at the batch's end.
@@ -70,6 +73,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    EdgeWindow(std::optional<Rect> frame, QWidget *parent);
+    [[nodiscard]] QRect qtGeometry() const;
     void applyInput();
     void applyShape();
     void applyVisibility();

@@ -33,4 +33,10 @@ QString selectX11PlatformInWaylandSession()
         .arg(qEnvironmentVariable("DISPLAY"));
 }
 
+void sendWindowPixelsInline()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace platform

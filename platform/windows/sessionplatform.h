@@ -14,4 +14,9 @@ namespace platform {
 /// when nothing was to decide).
 QString selectX11PlatformInWaylandSession();
 
+/// Window pixels go to the X server in the request stream rather than through a shared-memory
+/// segment per window: the tabs are many and small, and each segment costs a round trip when made,
+/// a descriptor and a mapping on both sides. A QT_XCB_NO_MITSHM the user set wins.
+void sendWindowPixelsInline();
+
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -106,23 +107,32 @@ public:
     void restack(const QList<QWindow *> &bottomToTop, bool aboveAll) override
     {
         m_ours.clear();
-        xcb_window_t below = XCB_WINDOW_NONE;
+        std::vector<xcb_window_t> ids;
+        ids.reserve(static_cast<size_t>(bottomToTop.size()));
         for (QWindow *window : bottomToTop) {
             if (!window || !window->handle() || !window->isVisible())
                 continue;
             const auto id = static_cast<xcb_window_t>(window->winId());
             m_ours.insert(id);
-            if (below == XCB_WINDOW_NONE) {
-                below = id;
-                if (!aboveAll)
-                    continue;
+            ids.push_back(id);
+        }
+        if (ids.empty())
+            return;
+        // Only the windows out of place move: each configure comes back to Qt as an event it
+        // answers with round trips, and a thousand tabs made in order need none.
+        size_t first = inPlaceCount(ids, aboveAll);
+        if (first == ids.size())
+            return;
+        if (first == 0) {
+            if (aboveAll) {
                 const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
-                xcb_configure_window(m_c, id, XCB_CONFIG_WINDOW_STACK_MODE, values);
-                continue;
+                xcb_configure_window(m_c, ids.front(), XCB_CONFIG_WINDOW_STACK_MODE, values);
             }
-            const uint32_t values[] = {below, XCB_STACK_MODE_ABOVE};
-            xcb_configure_window(m_c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-            below = id;
+            first = 1;
+        }
+        for (size_t i = first; i < ids.size(); ++i) {
+            const uint32_t values[] = {ids[i - 1], XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(m_c, ids[i], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
         }
     }
 
@@ -191,6 +201,37 @@ private:
     // Every window this connection made carries its resource-id base: our own restacking and
     // mapping never count as another program's.
     [[nodiscard]] bool isOwn(xcb_window_t window) const { return (window & ~m_idMask) == m_idBase; }
+
+    // How many of `ids` (bottom to top) already stand in that order, each directly above the one
+    // before, among the root's children; with `aboveAll` also with no other program's window above
+    // the first of them. Windows of ours not in `ids` are passed over: where they stand is of no
+    // concern here. One round trip, however many windows.
+    [[nodiscard]] size_t inPlaceCount(const std::vector<xcb_window_t> &ids, bool aboveAll) const
+    {
+        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+        if (!reply)
+            return 0;
+        const xcb_window_t *children = xcb_query_tree_children(reply);
+        const int count = xcb_query_tree_children_length(reply);
+        const QSet<xcb_window_t> wanted(ids.begin(), ids.end());
+        // The children that matter, bottom to top: ours in `ids`, and other programs' windows.
+        std::vector<xcb_window_t> tree;
+        tree.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            if (wanted.contains(children[i]) || !isOwn(children[i]))
+                tree.push_back(children[i]);
+        }
+        std::free(reply);
+        const auto start = std::find(tree.begin(), tree.end(), ids.front());
+        if (start == tree.end())
+            return 0;
+        if (aboveAll && std::any_of(start, tree.end(), [&](xcb_window_t w) { return !wanted.contains(w); }))
+            return 0;
+        size_t n = 1;
+        for (auto it = start + 1; it != tree.end() && n < ids.size() && *it == ids[n]; ++it)
+            ++n;
+        return n;
+    }
 
     // Read once, then kept up to date from the root window's property changes.
     uint32_t currentDesktop()

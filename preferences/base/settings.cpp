@@ -86,3 +86,51 @@ qint64 Settings::iconSize() const
 {
     return UserDefaultsKeys::integerValue(m_defaults, QStringLiteral("SKPIconSize"));
 }
+
+bool Settings::boolValue(const QString &key) const
+{
+    return UserDefaultsKeys::boolValue(m_defaults, key);
+}
+
+qint64 Settings::integerValue(const QString &key) const
+{
+    return UserDefaultsKeys::integerValue(m_defaults, key);
+}
+
+double Settings::floatValue(const QString &key) const
+{
+    return UserDefaultsKeys::floatValue(m_defaults, key);
+}
+
+QVariant Settings::value(const QString &key) const
+{
+    return m_defaults.objectForKey(key);
+}
+
+bool Settings::setBool(const QString &key, bool value)
+{
+    return setValue(key, QVariant(value));
+}
+
+bool Settings::setInteger(const QString &key, qint64 value)
+{
+    return setValue(key, QVariant(value));
+}
+
+bool Settings::setFloat(const QString &key, double value)
+{
+    return setValue(key, QVariant(static_cast<double>(static_cast<float>(value))));
+}
+
+bool Settings::setValue(const QString &key, const QVariant &value)
+{
+    const QVariant stored = m_defaults.objectForKey(key);
+    if (stored.isNull() && value.isNull())
+        return false;
+    // Same type and same value: nothing to tell anyone. (A boolean stored as 1 and set to true is
+    // rewritten, so that the stored type follows the writer.)
+    if (!stored.isNull() && !value.isNull() && stored.typeId() == value.typeId() && stored == value)
+        return false;
+    m_defaults.setObject(value, key);
+    return true;
+}

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 namespace platform {
@@ -47,6 +48,23 @@ public:
     [[nodiscard]] double transparency(bool collapsed = false) const;
     /// "SKPIconSize", the folder popup's icon size (60 to 256).
     [[nodiscard]] qint64 iconSize() const;
+
+    // Any key of the catalogue, read with its fallback and range. The preference panes read and
+    // write only through these.
+    [[nodiscard]] bool boolValue(const QString &key) const;
+    [[nodiscard]] qint64 integerValue(const QString &key) const;
+    /// Single precision, as floats are stored.
+    [[nodiscard]] double floatValue(const QString &key) const;
+    /// The stored value as it is; null when absent.
+    [[nodiscard]] QVariant value(const QString &key) const;
+    // Each setter writes only a real change (so nobody is told of a value that stayed) and
+    // answers whether the stored value changed.
+    bool setBool(const QString &key, bool value);
+    bool setInteger(const QString &key, qint64 value);
+    /// Stores `value` narrowed to single precision.
+    bool setFloat(const QString &key, double value);
+    /// A null `value` removes the key.
+    bool setValue(const QString &key, const QVariant &value);
 
 signals:
     /// A key's value changed through these settings' defaults.

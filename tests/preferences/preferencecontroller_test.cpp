@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -283,14 +284,44 @@ TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
     ASSERT_TRUE(tabView);
     ASSERT_EQ(tabView->count(), 5);
 
+    // Each pane gets a window that fits it, under the same top edge and at the same width.
     const QRect before = window->geometry();
+    void (PreferenceController::*const panes[])() = {
+        &PreferenceController::generalPane, &PreferenceController::displayPane, &PreferenceController::skpSizePane,
+        &PreferenceController::keyBindingPane, &PreferenceController::infoPane};
+    QSet<int> heights;
+    for (int i : {1, 4, 2, 0, 3}) {
+        SCOPED_TRACE(i);
+        (controller.get()->*panes[i])();
+        EXPECT_EQ(controller->selectedTabIndex(), i);
+        EXPECT_EQ(tabView->currentIndex(), i);
+        const QRect after = window->geometry();
+        EXPECT_EQ(after.top(), before.top());
+        EXPECT_EQ(after.width(), before.width());
+        EXPECT_EQ(after.height(), controller->paneHeight(i) + 90);
+        EXPECT_GE(tabView->widget(i)->height(), tabView->widget(i)->minimumSizeHint().height()) << "the pane fits";
+        heights.insert(after.height());
+    }
+    EXPECT_GT(heights.size(), 1) << "panes of different sizes get windows of different heights";
     controller->displayPane();
-    EXPECT_EQ(controller->selectedTabIndex(), 1);
-    EXPECT_EQ(tabView->currentIndex(), 1);
-    const QRect after = window->geometry();
-    EXPECT_EQ(after.top(), before.top());
-    EXPECT_EQ(after.width(), before.width());
-    EXPECT_EQ(after.height(), tabView->widget(1)->baseSize().height() + 90);
+
+    // Every pane has a picture, also without an icon theme; the three drawn here differ.
+    QSet<QRgb> centres;
+    for (const char *name : {"generalToolbarItem", "displayToolbarItem", "skpToolbarItem", "keyBindingToolbarItem",
+                             "infoToolbarItem"}) {
+        SCOPED_TRACE(name);
+        const QAction *item = window->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_TRUE(item);
+        const QImage picture = item->icon().pixmap(32).toImage();
+        ASSERT_FALSE(picture.isNull());
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                opaque += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, 100);
+        centres.insert(picture.pixel(16, 16));
+    }
+    EXPECT_GE(centres.size(), 3);
 
     // Rebuilding the toolbar keeps its six items in order.
     controller->updateToolbar();
@@ -301,9 +332,6 @@ TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
     EXPECT_TRUE(qobject_cast<QWidgetAction *>(items[4]));
     EXPECT_EQ(items[5]->text(), QStringLiteral("Information"));
 
-    controller->infoPane();
-    EXPECT_EQ(tabView->currentIndex(), 4);
-    EXPECT_EQ(window->geometry().height(), tabView->widget(4)->baseSize().height() + 90);
 }
 
 // ---- one-time notices ---------------------------------------------------------------------------

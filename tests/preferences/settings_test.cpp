@@ -80,3 +80,22 @@ TEST_F(SettingsTest, SharedSettingsAreTheRegisteredOnes)
     Settings::setShared(nullptr);
     EXPECT_NE(&Settings::shared(), &settings);
 }
+
+TEST_F(SettingsTest, SettersTellOnlyOfRealChanges)
+{
+    QSignalSpy changes(&settings, &Settings::valueChanged);
+    const QString key = QStringLiteral("KTNotesTransparency");
+    EXPECT_TRUE(settings.setFloat(key, 0.7));
+    EXPECT_FALSE(settings.setFloat(key, 0.7)) << "the same single-precision value again";
+    EXPECT_FLOAT_EQ(settings.floatValue(key), 0.7f);
+    EXPECT_TRUE(settings.setFloat(key, 0.5));
+    EXPECT_FALSE(settings.setValue(QStringLiteral("KTShortcut-1"), QVariant())) << "removing an absent key";
+    EXPECT_TRUE(settings.setBool(QStringLiteral("KTAutoHide"), false)) << "absent and NO are not the same";
+    EXPECT_FALSE(settings.setBool(QStringLiteral("KTAutoHide"), false));
+    // A value of another type is rewritten in the writer's type.
+    defaults.setInteger(1, QStringLiteral("KTFloatOnTop"));
+    changes.clear();
+    EXPECT_TRUE(settings.setBool(QStringLiteral("KTFloatOnTop"), true));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(settings.integerValue(QStringLiteral("KTFloatOnTop")), 1);
+}

@@ -132,6 +132,71 @@ TEST(LayerRenderer, PlanesLandWhereTheirHomographyPutsThem)
     }
 }
 
+// Planes turned about a vertical axis are drawn in swapped space and turned back over what the
+// picture already holds. Every pixel must come back: sizes that are no multiple of the tiles the
+// turn-back works in, a half-clear quadrant blended over the background, nothing changed outside.
+TEST(LayerRenderer, PlanesTurnedAboutAVerticalAxisComeBackWholeOverWhatIsBelow)
+{
+    const QColor below(10, 90, 160);
+    const struct {
+        Size size;
+        double aboutY;
+    } cases[] = {{{81, 57}, 0.8}, {{38, 93}, -0.6}, {{127, 33}, 1.1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height << " turned " << c.aboutY);
+        auto root = perspectiveRoot();
+        auto child = std::make_unique<Layer>();
+        child->setBounds(Rect(0, 0, c.size.width, c.size.height));
+        child->setPosition({100, 100});
+        QImage picture = quadrants(int(c.size.width), int(c.size.height));
+        {
+            // The lower right quadrant half clear.
+            QPainter p(&picture);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            const int w = picture.width(), h = picture.height();
+            p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(255, 255, 0, 128));
+        }
+        child->setContents(picture);
+        QMatrix4x4 t;
+        t.rotate(float(c.aboutY * 180 / M_PI), 0, 1, 0);
+        child->setTransform(t);
+        root->addSublayer(std::move(child));
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(below);
+        {
+            QPainter painter(&image);
+            platform::renderLayer(*root, painter, 200, 0.0);
+        }
+        const QColor halfYellowOverBelow((255 * 128 + below.red() * 127) / 255, (255 * 128 + below.green() * 127) / 255,
+                                         below.blue() * 127 / 255);
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+                   && std::abs(a.blue() - b.blue()) <= 2 && std::abs(a.alpha() - b.alpha()) <= 2;
+        };
+        // Every quarter point of the plane away from its edges and quadrant borders.
+        const double w = c.size.width, h = c.size.height;
+        int wrong = 0;
+        for (double y = 1.5; y <= h - 1.5; y += 0.25)
+            for (double x = 1.5; x <= w - 1.5; x += 0.25) {
+                if (std::abs(x - std::floor(w / 2)) < 1.5 || std::abs(y - std::ceil(h / 2)) < 1.5)
+                    continue;
+                // y-up: the picture's top half is at the layer's maxY.
+                const bool top = y > h / 2, left = x < w / 2;
+                const QColor expected = top ? (left ? QColor(Qt::red) : QColor(Qt::green))
+                                            : (left ? QColor(Qt::blue) : halfYellowOverBelow);
+                wrong += !near(pixel(image, expectedPixel({x, y}, c.size, {100, 100}, {0, c.aboutY, 0})), expected);
+            }
+        EXPECT_EQ(wrong, 0);
+        // A ring two points outside the plane keeps what was below.
+        int changed = 0;
+        for (double s = 0; s <= 1; s += 1.0 / 256) {
+            for (const Point p : {Point{-2, s * h}, Point{w + 2, s * h}, Point{s * w, -2}, Point{s * w, h + 2}})
+                changed += pixel(image, expectedPixel(p, c.size, {100, 100}, {0, c.aboutY, 0})) != below;
+        }
+        EXPECT_EQ(changed, 0);
+    }
+}
+
 // A flipped layer measures its sublayers from its top-left corner; pictures stay upright in both.
 TEST(LayerRenderer, FlippedGeometryMeasuresFromTheTopAndKeepsPicturesUpright)
 {

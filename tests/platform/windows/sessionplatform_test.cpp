@@ -56,3 +56,15 @@ TEST(SessionPlatform, OnlyAWaylandSessionWithAReachableXDisplayAndNoChoiceOfTheU
         EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
     }
 }
+
+TEST(SessionPlatform, WindowPixelsGoInlineUnlessTheUserChose)
+{
+    {
+        ScopedEnv unset("QT_XCB_NO_MITSHM", std::nullopt);
+        platform::sendWindowPixelsInline();
+        EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), "1");
+    }
+    ScopedEnv users("QT_XCB_NO_MITSHM", QByteArray("0"));
+    platform::sendWindowPixelsInline();
+    EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), "0") << "the user's choice wins";
+}
