@@ -64,11 +64,14 @@ if [ -n "$tray_pid" ]; then
   grep -qF "no system tray" "$work/log" && skp_fail "the tray host was not seen"
 fi
 # Its start button (the default one) applies the checked start-at-login box.
-xdotool windowactivate --sync "$welcome" 2>/dev/null || xdotool windowfocus --sync "$welcome"
-xdotool key --window "$welcome" Return
-for _ in $(seq 50); do
-  ls "$XDG_CONFIG_HOME"/autostart/*.desktop >/dev/null 2>&1 && break
-  sleep 0.1
+# Under load the window manager may still be mapping it: try a few times rather than fail on BadWindow.
+for _ in $(seq 5); do
+  xdotool windowactivate --sync "$welcome" 2>/dev/null || xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+  xdotool key --window "$welcome" Return 2>/dev/null || true
+  for _ in $(seq 20); do
+    ls "$XDG_CONFIG_HOME"/autostart/*.desktop >/dev/null 2>&1 && break 2
+    sleep 0.1
+  done
 done
 ls "$XDG_CONFIG_HOME"/autostart/*.desktop >/dev/null 2>&1 || { cat "$work/log" >&2; skp_fail "no autostart entry"; }
 
