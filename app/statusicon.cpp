@@ -56,6 +56,11 @@ public:
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    // Trays that are sent pictures rather than asking for them pick from these sizes.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
+    }
     QIconEngine *clone() const override { return new VectorIconEngine(m_svg, m_mini); }
     QString key() const override { return QStringLiteral("skiffpane-status"); }
 
