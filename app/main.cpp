@@ -14,6 +14,8 @@
 #include "core/ktapplication.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
+#include "edgewindows/snapshotwindow.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
@@ -21,6 +23,7 @@
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -57,6 +60,22 @@ int main(int argc, char **argv)
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
+    // An unfolded text note shows the note editor; a note that cannot be read says so and stays folded.
+    KTEdgeWindowController::setContentControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
+        if (document.fileType() == FolderDocumentType)
+            return nullptr;
+        auto editor = std::make_unique<KTTextViewWindowController>(&document);
+        editor->showError = [](const QString &message) {
+            QMessageBox::warning(nullptr, OVManager().displayName(), message);
+        };
+        // Every edit gives the tab its small animation.
+        editor->onTextDidChange = [view = editor.get()] {
+            if (auto *edge = dynamic_cast<KTEdgeWindowController *>(view->hostController()); edge && edge->headerWindow())
+                edge->headerWindow()->startAnimation();
+        };
+        return editor;
+    });
+    SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
         auto controller = std::make_unique<KTEdgeWindowController>(&document);
@@ -87,6 +106,8 @@ int main(int argc, char **argv)
     delegate.reset();
     // The windows go before the services they read.
     KTDocument::setWindowControllerFactory({});
+    KTEdgeWindowController::setContentControllerFactory({});
+    KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }

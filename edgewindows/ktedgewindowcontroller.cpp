@@ -6,6 +6,7 @@
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktwindowcontent.h"
+#include "edgewindows/snapshotwindow.h"
 #include "edgewindows/base/edgewindowslog.h"
 #include "platform/screens/screenchanges.h"
 #include "platform/data/userdefaults.h"
@@ -37,7 +38,16 @@ KTEdgeWindowController::AnimationWindowFactory &animationWindowFactory()
     return factory;
 }
 
+KTEdgeWindowController::ContentControllerFactory &contentControllerFactory()
+{
+    static KTEdgeWindowController::ContentControllerFactory factory;
+    return factory;
+}
+
 constexpr double kLevelDelay = 0.5;
+/// The windows settle this long after an animation's last frame.
+constexpr double kEndDelay = 0.15;
+constexpr double kUnhideLevelDelay = 0.1;
 } // namespace
 
 int KTEdgeWindowController::raisedLevel()
@@ -48,6 +58,11 @@ int KTEdgeWindowController::raisedLevel()
 void KTEdgeWindowController::setSaveHandler(std::function<void(KTDocument &)> handler)
 {
     saveHandler() = std::move(handler);
+}
+
+void KTEdgeWindowController::setContentControllerFactory(ContentControllerFactory factory)
+{
+    contentControllerFactory() = std::move(factory);
 }
 
 void KTEdgeWindowController::setAnimationWindowFactory(AnimationWindowFactory factory)
@@ -68,6 +83,12 @@ KTEdgeWindowController::KTEdgeWindowController(KTDocument *document)
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { save(); });
     connect(&platform::ScreenChanges::instance(), &platform::ScreenChanges::changed, this, [this] { screenUpdated(); });
 
+    if (document && contentControllerFactory()) {
+        m_contentController = contentControllerFactory()(*document);
+        m_providedView = dynamic_cast<KTContentView *>(m_contentController.get());
+        if (m_contentController)
+            m_contentController->setHostController(this);
+    }
     UpdateBatch batch;
     DataModel *m = model();
     // Made where updateLayout() puts it: a tab window created in place is never moved at start.
@@ -105,6 +126,11 @@ void KTEdgeWindowController::showWindows()
     UpdateBatch batch;
     if (m->isExpanded()) {
         ContentWindow *content = generateContentWindowInScreen(platform::Screen());
+        if (!content) {
+            m->setExpanded(false);
+            showWindows();
+            return;
+        }
         setContentWindow(content);
         m_headerWindow->addChildWindow(content, Stacking::Placement::Below);
         content->updateLayout();
@@ -139,6 +165,8 @@ void KTEdgeWindowController::setAnimationWindow(platform::EdgeWindow *window)
 
 KTContentView *KTEdgeWindowController::contentView()
 {
+    if (m_providedView)
+        return m_providedView;
     if (!m_contentView)
         loadNib();
     return m_contentView.get();
@@ -151,11 +179,22 @@ void KTEdgeWindowController::setContentView(std::unique_ptr<KTContentView> view)
 
 QWidget *KTEdgeWindowController::contentWidget() const
 {
+    if (m_providedView)
+        return m_providedWidget;
     return m_contentView ? m_contentView->contentWidget() : nullptr;
 }
 
 void KTEdgeWindowController::unloadNib()
 {
+    if (m_providedView) {
+        if (QWidget *widget = m_providedWidget) {
+            widget->hide();
+            widget->setParent(nullptr);
+        }
+        m_providedWidget = nullptr;
+        m_providedView->setContentWindow(nullptr);
+        return;
+    }
     if (!m_contentView)
         return;
     if (QWidget *widget = contentWidget()) {
@@ -171,9 +210,20 @@ ContentWindow *KTEdgeWindowController::generateContentWindowInScreen(const platf
 {
     (void)screen;
     checkContentsValidity();
-    KTContentView *content = contentView();
-    auto *window = new ContentWindow(model(), content ? content->contentWidget() : nullptr, m_headerWindow);
+    QWidget *widget = nullptr;
+    if (m_providedView) {
+        // A note editor reads its file anew; when it cannot, the note stays folded.
+        widget = m_providedView->generateContentView();
+        if (!widget)
+            return nullptr;
+        m_providedWidget = widget;
+    } else if (KTContentView *content = contentView()) {
+        widget = content->contentWidget();
+    }
+    auto *window = new ContentWindow(model(), widget, m_headerWindow);
     window->setWindowController(this);
+    if (m_providedView)
+        m_providedView->setContentWindow(window);
     return window;
 }
 
@@ -182,6 +232,8 @@ void KTEdgeWindowController::updateContentWindow(bool flag)
     (void)flag;
     UpdateBatch batch;
     ContentWindow *window = generateContentWindowInScreen(platform::Screen());
+    if (!window)
+        return;
     setContentWindow(window);
     m_headerWindow->addChildWindow(window, Stacking::Placement::Below);
     window->setAlphaValue(1);
@@ -366,8 +418,13 @@ void KTEdgeWindowController::updateLayout()
     const Rect main = mainRectInScreen();
     if (m_animationWindow) {
         const platform::EdgeInsets in = m->windowContentInsetForAnimationWindow();
-        m_animationWindow->setFrame({main.x() - in.left, main.y() - in.bottom, main.width() + in.left + in.right,
-                                     main.height() + in.top + in.bottom});
+        const Rect frame{main.x() - in.left, main.y() - in.bottom, main.width() + in.left + in.right,
+                         main.height() + in.top + in.bottom};
+        // A sliding snapshot is cut off where the usable screen ends.
+        if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+            snapshot->place(frame, m->screen().visibleFrame());
+        else
+            m_animationWindow->setFrame(frame);
     }
     if (m_contentWindow) {
         m_contentWindow->setFrame({main.x() - KTShadowMargin, main.y() - KTShadowMargin, main.width() + 2 * KTShadowMargin,
@@ -440,8 +497,18 @@ void KTEdgeWindowController::save()
 {
     DataModel *m = model();
     KTDocument *d = document();
-    if (m_contentView)
-        m_contentView->commitEditing();
+    if (KTContentView *view = heldContentView())
+        view->commitEditing();
+    saveNote();
+    // Then what the content keeps of its own (and the note, when the save above failed).
+    if (m_providedView)
+        m_providedView->save();
+}
+
+void KTEdgeWindowController::saveNote()
+{
+    DataModel *m = model();
+    KTDocument *d = document();
     if (!m || !d || !m->isDirty())
         return;
     if (saveHandler()) {
@@ -461,23 +528,33 @@ void KTEdgeWindowController::save()
 void KTEdgeWindowController::expandWithoutMakingKeyWindow(bool withoutKey)
 {
     DataModel *m = model();
-    if (!m || !m_headerWindow || m->isExpanded() || m_isAnimating)
+    if (!m || !m_headerWindow)
+        return;
+    // A snapshot exists while an animation runs or the note is unfolded: it returns to its place.
+    if (m_animationWindow) {
+        springBackExpand();
+        return;
+    }
+    if (m->isExpanded() && !m_isAnimating)
         return;
     UpdateBatch batch;
-    // Straight to the unfolded place; the fold animation takes this road in steps.
-    m->setHeaderPosition(m->headerPositionFromHeaderOrigin(m->expandedHeaderOrigin()));
-    m->setExpanded(true);
-    updateContentWindow(true);
-    m_headerWindow->setAlphaValue(1);
-    m_contentWindow->orderFront();
-    m_headerWindow->orderFront();
-    updateHeaderWindow();
-    updateWindowLevel();
-    if (!withoutKey) {
-        m_contentWindow->makeKeyWindow();
-        if (m_contentView)
-            m_contentView->takeFocus();
+    if (!m_contentWindow) {
+        updateContentWindow(true);
+        if (!m_contentWindow)
+            return; // the content could not be made (it told the user): the note stays folded
     }
+    setIsAnimating(true);
+    m->setExpanded(true);
+    m_contentWindow->updateLayout();
+    m_contentWindow->setAlphaValue(0);
+    if (!m_animationWindow) {
+        updateAnimatingWindow(true);
+        showAnimationWindow(true);
+    }
+    CollapseAnimation &a = newCollapseAnimation(false, m->headerOriginWhenCollapsed(), m->expandedHeaderOrigin());
+    a.setAvoidMakingKeyWindow(withoutKey);
+    collapseAnimation(a, 0);
+    startOnNextTurn();
 }
 
 void KTEdgeWindowController::collapse()
@@ -485,21 +562,38 @@ void KTEdgeWindowController::collapse()
     DataModel *m = model();
     if (!m || !m_headerWindow || !m->isExpanded())
         return;
-    if (m_isAnimating) {
-        m_collapseWhenExpanded = true;
+    m_collapseTimer.stop();
+    if (m->isDirty()) {
+        // Saved first (a failed save leaves the note dirty for the next try), then folded from a
+        // fresh picture, without a second save: a save that keeps failing cannot make this recurse.
+        save();
+        if (m_isAnimating) {
+            m_collapseWhenExpanded = true;
+            return;
+        }
+        refreshAnimatingWindow();
+    }
+    performCollapse();
+}
+
+void KTEdgeWindowController::performCollapse()
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    if (m_excessHeight > 0) {
+        springBackCollapse();
         return;
     }
-    m_collapseTimer.stop();
-    save();
     UpdateBatch batch;
-    m->setExpanded(false);
-    dropAnimationWindow();
-    dropContentWindow();
-    unloadNib();
-    m_headerWindow->setAlphaValue(1);
-    updateLayout();
-    updateHeaderWindow();
-    updateWindowLevel();
+    // The fold shows the content as it is now, not as it was when the note unfolded.
+    if (m_contentWindow && !m_animationWindow)
+        updateAnimatingWindow(false);
+    else if (m_contentWindow && !m_isAnimating)
+        refreshAnimatingWindow();
+    setIsAnimating(true);
+    newCollapseAnimation(true, m->floatingHeaderOriginFromHeaderPosition(), m->headerOriginWhenCollapsed());
+    startOnNextTurn();
 }
 
 void KTEdgeWindowController::collapeWithRefreshing()
@@ -508,8 +602,169 @@ void KTEdgeWindowController::collapeWithRefreshing()
         m_collapseWhenExpanded = true;
         return;
     }
-    updateAnimatingWindow(false);
+    refreshAnimatingWindow();
     collapse();
+}
+
+void KTEdgeWindowController::refreshAnimatingWindow()
+{
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+        snapshot->refreshImage(m_contentWindow ? m_contentWindow->image() : QImage());
+}
+
+Point KTEdgeWindowController::springBackStartPoint()
+{
+    DataModel *m = model();
+    const Point e = m->expandedHeaderOrigin();
+    const Point h = m->headerOrigin();
+    const double x = m_excessHeight;
+    switch (m->anchor()) {
+    case KTAnchorBottom: return {h.x, e.y - x};
+    case KTAnchorTop: return {h.x, e.y + x};
+    case KTAnchorLeft: return {e.x - x, h.y};
+    case KTAnchorRight: return {e.x + x, h.y};
+    default: return {};
+    }
+}
+
+void KTEdgeWindowController::springBackExpand()
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    UpdateBatch batch;
+    if (!m_animationWindow)
+        updateAnimatingWindow(false);
+    setIsAnimating(true);
+    const Point start = springBackStartPoint();
+    CollapseAnimation &a = newCollapseAnimation(false, start, m->expandedHeaderOrigin());
+    collapseAnimation(a, 0);
+    a.startAnimation();
+}
+
+void KTEdgeWindowController::springBackCollapse()
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    UpdateBatch batch;
+    setIsAnimating(true);
+    const Point start = springBackStartPoint();
+    CollapseAnimation &a = newCollapseAnimation(true, start, m->headerOriginWhenCollapsed());
+    collapseAnimation(a, 0);
+    startOnNextTurn();
+}
+
+void KTEdgeWindowController::shrink()
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    const Point s = m->expandedHeaderOriginForShrinking();
+    const double d = m_stickDif;
+    Point end;
+    switch (m->anchor()) {
+    case KTAnchorBottom: end = {s.x, s.y - d}; break;
+    case KTAnchorTop: end = {s.x, s.y + d}; break;
+    case KTAnchorLeft: end = {s.x - d, s.y}; break;
+    case KTAnchorRight: end = {s.x + d, s.y}; break;
+    default: break;
+    }
+    setIsAnimating(true);
+    retire(std::move(m_shrinkAnimation));
+    ++m_generation;
+    m_endTimer.stop();
+    m_shrinkAnimation = std::make_unique<ShrinkAnimation>(this);
+    m_shrinkAnimation->setStartPoint(s);
+    m_shrinkAnimation->setEndPoint(end);
+    m_shrinkAnimation->setDuration(0.1);
+    m_shrinkAnimation->startAnimation();
+    m->setExpanded(true);
+    m->setDetached(false);
+    m_sticky = false;
+}
+
+CollapseAnimation &KTEdgeWindowController::newCollapseAnimation(bool isCollapse, Point start, Point end)
+{
+    // The old animation goes quiet; a pending end of any earlier animation is no longer ours.
+    retire(std::move(m_animation));
+    ++m_generation;
+    m_endTimer.stop();
+    m_startTimer.stop();
+    m_animation = std::make_unique<CollapseAnimation>(this);
+    m_animation->setIsCollapse(isCollapse);
+    m_animation->setStartPoint(start);
+    m_animation->setEndPoint(end);
+    m_animation->setDuration(platform::UserDefaults::standard().doubleForKey(QStringLiteral("KTFoldAnimationSpeed")));
+    return *m_animation;
+}
+
+template <class A> void KTEdgeWindowController::retire(std::unique_ptr<A> animation)
+{
+    if (!animation)
+        return;
+    animation->setDelegate(nullptr);
+    animation->stopAnimation();
+    // It may be inside one of its own frames.
+    animation.release()->deleteLater();
+}
+
+void KTEdgeWindowController::startOnNextTurn()
+{
+    m_startTimer.start(0, [this] {
+        if (m_animation)
+            m_animation->startAnimation();
+    });
+}
+
+Point KTEdgeWindowController::clampedOrigin(Point p)
+{
+    // While unfolded the content keeps inside the screen: what lies beyond is the excess height.
+    DataModel *m = model();
+    const Theme *theme = m->theme();
+    const Rect f = m->screen().frame();
+    const platform::Size c = m->contentSize();
+    const double t = m->headerHeight();
+    m_excessHeight = 0;
+    if (!theme)
+        return p;
+    switch (m->anchor()) {
+    case KTAnchorBottom: {
+        const double lowest = f.y() + c.height - theme->descenderForBottom();
+        m_excessHeight = std::max(0.0, lowest - p.y);
+        p.y = std::max(p.y, lowest);
+        break;
+    }
+    case KTAnchorTop: {
+        const double highest = f.y() + f.height() - c.height - t + theme->descenderForTop();
+        m_excessHeight = std::max(0.0, p.y - highest);
+        p.y = std::min(p.y, highest);
+        break;
+    }
+    case KTAnchorLeft: {
+        const double leftmost = f.x() + c.width - theme->descenderForLeft();
+        m_excessHeight = std::max(0.0, leftmost - p.x);
+        p.x = std::max(p.x, leftmost);
+        break;
+    }
+    case KTAnchorRight: {
+        const double rightmost = f.x() + f.width() - c.width - t + theme->descenderForRight();
+        m_excessHeight = std::max(0.0, p.x - rightmost);
+        p.x = std::min(p.x, rightmost);
+        break;
+    }
+    default: break;
+    }
+    return p;
+}
+
+void KTEdgeWindowController::moveTabTo(Point origin)
+{
+    DataModel *m = model();
+    m->setHeaderPosition(m->headerPositionFromHeaderOrigin(clampedOrigin(origin)));
+    updateLayout();
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+        snapshot->origamiLayer()->setHeight(std::max(0.0, snapshot->origamiLayer()->extent() - m_excessHeight));
 }
 
 void KTEdgeWindowController::hide()
@@ -522,7 +777,18 @@ void KTEdgeWindowController::hide()
 
 void KTEdgeWindowController::unhide()
 {
-    if (m_headerWindow)
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    // A tab that does not float on top comes back over the other windows, then settles among them.
+    if (platform::UserDefaults::standard().integerForKey(QStringLiteral("KTFloatOnTop")) == 0) {
+        m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
+        m_levelTimer.start(kUnhideLevelDelay, [this] {
+            if (m_headerWindow)
+                m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
+        });
+    }
+    if (!m->isExpanded() && !m_isAnimating)
         m_headerWindow->unhideWithAnimation();
 }
 
@@ -564,17 +830,111 @@ void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
 
 void KTEdgeWindowController::collapseAnimation(CollapseAnimation &animation, double value)
 {
-    (void)animation;
-    (void)value;
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    UpdateBatch batch;
+    const double p = float(value);
+    const Point a = animation.startPoint();
+    const Point b = animation.endPoint();
+    Point at{a.x * (1 - p) + b.x * p, a.y * (1 - p) + b.y * p};
+    // Motion along the edge is the fold layer's; the windows stay at the fold's fixed end.
+    const Point fixed = animation.isCollapse() ? a : b;
+    QTransform shift;
+    if (KTIsVerticalAnchor(m->anchor())) {
+        shift = QTransform::fromTranslate(at.x - fixed.x, 0);
+        at.x = fixed.x;
+    } else {
+        shift = QTransform::fromTranslate(0, at.y - fixed.y);
+        at.y = fixed.y;
+    }
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+        snapshot->origamiLayer()->setAffineTransform(shift);
+    moveTabTo(at);
+    if (m_animationWindow)
+        m_animationWindow->update();
 }
 
 void KTEdgeWindowController::shrinkAnimation(ShrinkAnimation &animation, double value)
 {
-    (void)animation;
-    (void)value;
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    UpdateBatch batch;
+    const double p = float(value);
+    const Point a = animation.startPoint();
+    const Point b = animation.endPoint();
+    const Point at{a.x + (b.x - a.x) * p, a.y + (b.y - a.y) * p};
+    switch (m->anchor()) {
+    case KTAnchorTop: m_stickDif = b.y - at.y; break;
+    case KTAnchorRight: m_stickDif = b.x - at.x; break;
+    case KTAnchorBottom: m_stickDif = at.y - b.y; break;
+    case KTAnchorLeft: m_stickDif = at.x - b.x; break;
+    default: break;
+    }
+    moveTabTo(at);
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+        snapshot->origamiLayer()->expandWith(m_stickDif, false, false);
+    if (m_animationWindow)
+        m_animationWindow->update();
 }
 
 void KTEdgeWindowController::animationDidEnd(platform::Animation &animation)
 {
-    (void)animation;
+    // Only the current animation's end counts; the windows settle a moment later.
+    const bool isFold = &animation == m_animation.get();
+    if (!isFold && &animation != m_shrinkAnimation.get())
+        return;
+    const bool collapsing = isFold && m_animation->isCollapse();
+    const bool avoidKey = isFold && m_animation->avoidMakingKeyWindow();
+    const unsigned generation = m_generation;
+    m_endTimer.start(kEndDelay, [this, generation, isFold, collapsing, avoidKey] {
+        if (generation == m_generation)
+            finishAnimation(isFold, collapsing, avoidKey);
+    });
+}
+
+void KTEdgeWindowController::finishAnimation(bool isFold, bool collapsing, bool avoidKey)
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    {
+        UpdateBatch batch;
+        if (isFold && collapsing) {
+            unloadNib();
+            dropAnimationWindow();
+            dropContentWindow();
+            m->setExpanded(false);
+            m->setDetached(false);
+            m_excessHeight = 0;
+            updateWindowLevel();
+            if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTAutoHide")))
+                m_headerWindow->hideWithAnimation();
+            else
+                updateWindowLevel();
+        } else if (isFold) {
+            m->setExpanded(true);
+            m->setDetached(false);
+        }
+        updateLayout();
+        if (m_contentWindow)
+            m_contentWindow->updateLayout();
+        m_headerWindow->updateLayout();
+        setIsAnimating(false);
+        if (isFold)
+            retire(std::move(m_animation));
+        else
+            retire(std::move(m_shrinkAnimation));
+    }
+    if (isFold && !collapsing && !avoidKey && m_contentWindow) {
+        m_contentWindow->makeKeyWindow();
+        if (KTContentView *view = heldContentView())
+            view->takeFocus();
+    }
+    if (m_collapseWhenExpanded) {
+        m_collapseWhenExpanded = false;
+        if (m->isExpanded())
+            collapeWithRefreshing();
+    }
 }

@@ -59,7 +59,10 @@ public:
     /// The content view, built on first use by loadNib(); null when the subclass builds none.
     [[nodiscard]] KTContentView *contentView();
     void setContentView(std::unique_ptr<KTContentView> view);
-    [[nodiscard]] KTContentView *heldContentView() const { return m_contentView.get(); }
+    [[nodiscard]] KTContentView *heldContentView() const
+    {
+        return m_providedView ? (m_providedWidget ? m_providedView : nullptr) : m_contentView.get();
+    }
     virtual void loadNib() {}
     /// Drops the content view (the end of a fold).
     virtual void unloadNib();
@@ -75,6 +78,11 @@ public:
     using AnimationWindowFactory =
         std::function<platform::EdgeWindow *(KTEdgeWindowController &controller, const QImage &picture, bool startFolded)>;
     static void setAnimationWindowFactory(AnimationWindowFactory factory);
+    /// Makes the controller of what an unfolded note shows (the note editor); the application
+    /// installs it. What it makes must be a KTContentView; none: the subclass's own content.
+    using ContentControllerFactory = std::function<std::unique_ptr<KTWindowController>(KTDocument &document)>;
+    static void setContentControllerFactory(ContentControllerFactory factory);
+    [[nodiscard]] KTWindowController *contentController() const override { return m_contentController.get(); }
     /// Shows the snapshot window in place of the tab and content, or the other way round.
     void showAnimationWindow(bool show);
 
@@ -118,6 +126,13 @@ public:
     void expandWithoutMakingKeyWindow(bool withoutKey) override;
     void collapse() override;
     void collapeWithRefreshing() override;
+    /// Return a note pushed past the screen's end to its unfolded place, or fold it from there.
+    void springBackExpand();
+    void springBackCollapse();
+    /// Pulls a note held near its edge back to its unfolded place.
+    void shrink();
+    [[nodiscard]] double excessHeight() const { return m_excessHeight; }
+    [[nodiscard]] CollapseAnimation *runningAnimation() const { return m_animation.get(); }
     void hide() override;
     void unhide() override;
     void close() override;
@@ -153,12 +168,27 @@ protected:
     std::unique_ptr<CollapseAnimation> m_animation;
     std::unique_ptr<ShrinkAnimation> m_shrinkAnimation;
     platform::Timer m_collapseTimer;
+    platform::Timer m_startTimer;
+    platform::Timer m_endTimer;
+    /// Counts the animations started: an end that arrives after a newer one started is ignored.
+    unsigned m_generation = 0;
     platform::Timer m_levelTimer;
     platform::Timer m_bubbleCloseTimer;
     bool m_collapseWhenExpanded = false;
     double m_excessHeight = 0;
 
 private:
+    void performCollapse();
+    void saveNote();
+    void refreshAnimatingWindow();
+    [[nodiscard]] platform::Point springBackStartPoint();
+    CollapseAnimation &newCollapseAnimation(bool isCollapse, platform::Point start, platform::Point end);
+    template <class A> static void retire(std::unique_ptr<A> animation);
+    void startOnNextTurn();
+    /// `p` kept where the content stays on the screen; sets the excess height.
+    [[nodiscard]] platform::Point clampedOrigin(platform::Point p);
+    void moveTabTo(platform::Point origin);
+    void finishAnimation(bool isFold, bool collapsing, bool avoidKey);
     void takeDownWindows();
     void dropContentWindow();
     void dropAnimationWindow();
@@ -167,6 +197,10 @@ private:
     QPointer<ContentWindow> m_contentWindow;
     QPointer<platform::EdgeWindow> m_animationWindow;
     std::unique_ptr<KTContentView> m_contentView;
+    // The hosted controller and its view, which owns its widget; the widget while it is shown.
+    std::unique_ptr<KTWindowController> m_contentController;
+    KTContentView *m_providedView = nullptr;
+    QPointer<QWidget> m_providedWidget;
     /// The content view's widget while it is held.
     [[nodiscard]] QWidget *contentWidget() const;
     bool m_isAnimating = false;

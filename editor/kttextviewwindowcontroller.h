@@ -51,12 +51,12 @@ public:
     void unloadNib();
     /// Reads the note file anew and prepares the editor for the content window; null (after an
     /// alert) when the file cannot be read, in which case the note stays folded.
-    QWidget *generateContentView();
+    QWidget *generateContentView() override;
     /// The content window went away (null) or came: without one there is no text view.
-    void setContentWindow(QWidget *window);
+    void setContentWindow(QWidget *window) override;
 
     /// Writes the nine text-checking settings while the editor is loaded, then saves a dirty note.
-    void save();
+    void save() override;
 
     // KTContentView
     [[nodiscard]] QWidget *contentWidget() override { return contentView(); }

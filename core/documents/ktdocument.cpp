@@ -94,7 +94,10 @@ platform::AttributedString KTDocument::currentText() const
 
 KTTextViewWindowControllerBase *KTDocument::textController() const
 {
-    return dynamic_cast<KTTextViewWindowControllerBase *>(m_windowController.get());
+    KTWindowController *controller = m_windowController.get();
+    if (auto *text = dynamic_cast<KTTextViewWindowControllerBase *>(controller))
+        return text;
+    return controller ? dynamic_cast<KTTextViewWindowControllerBase *>(controller->contentController()) : nullptr;
 }
 
 void KTDocument::makeWindowControllers()

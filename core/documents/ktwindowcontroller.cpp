@@ -11,3 +11,15 @@ KTDocument *KTWindowController::document() const
 {
     return m_document.data();
 }
+
+void KTWindowController::updateLayout()
+{
+    if (m_host)
+        m_host->updateLayout();
+}
+
+void KTWindowController::updateHeaderWindow()
+{
+    if (m_host)
+        m_host->updateHeaderWindow();
+}

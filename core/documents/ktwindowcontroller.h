@@ -37,15 +37,23 @@ public:
     virtual void collapeWithRefreshing() {}
     virtual void hide() {}
     virtual void unhide() {}
-    virtual void updateLayout() {}
+    virtual void updateLayout();
     virtual void scaleChanged() {}
     /// Lays out and redraws the tab.
-    virtual void updateHeaderWindow() {}
+    virtual void updateHeaderWindow();
     /// Takes every window of the note down.
     virtual void close() {}
 
+    /// The controller of what the unfolded note shows, when this one hosts another (the edge
+    /// windows host the note editor); the document reaches the text through it.
+    [[nodiscard]] virtual KTWindowController *contentController() const { return nullptr; }
+    /// The controller hosting this one: layout and tab requests of a hosted controller go there.
+    [[nodiscard]] KTWindowController *hostController() const { return m_host; }
+    void setHostController(KTWindowController *host) { m_host = host; }
+
 private:
     QPointer<KTDocument> m_document;
+    KTWindowController *m_host = nullptr;
 };
 
 /// The controller of a text note: it may hold a text view with newer text than the model.

@@ -23,6 +23,14 @@ public:
     /// Puts what the user changed into the model, before the content window closes or the note saves.
     virtual void commitEditing() = 0;
 
+    /// Readies the view for a new content window as the note unfolds (a note editor reads its file
+    /// anew); null when it cannot, and the note stays folded.
+    [[nodiscard]] virtual QWidget *generateContentView() { return contentWidget(); }
+    /// The content window came, or went (null): a view that owns its widget takes it down then.
+    virtual void setContentWindow(QWidget *window) { (void)window; }
+    /// Saves what it keeps besides the note (settings of its own) and the note when dirty.
+    virtual void save() {}
+
 protected:
     KTContentView() = default;
     KTContentView(const KTContentView &) = default;

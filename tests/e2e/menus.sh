@@ -12,6 +12,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-menus-XXXXXX")
 pid="" tray_pid="" other_pid=""
 cleanup() {
   for p in $pid $other_pid $tray_pid; do kill -TERM "$p" 2>/dev/null || true; done
+  # Skiffpane saves its unfolded notes and settings as it quits: the folder goes after it.
+  [ -z "$pid" ] || skp_wait_gone "$pid" 10 || kill -KILL "$pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -96,10 +98,11 @@ grep -q '"expanded"' $(find "$HOME" -name '*.rtf' -newer "$work/start" | head -1
   || grep -q 'doccomm' $(find "$HOME" -name '*.rtf' -newer "$work/start" | head -1) \
   || skp_fail "the new note carries no state"
 
-# A click on the bottom edge after resting there for the click delay.
+# A click on the bottom edge after resting there for the click delay, beside the new note, which
+# stands unfolded at the middle of that edge.
 read -r width height < <(xdotool getdisplaygeometry)
 before=$(notes)
-xdotool mousemove $((width / 2)) $((height - 1))
+xdotool mousemove $((width / 4)) $((height - 1))
 sleep 0.8
 xdotool click 1
 for _ in $(seq 50); do [ "$(notes)" -gt "$before" ] && break; sleep 0.1; done

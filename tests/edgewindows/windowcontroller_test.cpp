@@ -48,6 +48,12 @@ protected:
         return c;
     }
     static void drainDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    /// Runs `seconds` of virtual time in frame-sized steps: an animation and its end settle.
+    void settle(double seconds = 0.3)
+    {
+        for (double t = 0; t < seconds; t += 1.0 / 120)
+            clock.advance(1.0 / 120);
+    }
     int saves = 0;
 };
 } // namespace
@@ -68,6 +74,7 @@ TEST_F(ControllerTest, FoldedNoteHasOnlyItsTabAndAClickUnfoldsIt)
     EXPECT_EQ(tab.height(), 30);
 
     c->expandWithoutMakingKeyWindow(true);
+    settle();
     ContentWindow *content = c->contentWindow();
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(doc->model()->isExpanded());
@@ -79,6 +86,7 @@ TEST_F(ControllerTest, FoldedNoteHasOnlyItsTabAndAClickUnfoldsIt)
     EXPECT_EQ(platform::UpdateBatch::depth(), 0);
 
     c->collapse();
+    settle();
     EXPECT_EQ(c->contentWindow(), nullptr);
     EXPECT_FALSE(doc->model()->isExpanded());
     EXPECT_EQ(c->headerWindow()->frame(), tab) << "back on its edge";
@@ -231,6 +239,7 @@ TEST_F(ControllerTest, ContentViewIsBuiltOnUnfoldHostedAndDroppedAfterTheFold)
     c.showWindows();
     EXPECT_EQ(c.loads, 0) << "a folded note builds no content";
     c.expandWithoutMakingKeyWindow(true);
+    settle();
     ASSERT_NE(c.heldContentView(), nullptr);
     QWidget *widget = c.heldContentView()->contentWidget();
     EXPECT_EQ(widget->parentWidget(), c.contentWindow());
@@ -240,9 +249,11 @@ TEST_F(ControllerTest, ContentViewIsBuiltOnUnfoldHostedAndDroppedAfterTheFold)
     c.collapse();
     EXPECT_EQ(c.commits, 1) << "the content's edits reach the model before the save";
     EXPECT_EQ(saves, 1);
+    settle();
     EXPECT_EQ(c.heldContentView(), nullptr);
     QCoreApplication::sendPostedEvents();
     c.expand();
+    settle();
     EXPECT_EQ(c.loads, 2);
     c.close();
     QCoreApplication::sendPostedEvents();
