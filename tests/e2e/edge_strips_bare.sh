@@ -10,6 +10,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-strips-XXXXXX")
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true
+  # Skiffpane saves its unfolded notes and settings as it quits: the folder goes after it.
+  [ -z "$pid" ] || skp_wait_gone "$pid" 10 || kill -KILL "$pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
