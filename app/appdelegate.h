@@ -12,6 +12,7 @@
 #include "app/welcomewindowcontroller.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
+#include "preferences/base/applicationactions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class EdgeChooser;
 class KTEdgeClickManager;
 class KTEdgeDocumentController;
 class QSystemTrayIcon;
@@ -45,7 +47,8 @@ struct AppDelegateOptions {
     std::function<int(const QString &message, const QString &informative, const QStringList &buttons)> ask;
 };
 
-class AppDelegate : public QObject
+/// Registered as the shared ApplicationActions while it lives.
+class AppDelegate : public QObject, public ApplicationActions
 {
     Q_OBJECT
 public:
@@ -73,12 +76,20 @@ public:
 
     // The delegate's actions.
     /// Re-reads the shortcut settings (the Key Binding pane calls it after each change).
-    void updateGlobalShortcut();
+    void updateGlobalShortcut() override;
     /// A new empty note at "KTDefaultNewNoteAnchor"'s edge, next to the pointer.
-    void addNewNote();
-    void bringToFront();
+    void addNewNote() override;
+    void bringToFront() override;
     /// Activates us, then unfolds or folds all.
-    void expandAll();
+    void expandAll() override;
+    /// One edge chooser at a time: asked again while one is shown, that one stays.
+    void chooseEdges(std::function<void()> finished) override;
+    void updateEdgeStrips() override;
+    void updateStatusIcon() override;
+    /// The edge chooser being shown; null when none is.
+    [[nodiscard]] EdgeChooser *edgeChooser() const { return m_edgeChooser.get(); }
+    /// The tray icon; null without a tray.
+    [[nodiscard]] QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     void expandAllWithoutActivating();
     void showPreferences();
     /// While another program fills the screen, every window of ours leaves it; afterwards exactly
@@ -100,6 +111,7 @@ private:
     std::unique_ptr<ShortcutMonitor> m_shortcuts;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<KTEdgeClickManager> m_edgeClick;
+    std::unique_ptr<EdgeChooser> m_edgeChooser;
     QPointer<WelcomeWindowController> m_welcome;
     QTimer m_screenChange;
     std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
