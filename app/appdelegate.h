@@ -13,6 +13,7 @@
 #include "editor/ktsearchwindow.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
+#include "preferences/base/applicationactions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class EdgeChooser;
 class KTEdgeClickManager;
 class KTEdgeDocumentController;
 class QSystemTrayIcon;
@@ -46,7 +48,8 @@ struct AppDelegateOptions {
     std::function<int(const QString &message, const QString &informative, const QStringList &buttons)> ask;
 };
 
-class AppDelegate : public QObject
+/// Registered as the shared ApplicationActions while it lives.
+class AppDelegate : public QObject, public ApplicationActions
 {
     Q_OBJECT
 public:
@@ -74,12 +77,20 @@ public:
 
     // The delegate's actions.
     /// Re-reads the shortcut settings (the Key Binding pane calls it after each change).
-    void updateGlobalShortcut();
+    void updateGlobalShortcut() override;
     /// A new empty note at "KTDefaultNewNoteAnchor"'s edge, next to the pointer.
-    void addNewNote();
-    void bringToFront();
+    void addNewNote() override;
+    void bringToFront() override;
     /// Activates us, then unfolds or folds all.
-    void expandAll();
+    void expandAll() override;
+    /// One edge chooser at a time: asked again while one is shown, that one stays.
+    void chooseEdges(std::function<void()> finished) override;
+    void updateEdgeStrips() override;
+    void updateStatusIcon() override;
+    /// The edge chooser being shown; null when none is.
+    [[nodiscard]] EdgeChooser *edgeChooser() const { return m_edgeChooser.get(); }
+    /// The tray icon; null without a tray.
+    [[nodiscard]] QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     void expandAllWithoutActivating();
     /// The Find Notes panel, centred on the screen (the one already open, if any).
     void openFindPanel();
@@ -104,6 +115,7 @@ private:
     std::unique_ptr<ShortcutMonitor> m_shortcuts;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<KTEdgeClickManager> m_edgeClick;
+    std::unique_ptr<EdgeChooser> m_edgeChooser;
     QPointer<WelcomeWindowController> m_welcome;
     QPointer<KTSearchWindow> m_findPanel;
     QTimer m_screenChange;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -31,12 +32,25 @@ constexpr int SetAsDefaultTag = -1;
 // One notch of a mouse wheel (120 eighths of a degree) with Ctrl held changes the zoom by this.
 constexpr double WheelStep = 0.1;
 
+// QGraphicsTextItem outlines itself with a dashed frame while it has focus or is selected: a note's
+// text is the whole view, so that frame is noise around the first line.
+class NoteTextItem final : public QGraphicsTextItem
+{
+public:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        QStyleOptionGraphicsItem plain(*option);
+        plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+        QGraphicsTextItem::paint(painter, &plain, widget);
+    }
+};
+
 } // namespace
 
 ZoomTextView::ZoomTextView(QWidget *parent)
     : QGraphicsView(parent)
     , m_scene(new QGraphicsScene(this))
-    , m_item(new QGraphicsTextItem)
+    , m_item(new NoteTextItem)
     , m_reloadTimer(new QTimer(this))
 {
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
