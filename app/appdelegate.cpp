@@ -2,6 +2,7 @@
 #include "app/appdelegate.h"
 
 #include "app/shortcutmonitor.h"
+#include "app/statusicon.h"
 #include "app/statusmenu.h"
 #include "app/welcomewindowcontroller.h"
 #include "core/base/corelog.h"
@@ -10,6 +11,7 @@
 #include "core/ktapplication.h"
 #include "edgewindows/contentwindow.h"
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
+#include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 #include "edgewindows/headerwindow.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "editor/graphicresizabletextview.h"
@@ -83,7 +85,7 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     , m_options(std::move(options))
 {
     StatusMenuActions menuActions;
-    menuActions.findNotes = [this] { m_documents.findNotes(QString()); };
+    menuActions.findNotes = [this] { openFindPanel(); };
     menuActions.bringToFront = [this] { bringToFront(); };
     menuActions.expandAll = [this] { expandAll(); };
     menuActions.newNote = [this] { m_documents.newDocument(); };
@@ -98,6 +100,7 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     };
     m_statusMenu = std::make_unique<StatusMenu>(std::move(menuActions), &m_documents);
     m_shortcuts = std::make_unique<ShortcutMonitor>(shortcutActions(), std::move(m_options.globalShortcuts));
+    ApplicationActions::setShared(this);
 
     // A burst of screen changes realigns the notes once.
     m_screenChange.setSingleShot(true);
@@ -116,9 +119,31 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
 }
 
+void AppDelegate::openFindPanel()
+{
+    if (!m_findPanel || m_findPanel->isEnding()) {
+        // A picked match unfolds its note.
+        KTSearchWindow::setOpenNoteHandler([](KTDocument &document) { document.expand(); });
+        m_findPanel = KTSearchWindow::openSearchWindow(true, QRect(0, 0, 300, 30));
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_findPanel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_findPanel->move(frame.topLeft());
+    }
+    m_findPanel->raise();
+    m_findPanel->activateWindow();
+    m_findPanel->searchBox()->setFocus();
+}
+
 AppDelegate::~AppDelegate()
 {
+    if (ApplicationActions::shared() == this)
+        ApplicationActions::setShared(nullptr);
+    m_edgeChooser.reset();
     m_edgeClick.reset();
+    if (m_findPanel)
+        delete m_findPanel.data();
     if (m_welcome)
         delete m_welcome.data();
 }
@@ -128,7 +153,7 @@ ShortcutActions AppDelegate::shortcutActions()
     ShortcutActions actions;
     actions.bringToFront = [this] { bringToFront(); };
     actions.expandAllWithoutActivating = [this] { expandAllWithoutActivating(); };
-    actions.openFindPanel = [this] { m_documents.findNotes(QString()); };
+    actions.openFindPanel = [this] { openFindPanel(); };
     actions.addNewNote = [this] { addNewNote(); };
     actions.noteWindowHasFocus = [this] { return focusedNote(m_documents) != nullptr; };
     actions.sendToFocusedNote = [this](const char *action) {
@@ -155,7 +180,8 @@ ShortcutActions AppDelegate::shortcutActions()
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
+        m_tray = std::make_unique<QSystemTrayIcon>();
+        updateStatusIcon();
         m_tray->setToolTip(OVManager().displayName());
         m_tray->setContextMenu(m_statusMenu->menu());
         // A left click opens the same menu (the tray shows the context menu on a right click).
@@ -186,6 +212,34 @@ void AppDelegate::applicationDidFinishLaunching()
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();
     });
+}
+
+void AppDelegate::chooseEdges(std::function<void()> finished)
+{
+    if (m_edgeChooser)
+        return;
+    m_edgeChooser = std::make_unique<EdgeChooser>([this, finished = std::move(finished)] {
+        updateEdgeStrips();
+        if (finished)
+            finished();
+        // Not inside the chooser's own call.
+        QMetaObject::invokeMethod(this, [this] { m_edgeChooser.reset(); }, Qt::QueuedConnection);
+    });
+    m_edgeChooser->show();
+}
+
+void AppDelegate::updateEdgeStrips()
+{
+    if (m_edgeClick)
+        m_edgeClick->screenUpdated();
+}
+
+void AppDelegate::updateStatusIcon()
+{
+    if (!m_tray)
+        return;
+    QIcon icon = StatusIcon::make(defaults().boolForKey(QStringLiteral("KTMiniMenuIcon")));
+    m_tray->setIcon(icon.isNull() ? qApp->windowIcon() : icon);
 }
 
 void AppDelegate::firstRun()

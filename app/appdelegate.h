@@ -10,8 +10,10 @@
 // the program is started again, and the edges and shortcuts still reach the notes.
 
 #include "app/welcomewindowcontroller.h"
+#include "editor/ktsearchwindow.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
+#include "preferences/base/applicationactions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class EdgeChooser;
 class KTEdgeClickManager;
 class KTEdgeDocumentController;
 class QSystemTrayIcon;
@@ -45,7 +48,8 @@ struct AppDelegateOptions {
     std::function<int(const QString &message, const QString &informative, const QStringList &buttons)> ask;
 };
 
-class AppDelegate : public QObject
+/// Registered as the shared ApplicationActions while it lives.
+class AppDelegate : public QObject, public ApplicationActions
 {
     Q_OBJECT
 public:
@@ -73,13 +77,24 @@ public:
 
     // The delegate's actions.
     /// Re-reads the shortcut settings (the Key Binding pane calls it after each change).
-    void updateGlobalShortcut();
+    void updateGlobalShortcut() override;
     /// A new empty note at "KTDefaultNewNoteAnchor"'s edge, next to the pointer.
-    void addNewNote();
-    void bringToFront();
+    void addNewNote() override;
+    void bringToFront() override;
     /// Activates us, then unfolds or folds all.
-    void expandAll();
+    void expandAll() override;
+    /// One edge chooser at a time: asked again while one is shown, that one stays.
+    void chooseEdges(std::function<void()> finished) override;
+    void updateEdgeStrips() override;
+    void updateStatusIcon() override;
+    /// The edge chooser being shown; null when none is.
+    [[nodiscard]] EdgeChooser *edgeChooser() const { return m_edgeChooser.get(); }
+    /// The tray icon; null without a tray.
+    [[nodiscard]] QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     void expandAllWithoutActivating();
+    /// The Find Notes panel, centred on the screen (the one already open, if any).
+    void openFindPanel();
+    [[nodiscard]] KTSearchWindow *findPanel() const { return m_findPanel; }
     void showPreferences();
     /// While another program fills the screen, every window of ours leaves it; afterwards exactly
     /// those that were shown come back (tabs that auto-hide had hidden stay hidden).
@@ -100,7 +115,9 @@ private:
     std::unique_ptr<ShortcutMonitor> m_shortcuts;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<KTEdgeClickManager> m_edgeClick;
+    std::unique_ptr<EdgeChooser> m_edgeChooser;
     QPointer<WelcomeWindowController> m_welcome;
+    QPointer<KTSearchWindow> m_findPanel;
     QTimer m_screenChange;
     std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
     QList<QPointer<QWidget>> m_hiddenForFullscreen;

@@ -15,6 +15,8 @@
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
+#include "editor/ktnotecontextmenu.h"
+#include "editor/ktrenameviewcontroller.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
@@ -22,11 +24,41 @@
 #include "platform/data/bundle.h"
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
+#include "themes/ui/thememanagerwindowcontroller.h"
 
+#include <QCursor>
+#include <QFileInfo>
+#include <QPointer>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
+
+namespace {
+
+// The rename field in a small window beside the tab; the window owns the renamer and goes with it.
+void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hooks)
+{
+    auto *popover = new KTRenameViewController;
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setWindowFlag(Qt::Tool);
+    popover->setWindowTitle(OVManager().displayName());
+    auto *renamer = new KTNoteRenamer(edge.document(), hooks);
+    QObject::connect(popover, &QObject::destroyed, [renamer] { delete renamer; });
+    QPointer<KTEdgeWindowController> guard(&edge);
+    renamer->finished = [popover, guard](bool renamed) {
+        if (renamed && guard)
+            guard->updateHeaderWindow();
+        popover->close();
+    };
+    popover->setDelegate(renamer);
+    popover->setFilename(QFileInfo(edge.document()->fileURL().toLocalFile()).completeBaseName());
+    popover->move(QCursor::pos());
+    popover->show();
+    popover->popoverDidShow();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -75,6 +107,24 @@ int main(int argc, char **argv)
         };
         return editor;
     });
+    // The note's context menu: the editor's items and the theme pickers, acting through the tab.
+    KTEdgeWindowController::setContextMenuFactory([](KTEdgeWindowController &edge) -> QMenu * {
+        auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
+        if (!editor)
+            return nullptr;
+        QPointer<KTEdgeWindowController> guard(&edge);
+        KTNoteMenuHooks hooks;
+        hooks.expand = [guard] { if (guard) guard->expand(); };
+        hooks.collapse = [guard] { if (guard) guard->collapse(); };
+        hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
+        hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
+        hooks.rename = [guard, hooks] {
+            if (!guard || !guard->document())
+                return;
+            showRenamePopover(*guard, hooks);
+        };
+        return KTNoteContextMenu::contextualMenu(*editor, hooks);
+    });
     SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
@@ -107,6 +157,7 @@ int main(int argc, char **argv)
     // The windows go before the services they read.
     KTDocument::setWindowControllerFactory({});
     KTEdgeWindowController::setContentControllerFactory({});
+    KTEdgeWindowController::setContextMenuFactory({});
     KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;

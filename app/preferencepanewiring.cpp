@@ -150,6 +150,8 @@ void connectPreferencePanes(PreferenceController &preferences, KTEdgeDocumentCon
             settings.boolValue(key) ? edge->hideDocuments() : edge->unhideDocuments();
         } else if (key == QLatin1String("KTNotesTransparency") || key == QLatin1String("KTNotesTransparencyCollapsed")) {
             edge->setTransparency(settings.floatValue(key));
+        } else if (key == QLatin1String("KTMiniMenuIcon")) {
+            app->updateStatusIcon();
         } else if (key == QLatin1String("KTMiniSKP")) {
             edge->toggleMiniTheme(settings.boolValue(key));
         } else if (key == QLatin1String("KTSKPThemeSelectedTag")) {

@@ -15,7 +15,9 @@
 #include "platform/windows/windowlevel.h"
 #include "themes/theme.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QSessionManager>
 
 #include <cmath>
@@ -44,6 +46,12 @@ KTEdgeWindowController::ContentControllerFactory &contentControllerFactory()
     return factory;
 }
 
+KTEdgeWindowController::ContextMenuFactory &contextMenuFactory()
+{
+    static KTEdgeWindowController::ContextMenuFactory factory;
+    return factory;
+}
+
 constexpr double kLevelDelay = 0.5;
 /// The windows settle this long after an animation's last frame.
 constexpr double kEndDelay = 0.15;
@@ -68,6 +76,28 @@ void KTEdgeWindowController::setContentControllerFactory(ContentControllerFactor
 void KTEdgeWindowController::setAnimationWindowFactory(AnimationWindowFactory factory)
 {
     animationWindowFactory() = std::move(factory);
+}
+
+void KTEdgeWindowController::setContextMenuFactory(ContextMenuFactory factory)
+{
+    contextMenuFactory() = std::move(factory);
+}
+
+QMenu *KTEdgeWindowController::contextualMenu()
+{
+    const ContextMenuFactory &factory = contextMenuFactory();
+    return factory ? factory(*this) : nullptr;
+}
+
+void KTEdgeWindowController::windowDraggingRightMouseDown(MovableView *view)
+{
+    (void)view;
+    QMenu *menu = contextualMenu();
+    if (!menu)
+        return;
+    // The menu may outlive this controller (Move to Trash closes the note from inside it).
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(QCursor::pos());
 }
 
 KTEdgeWindowController::KTEdgeWindowController(KTDocument *document)

@@ -82,6 +82,10 @@ public:
     /// installs it. What it makes must be a KTContentView; none: the subclass's own content.
     using ContentControllerFactory = std::function<std::unique_ptr<KTWindowController>(KTDocument &document)>;
     static void setContentControllerFactory(ContentControllerFactory factory);
+    /// Makes the note's context menu (owned by the caller); the application installs it, since the
+    /// menu's items belong to the editor and the theme views.
+    using ContextMenuFactory = std::function<QMenu *(KTEdgeWindowController &controller)>;
+    static void setContextMenuFactory(ContextMenuFactory factory);
     [[nodiscard]] KTWindowController *contentController() const override { return m_contentController.get(); }
     /// Shows the snapshot window in place of the tab and content, or the other way round.
     void showAnimationWindow(bool show);
@@ -138,7 +142,7 @@ public:
     void close() override;
 
     // Hooks of the subclasses.
-    [[nodiscard]] virtual QMenu *contextualMenu() { return nullptr; }
+    [[nodiscard]] virtual QMenu *contextualMenu();
     [[nodiscard]] virtual QWidget *viewControllerInPopover() { return nullptr; }
     [[nodiscard]] virtual int popoverAppearance() const { return 0; }
     [[nodiscard]] virtual bool insideVersionBrowser() const { return false; }
@@ -146,6 +150,7 @@ public:
     // MovableViewDelegate
     void windowDraggingMouseDown(MovableView *view) override;
     void windowDraggingMouseUp(MovableView *view) override;
+    void windowDraggingRightMouseDown(MovableView *view) override;
 
     // The fold's and the spring-back's frames and ends.
     void collapseAnimation(CollapseAnimation &animation, double value) override;

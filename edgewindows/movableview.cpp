@@ -96,12 +96,12 @@ void MovableView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods & Qt::ControlModifier) {
+    if (mods & Qt::MetaModifier) {
         m_contextualMenuMode = true;
         rightMouseDown(p);
         return;
     }
-    if ((mods & Qt::ShiftModifier) && (mods & Qt::AltModifier) && (mods & Qt::MetaModifier)) {
+    if ((mods & Qt::ShiftModifier) && (mods & Qt::AltModifier) && (mods & Qt::ControlModifier)) {
         // The mode is set first: the delegate may take this view's window down.
         m_contextualMenuMode = true;
         if (m_delegate)

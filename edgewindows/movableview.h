@@ -6,8 +6,8 @@
 // and when the press and each drag step happened, shows the resize cursor of its kind, notices a
 // resting pointer, and reports drags of files or text passing over it. It moves nothing itself.
 //
-// Modifier keys: Control is the Ctrl key, Option the Alt key and Command the Super (Meta) key, so
-// that the Control-click and the Shift-Option-Command-click (delete) can both be made.
+// Modifier keys map as the shortcut codec maps them: Command is Ctrl, Option is Alt and Control is
+// Super (Meta), so Control-click is Super-click and the delete click is Shift+Alt+Ctrl-click.
 
 #include "platform/base/geometry.h"
 #include "platform/windows/clock.h"

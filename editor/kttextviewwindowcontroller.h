@@ -105,6 +105,9 @@ public:
     /// The nine text-checking keys, in the order of TextCheckingSettings.
     static const QStringList &textCheckingKeys();
 
+    /// Expires with the controller: menus that outlive it check it before calling back.
+    [[nodiscard]] std::weak_ptr<void> lifetime() const { return m_lifetime; }
+
 private:
     void markDirty();
 
@@ -113,4 +116,5 @@ private:
     QPointer<QWidget> m_contentView;
     QPointer<KTNoteTextView> m_textView;
     QPointer<QWidget> m_contentWindow;
+    std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
 };

@@ -53,12 +53,23 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// The path with links resolved where it exists; otherwise cleaned.
+// The path with links resolved as far as it exists: the part below the deepest folder that
+// exists is appended cleaned, so a file not yet there is still placed behind a link.
 QString resolvedPath(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!existing.isEmpty()) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + u'/' + rest);
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash < 0)
+            break;
+        rest = rest.isEmpty() ? existing.mid(slash + 1) : existing.mid(slash + 1) + u'/' + rest;
+        existing = slash == 0 ? (existing.size() > 1 ? QStringLiteral("/") : QString()) : existing.left(slash);
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString localized(const QString &key)

@@ -117,6 +117,9 @@ public:
     void close() override;
     /// The file has gone: takes the windows down; a note is closed without saving.
     void deleteDocument();
+    /// As close(), but the file is written only when the note was edited: a file from outside the
+    /// notes folder that the user only looked at keeps its bytes.
+    void closeSavingOnlyEdits();
     /// Searches the note for `string` (ignoring case, accents and width), unfolding it when found.
     void findNotes(const QString &string);
     void preview() {}
@@ -154,6 +157,7 @@ private:
     std::optional<platform::Color> m_backgroundColor;
     QDateTime m_modificationDate;
     bool m_reverting = false;
+    bool m_saveOnlyEditsOnClose = false;
     bool m_shouldAddVersion = false;
     bool m_protectUnreadableFile = false;
     /// The text read from a file that could not be read in full; until the text differs, no write.

@@ -192,9 +192,18 @@ void KTDocument::close()
     const bool changedOutside = onDisk.isValid() && fileModificationDate().isValid() && onDisk != fileModificationDate();
     if (m_model && !m_model->isDirty() && changedOutside)
         qCInfo(lcDocuments).noquote() << QStringLiteral("not saving %1 on close: it changed on disk and has no edits").arg(fileURL().toLocalFile());
+    else if (m_saveOnlyEditsOnClose && !isDocumentEdited() && m_model && !m_model->isDirty())
+        qCInfo(lcDocuments).noquote() << QStringLiteral("not saving %1 on close: it has no edits").arg(fileURL().toLocalFile());
     else
         (void)save();
     platform::Document::close();
+}
+
+void KTDocument::closeSavingOnlyEdits()
+{
+    m_saveOnlyEditsOnClose = true;
+    close();
+    m_saveOnlyEditsOnClose = false;
 }
 
 void KTDocument::deleteDocument()

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/edgeclick/edgeclick.h"
 
+#include "edgewindows/base/edgewindowslog.h"
 #include "platform/data/userdefaults.h"
+#include "platform/graphics/image.h"
 #include "platform/text/rtfreader.h"
 #include "preferences/base/userdefaultskeys.h"
 
+#include "themes/theme.h"
+
 #include <QFileInfo>
+#include <QPainter>
 #include <QMimeData>
 #include <QUrl>
+
+#include <cmath>
 
 namespace EdgeClick {
 
@@ -144,6 +151,66 @@ QList<KTEdgeContents> contentsForDrop(const QMimeData &data)
         if (makesFolderItem(path))
             items.append(QStringList{QFileInfo(path).canonicalFilePath()});
     return items;
+}
+
+QImage imageRotated(const QImage &image, float degrees)
+{
+    if (std::fmod(degrees, 90.0f) != 0.0f)
+        qCWarning(lcEdgeWindows) << "This code has only been tested for multiples of 90 degrees. (TODO: test and remove this line)";
+    const float r = std::fmod(degrees, 360.0f);
+    if (r == 0.0f || image.isNull())
+        return image;
+    const int w = image.width();
+    const int h = image.height();
+    QSize size(w, h);
+    if (std::abs(r) == 90.0f || std::abs(r) == 270.0f)
+        size = QSize(h, w);
+    else if (std::abs(r) != 180.0f)
+        size = QSize(std::max(w, h) + 20, std::max(w, h) + 20);
+    QImage rotated(size, QImage::Format_ARGB32_Premultiplied);
+    rotated.setDevicePixelRatio(image.devicePixelRatio());
+    rotated.fill(Qt::transparent);
+    QPainter painter(&rotated);
+    // The painter works in device pixels; the image's own coordinates are y-down, so a turn that is
+    // counter-clockwise on screen is a negative angle here.
+    painter.scale(1 / image.devicePixelRatio(), 1 / image.devicePixelRatio());
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(-r);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QImage source = image;
+    source.setDevicePixelRatio(1);
+    painter.drawImage(QPointF(-w / 2.0, -h / 2.0), source);
+    painter.end();
+    return rotated;
+}
+
+QImage previewImage(Theme *theme, KTAnchor anchor)
+{
+    QImage image = theme ? theme->createScaledImageForAnchor(anchor, 0) : QImage();
+    if (!image.isNull())
+        return image;
+    const platform::Image placeholder = platform::Image::named(QStringLiteral("ThemePlaceholder"));
+    if (placeholder.isNull())
+        return {};
+    image = placeholder.qimage();
+    if (placeholder.size().width > 0)
+        image.setDevicePixelRatio(image.width() / placeholder.size().width);
+    switch (anchor) {
+    case KTAnchorRight: return imageRotated(image, 90);
+    case KTAnchorLeft: return imageRotated(image, -90);
+    case KTAnchorTop: return imageRotated(image, 180);
+    default: return image;
+    }
+}
+
+platform::Point previewOrigin(KTAnchor anchor, const platform::Point &p, const platform::Size &size, double descender)
+{
+    switch (anchor) {
+    case KTAnchorTop: return {p.x - size.width / 2, p.y - size.height + descender};
+    case KTAnchorLeft: return {p.x - descender, p.y - size.height / 2};
+    case KTAnchorRight: return {p.x - size.width + descender, p.y - size.height / 2};
+    default: return {p.x - size.width / 2, p.y - descender};
+    }
 }
 
 EdgeToggles togglesForMask(qint64 mask)

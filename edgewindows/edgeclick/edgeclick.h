@@ -12,10 +12,12 @@
 #include "edgewindows/base/ktanchor.h"
 #include "platform/base/geometry.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
 class QMimeData;
+class Theme;
 
 namespace EdgeClick {
 
@@ -59,6 +61,19 @@ enum class DragKind {
 /// What a drop makes, in order; empty when it is refused. Rich text (RTF), else a string (or the
 /// web links as text), becomes one note; else every dropped folder or saved search its own folder item.
 [[nodiscard]] QList<KTEdgeContents> contentsForDrop(const QMimeData &data);
+
+/// A copy of `image` rotated by `degrees` (counter-clockwise, as on screen with y up). Multiples of
+/// 90 swap or keep the size and lose no pixel; 0 (or a whole turn) gives the image itself; any other
+/// angle is drawn onto a square of side max(w, h) + 20 and logs that it is untested.
+[[nodiscard]] QImage imageRotated(const QImage &image, float degrees);
+
+/// The preview tab's picture for a strip on `anchor`: the theme's own tab at its natural size, else
+/// the placeholder turned to face the edge.
+[[nodiscard]] QImage previewImage(Theme *theme, KTAnchor anchor);
+/// Where the preview of size `size` goes with the pointer at `pointer` (global, y-up): centred on
+/// the pointer along the edge, its edge side at the pointer less the theme's descender for that edge.
+[[nodiscard]] platform::Point previewOrigin(KTAnchor anchor, const platform::Point &pointer, const platform::Size &size,
+                                            double descender);
 
 /// Edge-chooser toggles of a mask, and back: only the four edge bits count.
 struct EdgeToggles {

@@ -1,25 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
 
+#include "edgewindows/base/brinkersextension.h"
 #include "edgewindows/base/edgewindowslog.h"
 #include "platform/data/userdefaults.h"
 #include "platform/screens/screen.h"
+#include "platform/windows/compositor.h"
+#include "platform/windows/inputregion.h"
+#include "platform/windows/pointerstate.h"
+#include "platform/windows/updatebatch.h"
+#include "platform/windows/windowlevel.h"
 #include "preferences/base/userdefaultskeys.h"
+#include "themes/theme.h"
+#include "themes/thememanager.h"
 
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
 
 constexpr int kPollMs = 50;
+/// The preview gives up following the pointer after this long.
+constexpr qint64 kPreviewMs = 10'000;
+constexpr double kPreviewAlpha = 0.7;
 
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standard();
+}
+
+/// The theme a drag's data calls for: notes take the default character theme, folder items theirs.
+Theme *themeForDrag(const QMimeData &data)
+{
+    ThemeManager &themes = ThemeManager::sharedManager();
+    switch (EdgeClick::kindForDrag(data)) {
+    case EdgeClick::DragKind::Note: return themes.defaultCharacterTheme();
+    case EdgeClick::DragKind::FolderItem: return themes.themeForKey(EdgeClick::folderItemThemeKey());
+    case EdgeClick::DragKind::None: break;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -67,6 +91,38 @@ bool EdgeStripArming::click()
     return true;
 }
 
+EdgeStripPreview::EdgeStripPreview(KTAnchor anchor, Theme *theme)
+    : m_anchor(anchor)
+    , m_descender(theme ? theme->descenderFor(anchor) : 0.0)
+    , m_image(EdgeClick::previewImage(theme, anchor))
+{
+    setObjectName(QStringLiteral("EdgeStripPreview"));
+    setWindowTitle(QStringLiteral("Click to Create"));
+    // Its pixels are drawn for the sharpest screen.
+    const double scale = std::max(1.0, BrinkersExtension::maximumScaleFactor());
+    m_image.setDevicePixelRatio(scale);
+    m_size = {m_image.width() / scale, m_image.height() / scale};
+    setFrame({0, 0, m_size.width, m_size.height});
+    setInputShape(QRegion());
+    setOpaqueShape(platform::InputRegion::fromImageAlpha(m_image));
+    setAlphaValue(kPreviewAlpha);
+    setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Dragging) + 1);
+    setOnAllDesktops(true);
+}
+
+void EdgeStripPreview::follow(const platform::Point &pointer)
+{
+    const platform::Point origin = EdgeClick::previewOrigin(m_anchor, pointer, m_size, m_descender);
+    setFrame({origin, m_size});
+}
+
+void EdgeStripPreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(0, 0, m_size.width, m_size.height), m_image);
+}
+
 EdgeStripWindow::EdgeStripWindow(KTEdgeClickManager &manager, const EdgeClick::Strip &strip)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::BypassWindowManagerHint)
@@ -84,10 +140,129 @@ EdgeStripWindow::EdgeStripWindow(KTEdgeClickManager &manager, const EdgeClick::S
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &EdgeStripWindow::pollPointer);
     connect(&m_arming, &EdgeStripArming::passThroughChanged, this, &EdgeStripWindow::setPassThrough);
+    connect(&m_arming, &EdgeStripArming::armed, this, [this] {
+        if (m_dormant)
+            surface(true);
+        showPreview();
+    });
+    m_previewTimer.setInterval(kPollMs);
+    connect(&m_previewTimer, &QTimer::timeout, this, &EdgeStripWindow::movePreview);
+}
+
+void EdgeStripWindow::showPreview(Theme *theme)
+{
+    closePreview();
+    if (!theme)
+        theme = ThemeManager::sharedManager().defaultCharacterTheme();
+    {
+        const platform::UpdateBatch batch;
+        m_preview = std::make_unique<EdgeStripPreview>(m_strip.anchor, theme);
+        m_preview->follow(platform::PointerState::location());
+        m_preview->orderFront();
+    }
+    m_previewShown.start();
+    m_previewTimer.start();
+}
+
+void EdgeStripWindow::closePreview()
+{
+    m_previewTimer.stop();
+    m_preview.reset();
+}
+
+void EdgeStripWindow::movePreview()
+{
+    if (!m_preview)
+        return m_previewTimer.stop();
+    if (m_previewShown.elapsed() > kPreviewMs)
+        return closePreview();
+    m_preview->follow(platform::PointerState::location());
+}
+
+bool EdgeStripWindow::contains(const platform::Point &pointer) const
+{
+    // The strip is 2 points thick: a point of slack keeps a pointer resting on the edge inside.
+    const platform::Rect &r = m_strip.rect;
+    return pointer.x >= r.x() - 1 && pointer.x <= r.x() + r.width() + 1 && pointer.y >= r.y() - 1 &&
+           pointer.y <= r.y() + r.height() + 1;
+}
+
+void EdgeStripWindow::setDormant(bool dormant)
+{
+    if (m_dormant == dormant)
+        return;
+    // Back to idle first, so that the input passes back to the strip.
+    m_arming.exit();
+    m_dormant = dormant;
+    m_draggedTo = false;
+    closePreview();
+    m_below = QPixmap();
+    setVisible(!dormant);
+}
+
+void EdgeStripWindow::surface(bool shown)
+{
+    if (!shown) {
+        hide();
+        m_below = QPixmap();
+        return;
+    }
+    if (isVisible())
+        return;
+    const QRect area = geometry();
+    if (QScreen *screen = QGuiApplication::screenAt(area.center())) {
+        const QRect on = area.translated(-screen->geometry().topLeft());
+        m_below = screen->grabWindow(0, on.x(), on.y(), on.width(), on.height());
+    }
+    show();
+    raise();
+}
+
+void EdgeStripWindow::watchPointer(const platform::Point &pointer, Qt::MouseButtons buttons)
+{
+    if (!m_dormant)
+        return;
+    const bool inside = contains(pointer);
+    const bool held = buttons != Qt::NoButton;
+    if (!inside || (m_draggedTo && !held)) {
+        // Gone, or the drag over the strip ended (dropped or given up).
+        const bool wasDragged = m_draggedTo;
+        m_draggedTo = false;
+        if (!inside && m_arming.state() != EdgeStripArming::State::Idle)
+            m_arming.exit();
+        if (!inside || wasDragged) {
+            if (m_arming.state() != EdgeStripArming::State::Armed) {
+                closePreview();
+                surface(false);
+            }
+        }
+        return;
+    }
+    if (m_arming.state() != EdgeStripArming::State::Idle || m_draggedTo)
+        return;
+    if (held) {
+        // Something is dragged to the edge: the strip must be there for the drag to find it.
+        m_draggedTo = true;
+        surface(true);
+        return;
+    }
+    m_arming.enter(false);
+    if (m_arming.state() != EdgeStripArming::State::Idle && defaults().boolForKey(QStringLiteral("KTAutoHide")))
+        m_manager.unhideDocuments();
+}
+
+void EdgeStripWindow::paintEvent(QPaintEvent *)
+{
+    if (m_dormant && !m_below.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), m_below);
+    }
 }
 
 void EdgeStripWindow::setPassThrough(bool passThrough)
 {
+    if (m_dormant)
+        return;
     if (QWindow *window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, passThrough);
     if (passThrough)
@@ -105,6 +280,9 @@ void EdgeStripWindow::pollPointer()
 
 void EdgeStripWindow::enterEvent(QEnterEvent *event)
 {
+    // Dormant strips are entered through the manager's pointer watch.
+    if (m_dormant)
+        return QWidget::enterEvent(event);
     m_arming.enter(QGuiApplication::mouseButtons() != Qt::NoButton);
     if (defaults().boolForKey(QStringLiteral("KTAutoHide")))
         m_manager.unhideDocuments();
@@ -114,15 +292,21 @@ void EdgeStripWindow::enterEvent(QEnterEvent *event)
 void EdgeStripWindow::leaveEvent(QEvent *event)
 {
     // While clicks pass through, leaving is what the pointer watch sees, not the window.
-    if (m_arming.state() != EdgeStripArming::State::Entered)
+    if (!m_dormant && m_arming.state() != EdgeStripArming::State::Entered) {
         m_arming.exit();
+        closePreview();
+    }
     QWidget::leaveEvent(event);
 }
 
 void EdgeStripWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_arming.click())
+    if (m_arming.click()) {
+        closePreview();
+        if (m_dormant)
+            surface(false);
         m_manager.edgeClicked(m_strip.anchor);
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -132,9 +316,16 @@ void EdgeStripWindow::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
         return;
     }
+    showPreview(themeForDrag(*event->mimeData()));
     m_manager.unhideDocuments();
     event->setDropAction(Qt::CopyAction);
     event->accept();
+}
+
+void EdgeStripWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    closePreview();
+    QWidget::dragLeaveEvent(event);
 }
 
 void EdgeStripWindow::dragMoveEvent(QDragMoveEvent *event)
@@ -149,6 +340,7 @@ void EdgeStripWindow::dragMoveEvent(QDragMoveEvent *event)
 
 void EdgeStripWindow::dropEvent(QDropEvent *event)
 {
+    closePreview();
     const QMimeData *data = event->mimeData();
     const QList<KTEdgeContents> items = data ? EdgeClick::contentsForDrop(*data) : QList<KTEdgeContents>{};
     if (items.isEmpty()) {
@@ -179,7 +371,29 @@ KTEdgeClickManager::KTEdgeClickManager(Delegate delegate, QObject *parent)
         m_screenChange.start();
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
+    m_pointerWatch.setInterval(kPollMs);
+    connect(&m_pointerWatch, &QTimer::timeout, this, &KTEdgeClickManager::watchPointer);
+    platform::Compositor::onChange(this, [this](bool) { updateDormancy(); });
     screenUpdated();
+}
+
+void KTEdgeClickManager::updateDormancy()
+{
+    const bool dormant = !platform::Compositor::isRunning();
+    for (const auto &strip : m_strips)
+        strip->setDormant(dormant);
+    if (dormant && !m_strips.empty())
+        m_pointerWatch.start();
+    else
+        m_pointerWatch.stop();
+}
+
+void KTEdgeClickManager::watchPointer()
+{
+    const platform::Point pointer = platform::PointerState::location();
+    const Qt::MouseButtons buttons = platform::PointerState::buttons();
+    for (const auto &strip : m_strips)
+        strip->watchPointer(pointer, buttons);
 }
 
 KTEdgeClickManager::~KTEdgeClickManager() = default;
@@ -192,9 +406,12 @@ void KTEdgeClickManager::screenUpdated()
     for (qsizetype i = 0; i < screens.size(); ++i) {
         for (const EdgeClick::Strip &strip : EdgeClick::stripsForScreen(screens[i].frame(), EdgeClick::edgeMaskForScreen(i))) {
             m_strips.push_back(std::make_unique<EdgeStripWindow>(*this, strip));
-            m_strips.back()->show();
+            // Without a compositor the strip would flash black before it goes dormant.
+            if (platform::Compositor::isRunning())
+                m_strips.back()->show();
         }
     }
+    updateDormancy();
 }
 
 QList<EdgeStripWindow *> KTEdgeClickManager::strips() const

@@ -9,9 +9,16 @@
 //
 // A drop hands its items over only after the drop has finished: what the creation shows (an
 // alert, an access question) must not run inside the drag's own event loop.
+//
+// X has no window that takes input yet shows nothing: a window's input is clipped to its visible
+// shape. With a compositing manager a strip is a mapped window of clear pixels. Without one, clear
+// pixels show black, so a strip stays off the screen until it is armed or a drag comes to it (the
+// manager watches the pointer for it), and while shown it paints what lay below it.
 
 #include "edgewindows/edgeclick/edgeclick.h"
+#include "platform/windows/edgewindow.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -51,6 +58,31 @@ private:
 };
 
 class KTEdgeClickManager;
+class Theme;
+
+/// The translucent tab that follows the pointer over an armed strip or a drag, for ten seconds at
+/// most. It never takes the pointer.
+class EdgeStripPreview : public platform::EdgeWindow
+{
+    Q_OBJECT
+public:
+    /// The picture of `theme` for the edge (the placeholder when it has none).
+    EdgeStripPreview(KTAnchor anchor, Theme *theme);
+
+    /// Moves the preview to the pointer at `pointer` (global, y-up).
+    void follow(const platform::Point &pointer);
+    [[nodiscard]] const QImage &image() const { return m_image; }
+    [[nodiscard]] platform::Size size() const { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    KTAnchor m_anchor;
+    double m_descender = 0;
+    QImage m_image;
+    platform::Size m_size;
+};
 
 /// One strip window.
 class EdgeStripWindow : public QWidget
@@ -61,6 +93,18 @@ public:
 
     [[nodiscard]] KTAnchor anchor() const { return m_strip.anchor; }
     [[nodiscard]] const EdgeStripArming &arming() const { return m_arming; }
+    /// The preview now shown; null when none is.
+    [[nodiscard]] EdgeStripPreview *preview() const { return m_preview.get(); }
+    /// Shows the preview in `theme` (null: the default character theme) and lets it follow the
+    /// pointer.
+    void showPreview(Theme *theme = nullptr);
+    void closePreview();
+
+    /// Without a compositing manager the strip is off the screen until armed or dragged to.
+    [[nodiscard]] bool isDormant() const { return m_dormant; }
+    void setDormant(bool dormant);
+    /// While dormant, the manager's pointer watch: the pointer is at `pointer` with `buttons` held.
+    void watchPointer(const platform::Point &pointer, Qt::MouseButtons buttons);
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -69,16 +113,29 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void setPassThrough(bool passThrough);
     void pollPointer();
+    void movePreview();
+    [[nodiscard]] bool contains(const platform::Point &pointer) const;
+    /// Shown while dormant: what lies below is copied first, so the strip looks like it.
+    void surface(bool shown);
 
     KTEdgeClickManager &m_manager;
     EdgeClick::Strip m_strip;
     EdgeStripArming m_arming;
     /// While clicks pass through, the strip sees no pointer events: it watches the pointer instead.
     QTimer m_poll;
+    std::unique_ptr<EdgeStripPreview> m_preview;
+    QTimer m_previewTimer;
+    QElapsedTimer m_previewShown;
+    bool m_dormant = false;
+    /// Dormant and shown for a drag over it.
+    bool m_draggedTo = false;
+    QPixmap m_below;
 };
 
 class KTEdgeClickManager : public QObject
@@ -108,7 +165,12 @@ public:
     void unhideDocuments() const;
 
 private:
+    void updateDormancy();
+    void watchPointer();
+
     Delegate m_delegate;
     std::vector<std::unique_ptr<EdgeStripWindow>> m_strips;
     QTimer m_screenChange;
+    /// The pointer watch of dormant strips.
+    QTimer m_pointerWatch;
 };

@@ -143,3 +143,16 @@ TEST_F(WelcomeTest, WindowsLeaveWhileAnotherProgramFillsTheScreenAndExactlyThose
     EXPECT_FALSE(hidden.isVisible());
     shown.close();
 }
+
+TEST_F(WelcomeTest, FindNotesOpensOnePanelWithTheFocusInItsField)
+{
+    auto delegate = makeDelegate();
+    delegate->openFindPanel();
+    QPointer<KTSearchWindow> panel = delegate->findPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    delegate->openFindPanel();
+    EXPECT_EQ(delegate->findPanel(), panel.data());
+    delegate.reset();
+    EXPECT_TRUE(panel.isNull());
+}

@@ -14,6 +14,15 @@ skp_private_home() {
         BROWSER QT_QPA_PLATFORM
 }
 
+# Settings of a later run: no welcome window appears among the windows a test counts.
+skp_later_run() {
+  cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>FirstRun</key><true/></dict></plist>
+PLIST
+}
+
 skp_fail() {
   echo "FAIL: $*" >&2
   exit 1

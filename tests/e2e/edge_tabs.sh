@@ -32,13 +32,13 @@ else
   sed -i 's/\\{"anchor":0,/\\{"anchor":0,,,/' "$notes/damaged.rtf"
   expected+=("0 0.5")
   cp -r "$SKP_SOURCE_DIR/tests/fixtures/documents/notes-folder/Photo.rtfd" "$notes/"
-  # Tabs float on top of other windows; not the first run, so no welcome window joins the tabs.
-  cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
+fi
+# Tabs float on top of other windows; not the first run, so no welcome window joins the tabs.
+cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>KTFloatOnTop</key><integer>1</integer><key>FirstRun</key><true/></dict></plist>
 PLIST
-fi
 before=$(cd "$notes" && find . -type f -print0 | sort -z | xargs -0 md5sum)
 
 "$build/bin/skiffpane" >"$work/log" 2>&1 &

@@ -11,6 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-unfold-XXXXXX")
 pid="" probe_pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$probe_pid" ] && kill -KILL "$probe_pid" 2>/dev/null; rm -rf "$work"' EXIT
 skp_private_home "$work"
+skp_later_run
 W=1600 H=1000
 notes=$XDG_DATA_HOME/Skiffpane
 mkdir -p "$notes"

@@ -189,7 +189,7 @@ TEST_F(ControllerTest, ControllerDestroyedInsideItsTabsMouseEvent)
     QPointer<HeaderImageView> view = tab->imageView();
     c->onDelete = [&] { c.reset(); };
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+                      Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     QApplication::sendEvent(view, &press);
     EXPECT_EQ(c, nullptr);
     ASSERT_TRUE(tab) << "the tab outlives its own event";

@@ -263,8 +263,8 @@ TEST_F(NoteWindowsTest, PressesAreClassifiedAndTheirDragsSwallowed)
         QStringList heard;
     } cases[] = {
         {Qt::NoModifier, {"down", "drag", "up"}},
-        {Qt::ControlModifier, {"right"}},
-        {Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier, {"delete"}},
+        {Qt::MetaModifier, {"right"}},
+        {Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier, {"delete"}},
         {Qt::ShiftModifier | Qt::AltModifier, {"down", "drag", "up"}},
     };
     for (const auto &c : cases) {

@@ -232,4 +232,55 @@ TEST_F(PickersTest, CollectionsPastTheLimitGoUnderMoreThemes)
     EXPECT_EQ(view->delegate(), &note);
 }
 
+TEST_F(PickersTest, MoreThemesStartsAfterTheLastCollectionShown)
+{
+    // Collections without an icon are skipped at the top level; "More Themes…" picks up after the
+    // last one shown there, so none is listed twice, and it is left out when nothing with an icon
+    // remains for it.
+    struct Case {
+        QList<int> withoutIcon;
+        QStringList top;
+        QStringList more;
+    };
+    const QList<Case> cases{
+        {{1}, {"B0", "B2", "B3", "B4", "B5", "B6", "B7"}, {"B8"}},
+        {{1, 8}, {"B0", "B2", "B3", "B4", "B5", "B6", "B7"}, {}},
+        {{8}, {"B0", "B1", "B2", "B3", "B4", "B5", "B6"}, {"B7"}},
+    };
+    QImage pic(40, 40, QImage::Format_ARGB32_Premultiplied);
+    pic.fill(Qt::blue);
+    for (const Case &c : cases) {
+        QDir(m_custom).removeRecursively();
+        CharacterThemeEntry::resetFirstLoadedCharacterIdentifier();
+        for (int i = 0; i < 9; ++i) {
+            const QString bundle = m_custom + QStringLiteral("/B%1.notesthemebundle").arg(i);
+            themetest::writeDescription(bundle, QStringLiteral("K%1").arg(i),
+                                        {character(QStringLiteral("X%1").arg(i), {{"imageBottom", "pic"}})});
+            if (!c.withoutIcon.contains(i))
+                themetest::writeZlibPNG(bundle, QStringLiteral("pic"), pic);
+        }
+        QDir(m_bundle).removeRecursively();
+        Theme::setLibrary(nullptr);
+        m_manager.reset();
+        manager();
+        FakeNote note;
+        QMenu menu;
+        ThemePickerMenu::addThemeItems(menu, *m_manager, &note);
+        QStringList top;
+        QStringList more;
+        for (QAction *a : menu.actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->text() == QStringLiteral("More Themes…")) {
+                for (QAction *m : a->menu()->actions())
+                    more.append(m->text());
+                continue;
+            }
+            top.append(a->text());
+        }
+        EXPECT_EQ(top, c.top) << c.withoutIcon.size() << " without an icon, first " << c.withoutIcon.first();
+        EXPECT_EQ(more, c.more) << c.withoutIcon.size() << " without an icon, first " << c.withoutIcon.first();
+    }
+}
+
 #include "pickers_test.moc"

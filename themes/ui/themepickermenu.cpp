@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kIconSide = 40;
@@ -68,20 +70,23 @@ void addThemeItems(QMenu &menu, ThemeManager &manager, QObject *delegate)
     const QList<CharacterThemeEntry *> collections = manager.allCharacterThemes();
     const int limit = topLevelLimit(int(collections.size()));
     int added = 0;
-    for (int i = 0; i < collections.size() && added < limit; ++i) {
-        if (collections.at(i)->icon().isNull())
+    int next = 0;
+    for (; next < collections.size() && added < limit; ++next) {
+        if (collections.at(next)->icon().isNull())
             continue;
-        addCollectionItem(menu, *collections.at(i), manager, delegate);
+        addCollectionItem(menu, *collections.at(next), manager, delegate);
         ++added;
     }
-    if (collections.size() <= limit)
+    const auto hasIcon = [](const CharacterThemeEntry *entry) { return !entry->icon().isNull(); };
+    if (collections.size() <= limit || std::none_of(collections.cbegin() + next, collections.cend(), hasIcon))
         return;
     QMenu *more = menu.addMenu(localized("More Themes..."));
     const platform::Image moreImage = platform::Image::named(QStringLiteral("ThemeMenuMore"));
     if (!moreImage.isNull())
         more->menuAction()->setIcon(QIcon(QPixmap::fromImage(moreImage.qimage())));
-    // Positions past the limit, counted in the list whether or not earlier ones had an icon.
-    for (int j = limit; j < collections.size(); ++j) {
+    // After the last collection shown above: one skipped for want of an icon must not push a
+    // collection into both lists.
+    for (int j = next; j < collections.size(); ++j) {
         if (!collections.at(j)->icon().isNull())
             addCollectionItem(*more, *collections.at(j), manager, delegate);
     }

@@ -3,6 +3,8 @@
 #include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 
 #include "platform/data/userdefaults.h"
+#include "platform/screens/screen.h"
+#include "tests/fakes/logcapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,4 +177,111 @@ TEST(EdgeChooser, OverlaysShowTheStoredEdgesAndTheFirstScreensDoneEndsAll)
     EXPECT_EQ(edgeMaskForScreen(0), 13);
     for (KTEdgeClickSettingViewController *overlay : chooser.overlays())
         EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST(EdgeClick, ImagesTurnByWholeQuartersWithoutLoss)
+{
+    // 4 x 2 pixels, the top-left one marked (image coordinates, y down).
+    QImage image(4, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    image.setPixelColor(0, 0, Qt::red);
+    struct Case {
+        float degrees;
+        QSize size;
+        QPoint marked;
+    };
+    // Counter-clockwise on screen: a quarter turn takes the top-left corner to the bottom left.
+    for (const Case &c : {Case{90, {2, 4}, {0, 3}}, Case{450, {2, 4}, {0, 3}}, Case{-90, {2, 4}, {1, 0}},
+                          Case{270, {2, 4}, {1, 0}}, Case{180, {4, 2}, {3, 1}}, Case{-180, {4, 2}, {3, 1}}}) {
+        skptest::LogCapture log;
+        const QImage turned = imageRotated(image, c.degrees);
+        EXPECT_FALSE(log.contains(QStringLiteral("only been tested"))) << c.degrees;
+        ASSERT_EQ(turned.size(), c.size) << c.degrees;
+        EXPECT_EQ(turned.pixelColor(c.marked), QColor(Qt::red)) << c.degrees;
+        int red = 0;
+        for (int y = 0; y < turned.height(); ++y)
+            for (int x = 0; x < turned.width(); ++x)
+                red += turned.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_EQ(red, 1) << c.degrees;
+    }
+    EXPECT_EQ(imageRotated(image, 360).constBits(), image.constBits()); // the image itself
+}
+
+TEST(EdgeClick, OddAnglesWarnAndDrawOntoALargerSquare)
+{
+    QImage image(30, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    skptest::LogCapture log;
+    const QImage turned = imageRotated(image, 45);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("This code has only been tested for multiples of 90 degrees. (TODO: test and remove this line)")));
+    EXPECT_EQ(turned.size(), QSize(50, 50));
+    EXPECT_EQ(turned.pixelColor(25, 25), QColor(Qt::blue));
+    EXPECT_EQ(turned.pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(EdgeClick, PreviewSitsCentredOnThePointerWithItsEdgeSideThere)
+{
+    const platform::Point p{500, 300};
+    const platform::Size size{60, 20};
+    struct Case {
+        KTAnchor anchor;
+        platform::Point origin;
+    };
+    for (const Case &c : {Case{KTAnchorBottom, {470, 296}}, Case{KTAnchorTop, {470, 284}},
+                          Case{KTAnchorLeft, {496, 290}}, Case{KTAnchorRight, {444, 290}}})
+        EXPECT_EQ(previewOrigin(c.anchor, p, size, 4), c.origin) << c.anchor;
+
+    // Without a theme's picture the placeholder turns to face the edge.
+    const QImage bottom = previewImage(nullptr, KTAnchorBottom);
+    ASSERT_FALSE(bottom.isNull());
+    EXPECT_EQ(previewImage(nullptr, KTAnchorLeft).size(), bottom.size().transposed());
+    EXPECT_EQ(previewImage(nullptr, KTAnchorTop).size(), bottom.size());
+}
+
+TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setObject(0.05, QStringLiteral("KTClickDelay"));
+    defaults.setInteger(kBottomEdge, QStringLiteral("KTEdgeClickWindow-0"));
+    int clicks = 0;
+    KTEdgeClickManager manager({[&](KTAnchor, const KTEdgeContents &, const QString &) { ++clicks; }, {}});
+    ASSERT_EQ(manager.strips().size(), 1);
+    EdgeStripWindow *strip = manager.strips().first();
+    strip->setDormant(true);
+    EXPECT_FALSE(strip->isVisible());
+
+    const platform::Rect frame = platform::Screen::screens().first().frame();
+    const platform::Point onEdge{frame.x() + 100, frame.y() + 1};
+    const platform::Point away{frame.x() + 100, frame.y() + 50};
+
+    // Resting on the edge: hidden while the delay runs, then shown with the preview.
+    strip->watchPointer(onEdge, Qt::NoButton);
+    EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Entered);
+    EXPECT_FALSE(strip->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 1000));
+    ASSERT_NE(strip->preview(), nullptr);
+    EXPECT_FALSE(strip->preview()->image().isNull());
+    EXPECT_TRUE(strip->preview()->effectiveInputRegion().isEmpty()); // never takes the pointer
+
+    // A click on the armed strip makes the item and the strip goes back off the screen.
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(50, 1));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(strip->preview(), nullptr);
+
+    // Leaving before the delay passes: nothing shows.
+    strip->watchPointer(onEdge, Qt::NoButton);
+    strip->watchPointer(away, Qt::NoButton);
+    QTest::qWait(100);
+    EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Idle);
+    EXPECT_FALSE(strip->isVisible());
+
+    // A drag coming to the edge finds the strip there, without arming it, until the button is let go.
+    strip->watchPointer(onEdge, Qt::LeftButton);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Idle);
+    strip->watchPointer(onEdge, Qt::NoButton);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Idle);
 }
