@@ -110,10 +110,14 @@ for _ in $(seq 50); do [ "$(notes)" -gt "$before" ] && break; sleep 0.1; done
 
 # The tray icon's menu (trayer keeps its icons at its right end): New Note, chosen by keys.
 if [ -n "$tray_pid" ]; then
-  xdotool mousemove $((width - 12)) 12 click 1
-  sleep 0.7
-  xdotool key Down Down Down Return # Find Notes, Expand All, New Note
-  for _ in $(seq 50); do [ -e "$(find "$HOME" -name 'Untitled.rtf' | head -1)" ] && break; sleep 0.1; done
+  # Under load the menu can open late: try a few times, each time from a closed menu.
+  for _ in $(seq 3); do
+    xdotool mousemove $((width - 12)) 12 click 1
+    sleep 1.5
+    xdotool key Down Down Down Return # Find Notes, Expand All, New Note
+    for _ in $(seq 50); do [ -e "$(find "$HOME" -name 'Untitled.rtf' | head -1)" ] && break 2; sleep 0.1; done
+    xdotool key Escape
+  done
   untitled=$(find "$HOME" -name 'Untitled.rtf' | head -1)
   [ -n "$untitled" ] || { cat "$work/log" >&2; skp_fail "New Note from the tray menu made no note"; }
   grep -q 'doccomm' "$untitled" || skp_fail "the tray's new note carries no state"
