@@ -29,7 +29,7 @@ MovableView::MovableView(QWidget *parent)
 
 MovableView::~MovableView() = default;
 
-MovableView::CursorSpec MovableView::cursorForMoveType(KTMoveType type)
+MovableView::CursorChoice MovableView::cursorForMoveType(KTMoveType type)
 {
     switch (type) {
     case KTMoveTypeTop:
@@ -158,9 +158,9 @@ void MovableView::enterEvent(QEnterEvent *event)
         m_delegate->windowCursorDidEnter(this);
     if (!self)
         return;
-    const CursorSpec spec = cursorForMoveType(m_moveType);
-    if (!spec.name.isEmpty()) {
-        if (const std::optional<QCursor> cursor = platform::cursorNamed(spec.name, spec.hotSpot))
+    const CursorChoice choice = cursorForMoveType(m_moveType);
+    if (!choice.name.isEmpty()) {
+        if (const std::optional<QCursor> cursor = platform::cursorNamed(choice.name, choice.hotSpot))
             setCursor(*cursor);
     }
     m_mouseEntered = true;

@@ -91,12 +91,12 @@ public:
     void removeFromSuperview();
 
     /// The cursor image (and hot spot) shown on entry for a move type; empty name for none.
-    struct CursorSpec
+    struct CursorChoice
     {
         QString name;
         QPoint hotSpot;
     };
-    [[nodiscard]] static CursorSpec cursorForMoveType(KTMoveType type);
+    [[nodiscard]] static CursorChoice cursorForMoveType(KTMoveType type);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

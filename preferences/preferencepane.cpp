@@ -37,9 +37,9 @@ int toInt(qint64 value)
 
 Range rangeOf(const QString &key, double fallbackMaximum)
 {
-    const UserDefaultsKeys::KeySpec *spec = UserDefaultsKeys::specForKey(key);
-    if (spec && spec->rule != UserDefaultsKeys::RangeRule::None)
-        return {spec->minimum, spec->maximum};
+    const UserDefaultsKeys::CatalogueEntry *entry = UserDefaultsKeys::entryForKey(key);
+    if (entry && entry->rule != UserDefaultsKeys::RangeRule::None)
+        return {entry->minimum, entry->maximum};
     return {0.0, fallbackMaximum};
 }
 

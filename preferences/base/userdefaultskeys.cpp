@@ -17,7 +17,7 @@ using T = StoredType;
 using R = RangeRule;
 
 // clang-format off
-constexpr KeySpec kCatalogue[] = {
+constexpr CatalogueEntry kCatalogue[] = {
     // Window behaviour
     {"KTFloatOnTop", T::Boolean},
     {"KTEdgeBelowMenuBar", T::Boolean},
@@ -127,26 +127,26 @@ bool matchesFamily(QLatin1StringView pattern, QStringView key)
 
 } // namespace
 
-std::span<const KeySpec> catalogue()
+std::span<const CatalogueEntry> catalogue()
 {
     return kCatalogue;
 }
 
-const KeySpec *specForKey(QStringView key)
+const CatalogueEntry *entryForKey(QStringView key)
 {
-    for (const KeySpec &entry : kCatalogue) {
+    for (const CatalogueEntry &entry : kCatalogue) {
         const QLatin1StringView name(entry.key);
         if (name == key)
             return &entry;
     }
-    for (const KeySpec &entry : kCatalogue) {
+    for (const CatalogueEntry &entry : kCatalogue) {
         if (matchesFamily(QLatin1StringView(entry.key), key))
             return &entry;
     }
     return nullptr;
 }
 
-double effectiveNumber(const KeySpec &entry, double stored)
+double effectiveNumber(const CatalogueEntry &entry, double stored)
 {
     if (!std::isfinite(stored))
         return entry.fallback;
@@ -179,7 +179,7 @@ bool storedNonFinite(const QVariant &value)
 
 bool boolValue(const platform::UserDefaults &defaults, const QString &key)
 {
-    const KeySpec *entry = specForKey(key);
+    const CatalogueEntry *entry = entryForKey(key);
     const QVariant stored = defaults.objectForKey(key);
     if (!stored.isValid() || storedNonFinite(stored))
         return entry && entry->fallback != 0.0;
@@ -188,7 +188,7 @@ bool boolValue(const platform::UserDefaults &defaults, const QString &key)
 
 qint64 integerValue(const platform::UserDefaults &defaults, const QString &key)
 {
-    const KeySpec *entry = specForKey(key);
+    const CatalogueEntry *entry = entryForKey(key);
     const QVariant stored = defaults.objectForKey(key);
     if (!stored.isValid() || storedNonFinite(stored))
         return entry ? static_cast<qint64>(entry->fallback) : 0;
@@ -200,7 +200,7 @@ qint64 integerValue(const platform::UserDefaults &defaults, const QString &key)
 
 double floatValue(const platform::UserDefaults &defaults, const QString &key)
 {
-    const KeySpec *entry = specForKey(key);
+    const CatalogueEntry *entry = entryForKey(key);
     const QVariant stored = defaults.objectForKey(key);
     if (!stored.isValid() || storedNonFinite(stored))
         return entry ? entry->fallback : 0.0;

@@ -25,7 +25,7 @@ enum class RangeRule {
     Maximum,  ///< the maximum is used
 };
 
-struct KeySpec {
+struct CatalogueEntry {
     /// The key's exact text; a family of keys holds its placeholder ("KTEdgeClickWindow-%ld").
     const char *key;
     StoredType type;
@@ -37,15 +37,15 @@ struct KeySpec {
 };
 
 /// The whole catalogue, in the order of the settings' panes.
-[[nodiscard]] std::span<const KeySpec> catalogue();
+[[nodiscard]] std::span<const CatalogueEntry> catalogue();
 
 /// The entry of a key, also for members of a family ("KTEdgeClickWindow-2", "PreferenceAlert_X");
 /// nullptr for a key the application does not use.
-[[nodiscard]] const KeySpec *specForKey(QStringView key);
+[[nodiscard]] const CatalogueEntry *entryForKey(QStringView key);
 
 /// The number a reader uses for a stored number: the fallback for NaN or infinity, then the
 /// range rule applied.
-[[nodiscard]] double effectiveNumber(const KeySpec &entry, double stored);
+[[nodiscard]] double effectiveNumber(const CatalogueEntry &entry, double stored);
 
 /// Typed reads that apply the fallback of an absent key and the key's range.
 /// Panes that show the stored number as it is (a font size of 20 shows 20) read it directly.

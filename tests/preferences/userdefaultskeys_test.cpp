@@ -127,7 +127,7 @@ TEST(Catalogue, FamiliesMatchOnlyTheirMembers)
         {"", nullptr},
     };
     for (const auto &c : cases) {
-        const KeySpec *entry = specForKey(QString::fromLatin1(c.key));
+        const CatalogueEntry *entry = entryForKey(QString::fromLatin1(c.key));
         if (c.entry) {
             ASSERT_NE(entry, nullptr) << c.key;
             EXPECT_STREQ(entry->key, c.entry) << c.key;
@@ -143,7 +143,7 @@ TEST(Catalogue, FamiliesMatchOnlyTheirMembers)
 TEST(Catalogue, KeysAreUniqueAndRangesOrdered)
 {
     QSet<QString> seen;
-    for (const KeySpec &entry : catalogue()) {
+    for (const CatalogueEntry &entry : catalogue()) {
         const QString key = QString::fromLatin1(entry.key);
         EXPECT_FALSE(seen.contains(key)) << entry.key;
         seen.insert(key);
@@ -165,7 +165,7 @@ TEST(Catalogue, ShippedSeedMatchesTheCatalogue)
     ASSERT_TRUE(seed);
     EXPECT_FALSE(seed->isEmpty());
     for (auto it = seed->cbegin(); it != seed->cend(); ++it) {
-        const KeySpec *entry = specForKey(it.key());
+        const CatalogueEntry *entry = entryForKey(it.key());
         ASSERT_NE(entry, nullptr) << it.key().toStdString();
         const int type = it.value().typeId();
         switch (entry->type) {
