@@ -18,6 +18,7 @@
 #include "editor/ktnotecontextmenu.h"
 #include "editor/ktrenameviewcontroller.h"
 #include "editor/kttextviewwindowcontroller.h"
+#include "folderpopup/levels/ktfolderwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
@@ -92,10 +93,11 @@ int main(int argc, char **argv)
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
-    // An unfolded text note shows the note editor; a note that cannot be read says so and stays folded.
+    // An unfolded text note shows the note editor, a folder item its folder's popup; a note that
+    // cannot be read says so and stays folded.
     KTEdgeWindowController::setContentControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
         if (document.fileType() == FolderDocumentType)
-            return nullptr;
+            return std::make_unique<KTFolderWindowController>(&document);
         auto editor = std::make_unique<KTTextViewWindowController>(&document);
         editor->showError = [](const QString &message) {
             QMessageBox::warning(nullptr, OVManager().displayName(), message);
@@ -109,10 +111,18 @@ int main(int argc, char **argv)
     });
     // The note's context menu: the editor's items and the theme pickers, acting through the tab.
     KTEdgeWindowController::setContextMenuFactory([](KTEdgeWindowController &edge) -> QMenu * {
+        QPointer<KTEdgeWindowController> guard(&edge);
+        // A folder item's menu: sorting, view style, reveal and close.
+        if (auto *folder = dynamic_cast<KTFolderWindowController *>(edge.contentController())) {
+            KTFolderMenuHooks hooks;
+            hooks.expand = [guard] { if (guard) guard->expand(); };
+            hooks.collapse = [guard] { if (guard) guard->collapse(); };
+            hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
+            return folder->contextualMenu(hooks);
+        }
         auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
         if (!editor)
             return nullptr;
-        QPointer<KTEdgeWindowController> guard(&edge);
         KTNoteMenuHooks hooks;
         hooks.expand = [guard] { if (guard) guard->expand(); };
         hooks.collapse = [guard] { if (guard) guard->collapse(); };
