@@ -187,3 +187,27 @@ TEST_F(FolderControllerTest, CloseRemovesTheItemFileAndNeverTheFolder)
     EXPECT_TRUE(tookDown);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("kept.txt"))));
 }
+
+TEST_F(FolderControllerTest, UnfoldingBuildsThePopupFoldingDropsItAndThePreviewHasNoCache)
+{
+    makeFile(QStringLiteral("a.txt"));
+    KTFolderWindowController &c = controller();
+    EXPECT_EQ(c.navigationController(), nullptr);
+    QWidget *content = c.generateContentView();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(c.navigationController(), nullptr);
+    EXPECT_EQ(content, c.navigationController()->view());
+    auto *root = dynamic_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->isRoot());
+    EXPECT_EQ(root->titleField(), nullptr) << "the root has no title bar";
+    c.setContentWindow(nullptr);
+    EXPECT_EQ(c.navigationController(), nullptr);
+
+    const std::unique_ptr<SKPViewController> preview = c.viewControllerInPopover();
+    ASSERT_EQ(preview->numberOfCells(), 1);
+    (void)preview->cellForIndex(0);
+    SKPIconLoader::iconLoadingQueue().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.iconCache()->count(), 0);
+}
