@@ -7,6 +7,7 @@
 #include "folderpopup/base/folderpopuplog.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "folderpopup/levels/skpviewcontroller.h"
+#include "folderpopup/views/skpbackgroundview.h"
 #include "platform/base/workspace.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
@@ -110,7 +111,7 @@ void KTFolderWindowController::loadNib()
     const QUrl url = folderURL();
     if (url.isEmpty() || !QFileInfo::exists(url.toLocalFile()))
         qCWarning(lcFolderPopup) << "*** Not Found ***";
-    m_navigation = std::make_unique<SKPNavigationController>();
+    m_navigation = std::make_unique<SKPNavigationController>(std::make_unique<SKPBackgroundView>());
     m_navigation->pushViewController(makeRootLevel(), QRectF());
 }
 

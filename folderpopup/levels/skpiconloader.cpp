@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 
 namespace SKPIconLoader {
 
@@ -28,7 +29,19 @@ std::function<double()> &screenScale()
     return scale;
 }
 
+// The entries whose loads are in flight; main thread only.
+QSet<const SKPItemEntry *> &inFlight()
+{
+    static QSet<const SKPItemEntry *> entries;
+    return entries;
+}
+
 } // namespace
+
+bool isLoading(const SKPItemEntryPtr &entry)
+{
+    return entry && inFlight().contains(entry.get());
+}
 
 QThreadPool &iconLoadingQueue()
 {
@@ -83,7 +96,7 @@ void setMaxScreenScaleForTesting(std::function<double()> scale)
     screenScale() = std::move(scale);
 }
 
-void loadIconAsynchronously(const QUrl &url, int pixels, const SKPLevelEntry &entry, QObject *context,
+void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &entry, QObject *context,
                             std::weak_ptr<SKPIconCache> cache, std::function<void()> completion)
 {
     if (!entry || !context)
@@ -92,7 +105,7 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPLevelEntry &en
     const bool original = Settings::shared().boolValue(QStringLiteral("KTGetOriginalIcon"));
     const QString path = url.toLocalFile();
     const ThumbnailMaker maker = thumbnailMaker();
-    entry->loading = true;
+    inFlight().insert(entry.get());
     QPointer<QObject> guard(context);
     iconLoadingQueue().start([=] {
         QString source = path;
@@ -107,7 +120,7 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPLevelEntry &en
         const QSize size(pixels, pixels);
         std::optional<QImage> image = maker ? maker(source, size) : platform::Thumbnailer::thumbnail(source, size);
         QMetaObject::invokeMethod(qApp, [=]() mutable {
-            entry->loading = false;
+            inFlight().remove(entry.get());
             if (!guard)
                 return;
             // The desktop's icons are made on the main thread; at the size asked for, in points.

@@ -55,11 +55,14 @@ void setThumbnailMakerForTesting(ThumbnailMaker maker);
 [[nodiscard]] double maxScreenScale();
 void setMaxScreenScaleForTesting(std::function<double()> scale);
 
+/// Whether a load for `entry` is in flight (main thread): a cell asking again queues no other.
+[[nodiscard]] bool isLoading(const SKPItemEntryPtr &entry);
+
 /// Fills `entry`'s icon from the file at `url`, `pixels` on each side: the job runs on the pool,
 /// then on the main thread the entry gets its icon and name, `cache` (when still there) keeps the
 /// icon under the URL's path, and `completion` runs, all only while `context` lives. With
 /// "KTGetOriginalIcon" on, a symbolic link shows its target's thumbnail (and keeps its own name).
-void loadIconAsynchronously(const QUrl &url, int pixels, const SKPLevelEntry &entry, QObject *context,
+void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &entry, QObject *context,
                             std::weak_ptr<SKPIconCache> cache, std::function<void()> completion);
 
 } // namespace SKPIconLoader

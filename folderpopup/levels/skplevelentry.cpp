@@ -14,11 +14,6 @@
 
 #include <algorithm>
 
-bool SKPLevelEntryData::isRevealInFinder() const
-{
-    return RevealInFinder::isRevealInFinder(url);
-}
-
 namespace SKPListing {
 
 namespace {
@@ -60,9 +55,9 @@ bool isSkippedName(const QString &name)
     return name.startsWith(u'.') || name == QStringLiteral("Icon\r");
 }
 
-SKPLevelEntry revealInFinderEntry(const QImage &icon)
+SKPItemEntryPtr revealInFinderEntry(const QImage &icon)
 {
-    auto entry = std::make_shared<SKPLevelEntryData>();
+    auto entry = std::make_shared<SKPItemEntry>();
     entry->icon = icon;
     entry->name = QCoreApplication::translate("Localizable", "Reveal in Finder");
     entry->url = RevealInFinder::revealInFinder();
@@ -70,7 +65,7 @@ SKPLevelEntry revealInFinderEntry(const QImage &icon)
     return entry;
 }
 
-std::optional<SKPLevelEntries> listFolder(const QString &folder, const TagColors &tags, QString *error)
+std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error)
 {
     bool ok = false;
     const QFileInfoList infos = entriesOf(folder, &ok);
@@ -80,12 +75,12 @@ std::optional<SKPLevelEntries> listFolder(const QString &folder, const TagColors
                                                : QStringLiteral("The folder “%1” does not exist.").arg(folder);
         return std::nullopt;
     }
-    SKPLevelEntries entries;
+    SKPItemEntries entries;
     for (const QFileInfo &info : infos) {
         const QString name = info.fileName();
         if (isSkippedName(name))
             continue;
-        auto entry = std::make_shared<SKPLevelEntryData>();
+        auto entry = std::make_shared<SKPItemEntry>();
         entry->name = name;
         entry->url = QUrl::fromLocalFile(info.filePath());
         if (tags)
@@ -101,14 +96,14 @@ std::optional<SKPLevelEntries> listFolder(const QString &folder, const TagColors
     return entries;
 }
 
-SKPLevelEntries listNames(const QString &folder)
+SKPItemEntries listNames(const QString &folder)
 {
     bool ok = false;
-    SKPLevelEntries entries;
+    SKPItemEntries entries;
     for (const QFileInfo &info : entriesOf(folder, &ok)) {
         if (isSkippedName(info.fileName()))
             continue;
-        auto entry = std::make_shared<SKPLevelEntryData>();
+        auto entry = std::make_shared<SKPItemEntry>();
         entry->name = info.fileName();
         entry->url = QUrl::fromLocalFile(info.filePath());
         entries.append(entry);
@@ -153,11 +148,11 @@ void preloadTypeDescriptions(const QString &folder)
         (void)typeDescription(info.filePath());
 }
 
-void sort(SKPLevelEntries &entries, const QString &key, bool ascending)
+void sort(SKPItemEntries &entries, const QString &key, bool ascending)
 {
     const QString k = key.isEmpty() ? QStringLiteral("modDate") : key;
     // -1, 0, 1 for a before, equal, after b, ascending; a missing value is the smallest.
-    const auto compareKey = [&k](const SKPLevelEntryData &a, const SKPLevelEntryData &b) -> int {
+    const auto compareKey = [&k](const SKPItemEntry &a, const SKPItemEntry &b) -> int {
         const auto missing = [](bool hasA, bool hasB) { return hasA == hasB ? 0 : (hasA ? 1 : -1); };
         if (k == u"name")
             return a.name.compare(b.name, Qt::CaseInsensitive);
@@ -172,7 +167,7 @@ void sort(SKPLevelEntries &entries, const QString &key, bool ascending)
             return missing(da.has_value(), db.has_value());
         return *da < *db ? -1 : (*db < *da ? 1 : 0);
     };
-    std::stable_sort(entries.begin(), entries.end(), [&](const SKPLevelEntry &a, const SKPLevelEntry &b) {
+    std::stable_sort(entries.begin(), entries.end(), [&](const SKPItemEntryPtr &a, const SKPItemEntryPtr &b) {
         // "special" ascending by plain comparison, whatever the direction: a missing one is the smallest.
         const int sa = a->special.value_or(-1);
         const int sb = b->special.value_or(-1);
@@ -183,19 +178,19 @@ void sort(SKPLevelEntries &entries, const QString &key, bool ascending)
     });
 }
 
-Reconciliation reconcile(const SKPLevelEntries &entries, const SKPLevelEntries &fresh)
+Reconciliation reconcile(const SKPItemEntries &entries, const SKPItemEntries &fresh)
 {
     Reconciliation result;
-    const auto containsURL = [](const SKPLevelEntries &list, const QUrl &url) {
-        return std::any_of(list.begin(), list.end(), [&url](const SKPLevelEntry &e) { return e->hasURL() && e->url == url; });
+    const auto containsURL = [](const SKPItemEntries &list, const QUrl &url) {
+        return std::any_of(list.begin(), list.end(), [&url](const SKPItemEntryPtr &e) { return e->hasURL() && e->url == url; });
     };
-    for (const SKPLevelEntry &entry : entries) {
+    for (const SKPItemEntryPtr &entry : entries) {
         if (entry->isRevealInFinder())
             continue;
         if (!entry->hasURL() || !containsURL(fresh, entry->url))
             result.removed.append(entry);
     }
-    for (const SKPLevelEntry &entry : fresh) {
+    for (const SKPItemEntryPtr &entry : fresh) {
         if (!containsURL(entries, entry->url))
             result.added.append(entry);
     }

@@ -4,6 +4,9 @@
 #include "core/controller/ktedgedocumentcontroller.h"
 
 #include "folderpopup/base/folderpopuplog.h"
+#include "folderpopup/grid/gridcollectionviewcell.h"
+#include "folderpopup/levels/skpgridcollection.h"
+#include "folderpopup/views/skpimages.h"
 #include "framework/ktpath.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/notificationcenter.h"
@@ -173,8 +176,7 @@ bool SKPViewController::ascending() const
 
 int SKPViewController::iconWidth()
 {
-    // The catalogue's range; a value never stored reads as the smallest size.
-    return int(qBound(qint64(60), Settings::shared().iconSize(), qint64(256)));
+    return GridCollectionViewCell::iconWidth();
 }
 
 int SKPViewController::iconPixels()
@@ -221,8 +223,7 @@ void SKPViewController::buildView()
         row->addWidget(title, 1);
         layout->addWidget(bar);
     }
-    if (collectionFactory())
-        m_collection = collectionFactory()(*this);
+    m_collection = collectionFactory() ? collectionFactory()(*this) : std::make_unique<SKPGridCollection>(*this);
     if (m_collection) {
         m_collection->setListMode(listMode());
         if (QWidget *grid = m_collection->widget())
@@ -277,9 +278,8 @@ void SKPViewController::updateCellSize()
 {
     if (!m_collection)
         return;
-    const int side = iconWidth();
-    // Room for the name under the icon; a list row spans the grid.
-    QSizeF size(side + 20, side + 40);
+    QSizeF size(GridCollectionViewCell::viewWidth(), GridCollectionViewCell::viewHeight());
+    // A list row spans the grid.
     if (listMode() && m_collection->widget())
         size = QSizeF(m_collection->widget()->width(), 21);
     m_collection->setCellSize(size);
@@ -293,14 +293,14 @@ void SKPViewController::updateCellSize()
 
 // ---- Entries
 
-SKPLevelEntry SKPViewController::itemForIndex(int index) const
+SKPItemEntryPtr SKPViewController::itemForIndex(int index) const
 {
     if (index < 0 || index >= m_images.size())
         return nullptr;
     return m_images.at(index);
 }
 
-QString SKPViewController::cellTitle(const SKPLevelEntryData &entry, bool smartFolder)
+QString SKPViewController::cellTitle(const SKPItemEntry &entry, bool smartFolder)
 {
     if (entry.isRevealInFinder())
         return localized(QStringLiteral("Reveal in Finder"));
@@ -309,10 +309,10 @@ QString SKPViewController::cellTitle(const SKPLevelEntryData &entry, bool smartF
     return QFileInfo(entry.url.toLocalFile()).fileName();
 }
 
-SKPLevelEntry SKPViewController::cellForIndex(int index)
+SKPItemEntryPtr SKPViewController::cellForIndex(int index)
 {
-    SKPLevelEntry entry = itemForIndex(index);
-    if (!entry || !entry->icon.isNull() || entry->loading)
+    SKPItemEntryPtr entry = itemForIndex(index);
+    if (!entry || !entry->icon.isNull() || SKPIconLoader::isLoading(entry))
         return entry;
     QPointer<SKPViewController> guard(this);
     const auto coalesce = [guard] {
@@ -332,8 +332,10 @@ QImage SKPViewController::revealIcon() const
 {
     const QString name = TitleTheme::skpThemeSelectedTag() == 1 ? QStringLiteral("WhiteRevealInFinder")
                                                                  : QStringLiteral("RevealInFinder");
-    QImage icon = QIcon::fromTheme(QStringLiteral("system-file-manager")).pixmap(iconWidth(), iconWidth()).toImage();
-    (void)name;
+    QImage icon = SKPImages::named(name);
+    // Without the picture in the resources, the desktop's file-manager icon.
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("system-file-manager")).pixmap(iconWidth(), iconWidth()).toImage();
     return icon;
 }
 
@@ -351,9 +353,9 @@ void SKPViewController::loadIcons()
             return;
         }
         m_resultsFresh = false;
-        SKPLevelEntries placeholders;
+        SKPItemEntries placeholders;
         for (qsizetype i = 0; i < m_results->size(); ++i) {
-            auto entry = std::make_shared<SKPLevelEntryData>();
+            auto entry = std::make_shared<SKPItemEntry>();
             entry->name = QStringLiteral("Loading");
             placeholders.append(entry);
         }
@@ -363,7 +365,7 @@ void SKPViewController::loadIcons()
         return;
     }
     QString error;
-    std::optional<SKPLevelEntries> listed = SKPListing::listFolder(folderPath(), SKPListing::tagColors, &error);
+    std::optional<SKPItemEntries> listed = SKPListing::listFolder(folderPath(), SKPListing::tagColors, &error);
     if (!listed) {
         m_images.clear();
         // Once per level and reason: a folder that stays unreadable does not alert at every re-list.
@@ -376,7 +378,7 @@ void SKPViewController::loadIcons()
     m_lastListingError.clear();
     if (std::shared_ptr<SKPIconCache> cache = m_iconCache.lock()) {
         const int side = iconWidth();
-        for (const SKPLevelEntry &entry : std::as_const(*listed)) {
+        for (const SKPItemEntryPtr &entry : std::as_const(*listed)) {
             if (std::optional<QImage> icon = cache->object(entry->url.toLocalFile()))
                 entry->icon = icon->size() == QSize(side, side) ? *icon : icon->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
@@ -464,7 +466,7 @@ int SKPViewController::resultIndexForDisplayIndex(int index) const
     return revealLast ? n - index - 2 : n - index - 1;
 }
 
-void SKPViewController::loadResult(int index, const SKPLevelEntry &entry)
+void SKPViewController::loadResult(int index, const SKPItemEntryPtr &entry)
 {
     if (index < 0 || index >= int(m_images.size()))
         return;
@@ -474,7 +476,7 @@ void SKPViewController::loadResult(int index, const SKPLevelEntry &entry)
     }
     const platform::SavedSearchResult &result = m_results->at(index);
     if (result.path.isEmpty()) {
-        entry->icon = QIcon::fromTheme(QStringLiteral("dialog-error")).pixmap(iconWidth(), iconWidth()).toImage();
+        entry->icon = SKPImages::named(QStringLiteral("AccessDenied"));
         entry->name = localized(QStringLiteral("Access Denied"));
         entry->url = QUrl(QStringLiteral("accessdenied:"));
         if (m_dimInaccessibleIcon)
@@ -516,17 +518,17 @@ QRectF SKPViewController::toNavigationView(const QRectF &collectionRect) const
 
 void SKPViewController::openFile(const QString &path, const SKPItemInfo &info)
 {
-    if (!info.entry)
+    if (!info.dictionary)
         return;
-    m_openingItemPath = info.entry->url;
-    if (info.entry->isRevealInFinder()) {
+    m_openingItemPath = info.dictionary->url;
+    if (info.dictionary->isRevealInFinder()) {
         platform::Workspace::revealInFileManager(folderPath());
         return;
     }
     // The desktop's opener follows links itself; what it answers is not used.
     (void)platform::Workspace::openFile(path);
-    const QRectF rect = toScreen(info.itemFrame);
-    const QImage icon = info.entry->icon;
+    const QRectF rect = toScreen(info.itemFrameValue.value_or(QRectF()));
+    const QImage icon = info.dictionary->icon;
     QPointer<SKPViewController> guard(this);
     m_openTimer.start(kOpenTransitionDelay, [guard, rect, icon] {
         if (guard)
@@ -536,7 +538,7 @@ void SKPViewController::openFile(const QString &path, const SKPItemInfo &info)
 
 void SKPViewController::openFolder(const QString &path, const SKPItemInfo &info)
 {
-    m_openingItemPath = info.entry ? info.entry->url : QUrl::fromLocalFile(path);
+    m_openingItemPath = info.dictionary ? info.dictionary->url : QUrl::fromLocalFile(path);
     SKPNavigationController *navigation = m_navigation;
     if (!navigation)
         return;
@@ -546,8 +548,8 @@ void SKPViewController::openFolder(const QString &path, const SKPItemInfo &info)
     level->reloadCollection();
     if (m_collection)
         m_collection->hideTooltip();
-    const QRectF inNavigation = toNavigationView(info.itemFrame);
-    showTransition(toScreen(info.itemFrame), info.entry ? info.entry->icon : QImage(), false);
+    const QRectF inNavigation = toNavigationView(info.itemFrameValue.value_or(QRectF()));
+    showTransition(toScreen(info.itemFrameValue.value_or(QRectF())), info.dictionary ? info.dictionary->icon : QImage(), false);
     if (m_view) {
         m_view->hide();
         m_view->setParent(nullptr);
@@ -619,9 +621,7 @@ void SKPViewController::showTransition(const QRectF &screenRect, const QImage &i
         return;
     if (m_transitionWindow)
         m_transitionWindow->deleteLater();
-    const int side = qMin(iconWidth(), int(qMin(screenRect.width(), screenRect.height())));
-    const QRect iconFrame = listMode() ? QRect(int(screenRect.x()), int(screenRect.y()), int(screenRect.height()), int(screenRect.height()))
-                                       : QRect(int(screenRect.center().x()) - side / 2, int(screenRect.y()), side, side);
+    const QRect iconFrame = GridCollectionViewCell::iconFrameForBounds(screenRect, listMode()).toAlignedRect();
     auto *transition = new QLabel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
                                                | Qt::WindowDoesNotAcceptFocus);
     transition->setAttribute(Qt::WA_TranslucentBackground);
@@ -751,11 +751,11 @@ void SKPViewController::fileModifiedAtPath(const QString &path)
     }
     if (std::shared_ptr<SKPIconCache> cache = m_iconCache.lock())
         cache->removeAllObjects();
-    const SKPLevelEntries fresh = SKPListing::listNames(folderPath());
+    const SKPItemEntries fresh = SKPListing::listNames(folderPath());
     const SKPListing::Reconciliation change = SKPListing::reconcile(m_images, fresh);
     const int side = iconWidth();
     QPointer<SKPViewController> guard(this);
-    for (const SKPLevelEntry &entry : change.added) {
+    for (const SKPItemEntryPtr &entry : change.added) {
         entry->icon = SKPIconLoader::workspaceIcon(entry->url.toLocalFile(), side);
         // Shown at once with the desktop's icon, the thumbnail follows.
         SKPIconLoader::loadIconAsynchronously(entry->url, side, entry, this, m_iconCache, [guard] {
@@ -764,10 +764,10 @@ void SKPViewController::fileModifiedAtPath(const QString &path)
         });
         m_images.append(entry);
     }
-    for (const SKPLevelEntry &entry : change.removed)
+    for (const SKPItemEntryPtr &entry : change.removed)
         m_images.removeAll(entry);
     if (change.added.isEmpty() && change.removed.isEmpty()) {
-        for (const SKPLevelEntry &entry : std::as_const(m_images)) {
+        for (const SKPItemEntryPtr &entry : std::as_const(m_images)) {
             if (!entry->isRevealInFinder() && entry->hasURL())
                 entry->colors = SKPListing::tagColors(entry->url);
         }
@@ -781,8 +781,8 @@ void SKPViewController::checkContentsValidity()
 {
     if (isSmartFolder())
         return;
-    SKPLevelEntry first;
-    for (const SKPLevelEntry &entry : std::as_const(m_images)) {
+    SKPItemEntryPtr first;
+    for (const SKPItemEntryPtr &entry : std::as_const(m_images)) {
         if (!entry->isRevealInFinder() && entry->url.isLocalFile()) {
             first = entry;
             break;
@@ -791,7 +791,7 @@ void SKPViewController::checkContentsValidity()
     if (!first || SKPListing::isInside(first->url.toLocalFile(), folderPath()))
         return;
     qCWarning(lcFolderPopup) << "*** changed ***";
-    for (const SKPLevelEntry &entry : std::as_const(m_images)) {
+    for (const SKPItemEntryPtr &entry : std::as_const(m_images)) {
         if (!entry->isRevealInFinder() && entry->hasURL())
             entry->url = QUrl::fromLocalFile(QDir(folderPath()).filePath(QFileInfo(entry->url.path()).fileName()));
     }

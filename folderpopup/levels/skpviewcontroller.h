@@ -57,12 +57,6 @@ public:
     virtual void justPushed() {}
 };
 
-/// The entry opened and its item's frame in the grid.
-struct SKPItemInfo {
-    SKPLevelEntry entry;
-    QRectF itemFrame;
-};
-
 class SKPViewController : public QObject, public SKPNavigationControllerViewController
 {
     Q_OBJECT
@@ -74,7 +68,7 @@ public:
     static constexpr double kCloseStep = 0.2;
     static constexpr double kTransitionDuration = 0.2;
 
-    /// Makes the grid of a level; the application's views install it (none: the level has no grid).
+    /// Makes the grid of a level (none installed: the folder grid); tests install one that makes none.
     using CollectionFactory = std::function<std::unique_ptr<SKPLevelCollection>(SKPViewController &level)>;
     static void setCollectionFactory(CollectionFactory factory);
     /// Shows an error to the user (a listing or a drop that failed); the default is a message box
@@ -102,14 +96,14 @@ public:
     [[nodiscard]] QToolButton *backButton() const { return m_backButton; }
 
     // Entries and their grid.
-    [[nodiscard]] const SKPLevelEntries &images() const { return m_images; }
+    [[nodiscard]] const SKPItemEntries &images() const { return m_images; }
     [[nodiscard]] int numberOfCells() const { return int(m_images.size()); }
     /// Element `index` of the entries; none outside them.
-    [[nodiscard]] SKPLevelEntry itemForIndex(int index) const;
+    [[nodiscard]] SKPItemEntryPtr itemForIndex(int index) const;
     /// The entry the cell at `index` shows, with a load requested when it has no icon yet.
-    [[nodiscard]] SKPLevelEntry cellForIndex(int index);
+    [[nodiscard]] SKPItemEntryPtr cellForIndex(int index);
     /// The text a cell shows for an entry.
-    [[nodiscard]] static QString cellTitle(const SKPLevelEntryData &entry, bool smartFolder);
+    [[nodiscard]] static QString cellTitle(const SKPItemEntry &entry, bool smartFolder);
     /// The icon edge in points, and the pixels loads ask for.
     [[nodiscard]] static int iconWidth();
     [[nodiscard]] static int iconPixels();
@@ -173,7 +167,7 @@ private:
     void startSearch();
     void searchFinished(std::shared_ptr<const QList<platform::SavedSearchResult>> results);
     [[nodiscard]] int resultIndexForDisplayIndex(int index) const;
-    void loadResult(int index, const SKPLevelEntry &entry);
+    void loadResult(int index, const SKPItemEntryPtr &entry);
     [[nodiscard]] QImage revealIcon() const;
     void showTransition(const QRectF &screenRect, const QImage &image, bool fadeIn);
     [[nodiscard]] QRectF toScreen(const QRectF &collectionRect) const;
@@ -184,7 +178,7 @@ private:
     std::weak_ptr<SKPIconCache> m_iconCache;
     bool m_isRoot = false;
     bool m_dimInaccessibleIcon = false;
-    SKPLevelEntries m_images;
+    SKPItemEntries m_images;
     QUrl m_openingItemPath;
     std::unique_ptr<QWidget> m_view;
     std::unique_ptr<SKPLevelCollection> m_collection;

@@ -33,12 +33,15 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(folder()));
         SKPViewController::setAlertHandler([this](const QString &message) { alerts << message; });
+        // The levels run without their grid here; the grid's own tests are beside these.
+        SKPViewController::setCollectionFactory([](SKPViewController &) { return std::unique_ptr<SKPLevelCollection>(); });
         // Thumbnails come back at once and empty: the desktop's icon is used.
         SKPIconLoader::setThumbnailMakerForTesting([](const QString &, QSize) { return std::optional<QImage>(); });
     }
     void TearDown() override
     {
         SKPViewController::setAlertHandler({});
+        SKPViewController::setCollectionFactory({});
         SKPViewController::setEventLatencyForTesting(0);
         SKPIconLoader::setThumbnailMakerForTesting({});
         SKPIconLoader::iconLoadingQueue().waitForDone();
@@ -78,7 +81,7 @@ protected:
     static QStringList names(const SKPViewController &level)
     {
         QStringList list;
-        for (const SKPLevelEntry &entry : level.images())
+        for (const SKPItemEntryPtr &entry : level.images())
             list << entry->name;
         return list;
     }

@@ -135,7 +135,7 @@ TEST_F(FolderControllerTest, ARenamedFolderRetitlesTheTabAndShowsTheNewFolderFro
     ASSERT_TRUE(c.isTrackingFolder());
     c.loadNib();
     auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
-    root->openFolder(path(QStringLiteral("Sub")), {root->images().first(), {}});
+    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, root->images().first()});
     ASSERT_EQ(c.navigationController()->viewControllers().size(), 2u);
 
     const QString renamed = m_dir.path() + QStringLiteral("/Renamed.d");

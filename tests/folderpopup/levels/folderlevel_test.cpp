@@ -16,19 +16,19 @@ namespace {
 
 using SKPListing::sort;
 
-SKPLevelEntry entry(const QString &name, std::optional<int> special = 0)
+SKPItemEntryPtr entry(const QString &name, std::optional<int> special = 0)
 {
-    auto e = std::make_shared<SKPLevelEntryData>();
+    auto e = std::make_shared<SKPItemEntry>();
     e->name = name;
     e->url = QUrl::fromLocalFile(QStringLiteral("/f/") + name);
     e->special = special;
     return e;
 }
 
-QStringList namesOf(const SKPLevelEntries &entries)
+QStringList namesOf(const SKPItemEntries &entries)
 {
     QStringList list;
-    for (const SKPLevelEntry &e : entries)
+    for (const SKPItemEntryPtr &e : entries)
         list << e->name;
     return list;
 }
@@ -95,7 +95,7 @@ TEST_F(FolderItemTest, AnUnreadableFolderListsNothingAndAlerts)
 TEST(FolderListing, SortsByEveryKeyWithRevealLastAndMissingValuesAtTheSmallEnd)
 {
     const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    SKPLevelEntries entries{entry(QStringLiteral("cherry")), entry(QStringLiteral("apple")), entry(QStringLiteral("Banana")),
+    SKPItemEntries entries{entry(QStringLiteral("cherry")), entry(QStringLiteral("apple")), entry(QStringLiteral("Banana")),
                             entry(QStringLiteral("Reveal"), 1)};
     entries[0]->modDate = t0;
     entries[1]->modDate = t0.addSecs(60);
@@ -119,12 +119,12 @@ TEST(FolderListing, SortsByEveryKeyWithRevealLastAndMissingValuesAtTheSmallEnd)
         {QStringLiteral("creationDate"), false, {"apple", "cherry", "Banana", "Reveal"}},
     };
     for (const Case &c : cases) {
-        SKPLevelEntries sorted = entries;
+        SKPItemEntries sorted = entries;
         sort(sorted, c.key, c.ascending);
         EXPECT_EQ(namesOf(sorted), c.order) << qPrintable(c.key) << " ascending " << c.ascending;
     }
     // Entries added by change tracking carry no "special": they come first, Reveal stays last.
-    SKPLevelEntries withNew = entries;
+    SKPItemEntries withNew = entries;
     withNew.append(entry(QStringLiteral("zeta"), std::nullopt));
     sort(withNew, QStringLiteral("name"), true);
     EXPECT_EQ(namesOf(withNew).first(), QStringLiteral("zeta"));
@@ -178,7 +178,7 @@ TEST_F(FolderItemTest, ReconcilingAddsNewFilesFirstDropsGoneOnesAndEmptiesTheCac
     after.sort();
     EXPECT_EQ(after, (QStringList{"0-renamed.txt", "zz.txt"}));
     EXPECT_EQ(cache->count(), 0);
-    for (const SKPLevelEntry &e : level.images())
+    for (const SKPItemEntryPtr &e : level.images())
         EXPECT_FALSE(e->icon.isNull()) << qPrintable(e->name) << " shows an icon at once";
 
     // The next full listing puts them in their sorted place.
@@ -257,12 +257,12 @@ TEST_F(OpeningTest, FilesOpenThroughTheDesktopAndRevealShowsTheFolder)
     setRevealInFinder(true);
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
     ASSERT_EQ(level.images().size(), 2);
-    level.openFile(path(QStringLiteral("doc.txt")), {level.images().first(), {}});
+    level.openFile(path(QStringLiteral("doc.txt")), SKPItemInfo{std::nullopt, level.images().first()});
     ASSERT_EQ(launched.size(), 1);
     EXPECT_TRUE(launched.first().endsWith(path(QStringLiteral("doc.txt"))));
     EXPECT_EQ(level.openingItemPath(), QUrl::fromLocalFile(path(QStringLiteral("doc.txt"))));
 
-    level.openFile(QString(), {level.images().last(), {}});
+    level.openFile(QString(), SKPItemInfo{std::nullopt, level.images().last()});
     EXPECT_EQ(launched.size(), 1) << "Reveal in Finder opens nothing";
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed.first(), QUrl::fromLocalFile(folder()).toString());
@@ -280,7 +280,7 @@ TEST_F(OpeningTest, FolderPushesALevelAndBackPopsItLater)
     SKPViewController *rootLevel = root.get();
     navigation.pushViewController(std::move(root), {});
     ASSERT_EQ(rootLevel->images().size(), 1);
-    rootLevel->openFolder(path(QStringLiteral("Sub")), {rootLevel->images().first(), {}});
+    rootLevel->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, rootLevel->images().first()});
     ASSERT_EQ(navigation.viewControllers().size(), 2u);
     auto *sub = dynamic_cast<SKPViewController *>(navigation.topViewController());
     ASSERT_NE(sub, nullptr);
@@ -311,7 +311,7 @@ TEST_F(OpeningTest, CloseViewControllersPopsOneLevelEveryStep)
     for (const char *name : {"A", "B", "C"}) {
         auto *top = static_cast<SKPViewController *>(navigation.topViewController());
         at += u'/' + QString::fromLatin1(name);
-        top->openFolder(at, {top->images().first(), {}});
+        top->openFolder(at, SKPItemInfo{std::nullopt, top->images().first()});
     }
     ASSERT_EQ(navigation.viewControllers().size(), 4u);
     static_cast<SKPViewController *>(navigation.topViewController())->closeViewControllers(3);

@@ -57,7 +57,7 @@ TEST_F(IconLoadingTest, LoadsAtTheSharpestScreensPixelsOnceAndSharesThemThroughT
     }
     // Requests while a load is in flight do not queue another.
     EXPECT_EQ(takeRequests(), (QStringList{QStringLiteral("doc.txt@%1").arg(2 * edge), QStringLiteral("pic.png@%1").arg(2 * edge)}));
-    for (const SKPLevelEntry &entry : level.images())
+    for (const SKPItemEntryPtr &entry : level.images())
         EXPECT_FALSE(entry->icon.isNull()) << qPrintable(entry->name);
     EXPECT_EQ(cache->count(), 2);
 
@@ -102,12 +102,12 @@ TEST_F(IconLoadingTest, ALevelThatGoesBeforeItsLoadsEndIsLeftAlone)
 {
     makeFile(QStringLiteral("pic.png"));
     auto cache = std::make_shared<SKPIconCache>();
-    SKPLevelEntry entry;
+    SKPItemEntryPtr entry;
     {
         SKPViewController level(QUrl::fromLocalFile(folder()), &document(), cache);
         entry = level.cellForIndex(0);
     }
     (void)takeRequests();
     EXPECT_EQ(cache->count(), 0) << "the load of a level that is gone is dropped";
-    EXPECT_FALSE(entry->loading);
+    EXPECT_FALSE(SKPIconLoader::isLoading(entry));
 }
