@@ -18,6 +18,8 @@ SKPGridCollection::SKPGridCollection(SKPViewController &level)
     m_grid->setDataSource(this);
     m_grid->setDelegate(this);
     m_scroll->setCollectionView(m_grid);
+    // The scroll area fills its widget's background; the popup's background must show through.
+    m_grid->setAutoFillBackground(false);
 }
 
 SKPGridCollection::~SKPGridCollection()

@@ -5,6 +5,7 @@
 #include "platform/base/notificationcenter.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -65,6 +66,8 @@ SKPNavigationController::SKPNavigationController(std::unique_ptr<QWidget> view, 
     , m_view(view ? std::move(view) : std::make_unique<QWidget>())
 {
     m_view->resize(100, 100);
+    // The levels' views follow the navigation view's size, as the popup is resized.
+    m_view->installEventFilter(this);
     platform::NotificationCenter::defaultCenter().addObserver(KTEdgeDocumentController::colorThemeDidChangeNotification,
                                                               this, [this](const auto &) { updateColorTheme(); });
 }
@@ -79,6 +82,18 @@ SKPNavigationController::~SKPNavigationController()
             v->setParent(nullptr);
     }
     m_stack.clear();
+}
+
+bool SKPNavigationController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::Resize) {
+        const int inset = int(kInset);
+        for (const Level &level : m_stack) {
+            if (QWidget *v = level->view(); v && v->parentWidget() == m_view.get())
+                v->setGeometry(m_view->rect().adjusted(inset, inset, -inset, -inset));
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 std::vector<SKPNavigationControllerViewController *> SKPNavigationController::viewControllers() const

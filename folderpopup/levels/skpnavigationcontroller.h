@@ -77,6 +77,9 @@ public:
     };
     [[nodiscard]] std::optional<Animation> lastAnimation() const { return m_lastAnimation; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void animate(QWidget *view, double fromScale, QPointF anchor);
 
