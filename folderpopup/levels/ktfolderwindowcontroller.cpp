@@ -282,12 +282,12 @@ void KTFolderWindowController::saveItem()
         qCWarning(lcFolderPopup) << "no document controller to save the folder item; it stays unsaved";
 }
 
-void KTFolderWindowController::setSortKey(const QString &key)
+void KTFolderWindowController::changeSort(const std::function<void(DataModel &)> &change)
 {
     DataModel *m = model();
     if (!m)
         return;
-    m->setSortKey(key);
+    change(*m);
     m->setDirty(true);
     saveItem();
     if (!m_navigation)
@@ -298,20 +298,14 @@ void KTFolderWindowController::setSortKey(const QString &key)
     }
 }
 
+void KTFolderWindowController::setSortKey(const QString &key)
+{
+    changeSort([&key](DataModel &m) { m.setSortKey(key); });
+}
+
 void KTFolderWindowController::setAscending(bool ascending)
 {
-    DataModel *m = model();
-    if (!m)
-        return;
-    m->setAscending(ascending);
-    m->setDirty(true);
-    saveItem();
-    if (!m_navigation)
-        return;
-    for (SKPNavigationControllerViewController *level : m_navigation->viewControllers()) {
-        if (auto *l = dynamic_cast<SKPViewController *>(level))
-            l->sort();
-    }
+    changeSort([ascending](DataModel &m) { m.setAscending(ascending); });
 }
 
 void KTFolderWindowController::setFolderStackType(qint64 type)

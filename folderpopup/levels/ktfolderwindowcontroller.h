@@ -107,6 +107,8 @@ public:
     static void setSaveHandler(std::function<void(KTDocument &document)> handler);
 
 private:
+    /// Applies a sort choice to the model, saves the item and sorts every level.
+    void changeSort(const std::function<void(DataModel &)> &change);
     void setSortKey(const QString &key);
     void setAscending(bool ascending);
     void setFolderStackType(qint64 type);
