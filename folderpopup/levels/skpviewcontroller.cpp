@@ -333,9 +333,9 @@ QImage SKPViewController::revealIcon() const
     const QString name = TitleTheme::skpThemeSelectedTag() == 1 ? QStringLiteral("WhiteRevealInFinder")
                                                                  : QStringLiteral("RevealInFinder");
     QImage icon = SKPImages::named(name);
-    // Without the picture in the resources, the desktop's file-manager icon.
+    // Without the picture in the resources, the desktop's icon of the folder shown.
     if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("system-file-manager")).pixmap(iconWidth(), iconWidth()).toImage();
+        icon = SKPIconLoader::workspaceIcon(folderPath(), iconWidth());
     return icon;
 }
 

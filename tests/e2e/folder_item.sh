@@ -61,9 +61,27 @@ full=$(spread "$inside")
 awk -v s="$full" 'BEGIN { exit !(s > 0.04) }' || skp_fail "the popup shows no entries (spread $full)"
 grep -q 'Not Found' "$work/log" && { cat "$work/log" >&2; skp_fail "the folder item did not find its folder"; }
 
+# A click on the folder's entry opens it as a level of its own (a title bar with a back button);
+# the back button returns to the folder. The cells sit where the default icon size puts them.
+cp "$shot" "$work/outer.png"
+echo inner >"$shown/Inner/only.txt"
+xdotool mousemove $((cx + 154)) $((cy + 125)) click 1
+sleep 1.5
+"$SKP_XSESSION" --screenshot "$shot"
+cp "$shot" "${SKP_E2E_SHOTS:-$work}/folder-inner.png" 2>/dev/null || true
+diff=$(compare -metric AE -crop "$inside" "$work/outer.png" "$shot" null: 2>&1 || true)
+[ "${diff%% *}" != "0" ] || skp_fail "opening the folder entry showed no new level"
+kill -0 "$pid" 2>/dev/null || { cat "$work/log" >&2; skp_fail "skiffpane ended when a level was pushed"; }
+xdotool mousemove $((cx + 40)) $((cy + 34)) click 1
+sleep 1.5
+"$SKP_XSESSION" --screenshot "$shot"
+cp "$shot" "${SKP_E2E_SHOTS:-$work}/folder-back.png" 2>/dev/null || true
+kill -0 "$pid" 2>/dev/null || { cat "$work/log" >&2; skp_fail "skiffpane ended when the level was popped"; }
+
 # A file added to the folder shows up within the watcher's latency: the popup changes.
-before=$shot; shot=$work/shot2.png
-cp "$before" "$work/before.png"
+before=$work/before.png
+"$SKP_XSESSION" --screenshot "$before"
+shot=$work/shot2.png
 for name in delta.txt epsilon.txt zeta.txt eta.txt; do echo "$name" >"$shown/$name"; done
 sleep 4.5
 "$SKP_XSESSION" --screenshot "$shot"
