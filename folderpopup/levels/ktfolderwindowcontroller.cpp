@@ -12,6 +12,7 @@
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/storage/itemtracker.h"
+#include "platform/windows/previewpanel.h"
 #include "themes/theme.h"
 #include "themes/titletheme.h"
 
@@ -155,9 +156,12 @@ QWidget *KTFolderWindowController::generateContentView()
 
 void KTFolderWindowController::setContentWindow(QWidget *window)
 {
-    // Folded: the popup and its levels go.
-    if (!window)
+    // Folded: the preview panel of an entry closes, and the popup and its levels go.
+    if (!window) {
+        if (platform::PreviewPanel::isVisible())
+            platform::PreviewPanel::orderOut();
         unloadNib();
+    }
 }
 
 void KTFolderWindowController::updateCollectionView()

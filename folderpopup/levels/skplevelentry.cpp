@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 
@@ -180,18 +181,27 @@ void sort(SKPItemEntries &entries, const QString &key, bool ascending)
 
 Reconciliation reconcile(const SKPItemEntries &entries, const SKPItemEntries &fresh)
 {
-    Reconciliation result;
-    const auto containsURL = [](const SKPItemEntries &list, const QUrl &url) {
-        return std::any_of(list.begin(), list.end(), [&url](const SKPItemEntryPtr &e) { return e->hasURL() && e->url == url; });
+    // By URL through sets: a folder of thousands of files is compared in one pass each way.
+    const auto urls = [](const SKPItemEntries &list) {
+        QSet<QUrl> set;
+        set.reserve(list.size());
+        for (const SKPItemEntryPtr &e : list) {
+            if (e->hasURL())
+                set.insert(e->url);
+        }
+        return set;
     };
+    const QSet<QUrl> shown = urls(entries);
+    const QSet<QUrl> present = urls(fresh);
+    Reconciliation result;
     for (const SKPItemEntryPtr &entry : entries) {
         if (entry->isRevealInFinder())
             continue;
-        if (!entry->hasURL() || !containsURL(fresh, entry->url))
+        if (!entry->hasURL() || !present.contains(entry->url))
             result.removed.append(entry);
     }
     for (const SKPItemEntryPtr &entry : fresh) {
-        if (!containsURL(entries, entry->url))
+        if (!shown.contains(entry->url))
             result.added.append(entry);
     }
     return result;

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QSet>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -764,8 +765,12 @@ void SKPViewController::fileModifiedAtPath(const QString &path)
         });
         m_images.append(entry);
     }
-    for (const SKPItemEntryPtr &entry : change.removed)
-        m_images.removeAll(entry);
+    if (!change.removed.isEmpty()) {
+        QSet<const SKPItemEntry *> removed;
+        for (const SKPItemEntryPtr &entry : change.removed)
+            removed.insert(entry.get());
+        m_images.removeIf([&removed](const SKPItemEntryPtr &entry) { return removed.contains(entry.get()); });
+    }
     if (change.added.isEmpty() && change.removed.isEmpty()) {
         for (const SKPItemEntryPtr &entry : std::as_const(m_images)) {
             if (!entry->isRevealInFinder() && entry->hasURL())
