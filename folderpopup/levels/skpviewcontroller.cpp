@@ -256,6 +256,18 @@ void SKPViewController::updateColorTheme()
         m_titleField->setStyleSheet(light ? QStringLiteral("color: palette(mid); background: transparent;")
                                           : QStringLiteral("color: lightgray; background: transparent;"));
     }
+    if (m_backButton) {
+        const QImage normal = SKPImages::named(light ? QStringLiteral("WhiteBackButton") : QStringLiteral("NavigationBack"));
+        const QImage pressed = SKPImages::named(light ? QStringLiteral("WhiteBackButtonSelected") : QStringLiteral("NavigationBackSelected"));
+        // Without the pictures in the resources the button keeps its arrow.
+        if (!normal.isNull()) {
+            QIcon icon(QPixmap::fromImage(normal));
+            if (!pressed.isNull())
+                icon.addPixmap(QPixmap::fromImage(pressed), QIcon::Active);
+            m_backButton->setIcon(icon);
+            m_backButton->setArrowType(Qt::NoArrow);
+        }
+    }
     reloadCollection();
 }
 

@@ -5,7 +5,10 @@
 #include "folderfixture.h"
 
 #include "folderpopup/levels/skplevelentry.h"
+#include "core/controller/ktedgedocumentcontroller.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/workspace.h"
+#include "themes/titletheme.h"
 #include "platform/windows/clock.h"
 
 #include <QFileInfo>
@@ -388,4 +391,19 @@ TEST_F(FolderItemTest, DropsOnPackagesFilesLaunchersOrIntoThemselvesChangeNothin
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Box/Inner/Box"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Box/Inner/plain.txt"))));
+}
+
+TEST_F(FolderItemTest, AColourThemeChangeRestylesEveryOpenLevelsTitle)
+{
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("Sub")));
+    KTDocument &doc = document();
+    SKPViewController sub(QUrl::fromLocalFile(path(QStringLiteral("Sub"))), &doc, {});
+    ASSERT_NE(sub.titleField(), nullptr);
+    ASSERT_NE(sub.backButton(), nullptr);
+    EXPECT_TRUE(sub.titleField()->font().bold());
+    TitleTheme::setSkpThemeSelectedTag(1);
+    platform::NotificationCenter::defaultCenter().post(KTEdgeDocumentController::colorThemeDidChangeNotification);
+    EXPECT_FALSE(sub.titleField()->font().bold());
+    EXPECT_EQ(sub.titleField()->font().pixelSize(), 13);
+    TitleTheme::setSkpThemeSelectedTag(0);
 }
