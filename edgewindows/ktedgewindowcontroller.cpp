@@ -56,6 +56,9 @@ constexpr double kLevelDelay = 0.5;
 /// The windows settle this long after an animation's last frame.
 constexpr double kEndDelay = 0.15;
 constexpr double kUnhideLevelDelay = 0.1;
+constexpr double kCollapseWatchInterval = 0.5;
+/// How far the pointer may stray outside a watched note before it folds.
+constexpr double kCollapseWatchMargin = 50;
 } // namespace
 
 int KTEdgeWindowController::raisedLevel()
@@ -856,6 +859,42 @@ void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
         collapse();
     else
         expand();
+}
+
+void KTEdgeWindowController::windowDraggingMouseEntered(MovableView *view)
+{
+    if (!view || view->moveType() == KTMoveTypeInert || insideVersionBrowser())
+        return;
+    expandWithCollapseTimer();
+}
+
+void KTEdgeWindowController::expandWithCollapseTimer()
+{
+    DataModel *m = model();
+    if (!m || m->isExpanded())
+        return;
+    expand();
+    startCollapseWatch();
+}
+
+void KTEdgeWindowController::startCollapseWatch()
+{
+    m_collapseTimer.start(kCollapseWatchInterval, [this] { checkMouseExitCollapse(); }, true);
+}
+
+void KTEdgeWindowController::checkMouseExitCollapse()
+{
+    DataModel *m = model();
+    if (!m || !m->isExpanded() || m->isDetached()) {
+        // Folded meanwhile, or torn off the edge by the user: no longer the watch's to fold.
+        m_collapseTimer.stop();
+        return;
+    }
+    const Rect frame = m_contentWindow ? m_contentWindow->frame() : Rect{};
+    if (frame.insetBy(-kCollapseWatchMargin, -kCollapseWatchMargin).contains(platform::PointerState::location()))
+        return;
+    m_collapseTimer.stop();
+    collapse();
 }
 
 void KTEdgeWindowController::collapseAnimation(CollapseAnimation &animation, double value)

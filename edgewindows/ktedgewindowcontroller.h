@@ -151,6 +151,16 @@ public:
     void windowDraggingMouseDown(MovableView *view) override;
     void windowDraggingMouseUp(MovableView *view) override;
     void windowDraggingRightMouseDown(MovableView *view) override;
+    /// Files or text dragged over a folded tab open it, watched as a hover-opened note is.
+    void windowDraggingMouseEntered(MovableView *view) override;
+
+    /// Unfolds a folded note and starts the leave watch.
+    void expandWithCollapseTimer();
+    /// Starts (again) the 0.5-second watch that folds a note opened by hovering or a drag passing
+    /// over it once the pointer leaves the content grown by 50 points; a note folded or torn off
+    /// the edge meanwhile ends the watch and stays as it is.
+    void startCollapseWatch();
+    [[nodiscard]] bool isCollapseWatchActive() const { return m_collapseTimer.isActive(); }
 
     // The fold's and the spring-back's frames and ends.
     void collapseAnimation(CollapseAnimation &animation, double value) override;
@@ -184,6 +194,7 @@ protected:
 
 private:
     void performCollapse();
+    void checkMouseExitCollapse();
     void saveNote();
     void refreshAnimatingWindow();
     [[nodiscard]] platform::Point springBackStartPoint();
