@@ -914,6 +914,12 @@ void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
     case ReleaseAction::Expand: expand(); break;
     default: break;
     }
+    if (m_sticky) {
+        // Held and torn off at once cannot come about by dragging; should it, the note stays free.
+        stretchFoldLayer(0, true);
+        m_sticky = false;
+        m->setDetached(true);
+    }
     if (wasAnimating)
         expand();
 }
