@@ -58,20 +58,21 @@ wait_record() {
   return 1
 }
 near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 0.002 && d > -0.002) }'; }
-# Presses at ($1, $2), moves in 20-pixel steps by ($3, $4) and releases after a rest, so that the
-# release is no flick.
-drag() {
-  local x=$1 y=$2 dx=$3 dy=$4 n i
+# The pointer pressed at ($1, $2), moved in steps of about 20 pixels by (dx, dy), released after a
+# rest longer than the program's speed window, so that the release is no flick.
+press() { px=$1 py=$2; xdotool mousemove "$px" "$py" mousedown 1; }
+move_by() {
+  local dx=$1 dy=$2 n i x0=$px y0=$py
   n=$(( (${dx#-} > ${dy#-} ? ${dx#-} : ${dy#-}) / 20 ))
   [ "$n" -ge 1 ] || n=1
-  xdotool mousemove "$x" "$y" mousedown 1
   for i in $(seq 1 "$n"); do
-    xdotool mousemove $((x + dx * i / n)) $((y + dy * i / n))
+    px=$((x0 + dx * i / n)) py=$((y0 + dy * i / n))
+    xdotool mousemove "$px" "$py"
     sleep 0.03
   done
-  sleep 0.7
-  xdotool mouseup 1
 }
+release() { sleep 0.7; xdotool mouseup 1; }
+drag() { press "$1" "$2"; move_by "$3" "$4"; release; }
 
 # Along the bottom edge: the tab follows the pointer sideways and stays folded.
 start
@@ -88,19 +89,15 @@ got=$(record | jq -r '"\(.anchor) \(.locationX) \(.locationY)"')
 read -r anchor lx ly <<<"$got"
 [ "$anchor" = 0 ] && near "$lx" "$want" && near "$ly" 0 || skp_fail "the record after the move says $got, not 0 $want 0"
 
-# Pulled up out of the edge and over to the right edge: let go there, it folds onto the right
-# edge, which saves it.
+# Pulled up out of the edge and over to the right edge in one drag: let go there, it folds onto
+# the right edge, which saves it.
 start
 tab=$(wait_window "^300x$th\\+$((tx + 300))\\+$ty\$" 20) || skp_fail "the tab did not come back where it was left"
 x=$((tx + 300 + tw / 2))
-drag "$x" $((H - 10)) 0 -390
-xdotool mousedown 1
-for step in $(seq 1 20); do
-  xdotool mousemove $((x + (W - 10 - x) * step / 20)) $((H - 400))
-  sleep 0.03
-done
-sleep 0.7
-xdotool mouseup 1
+press "$x" $((H - 10))
+move_by 0 -390
+move_by $((W - 10 - x)) 0
+release
 side=$(wait_window "^(3[0-9]|4[0-9])x200\\+(1[56][0-9][0-9])\\+" 10) || skp_fail "no tab folded on the right edge"
 IFS='x+' read -r sw sh sx sy <<<"$side"
 [ "$((sx + sw))" -ge "$W" ] || skp_fail "the tab is not on the right edge ($side)"
