@@ -756,41 +756,12 @@ Point KTEdgeWindowController::clampedOrigin(Point p)
 {
     // While unfolded the content keeps inside the screen: what lies beyond is the excess height.
     DataModel *m = model();
-    const Theme *theme = m->theme();
-    const Rect f = m->screen().frame();
-    const platform::Size c = m->contentSize();
-    const double t = m->headerHeight();
     m_excessHeight = 0;
-    if (!theme)
+    if (!m->theme())
         return p;
-    switch (m->anchor()) {
-    case KTAnchorBottom: {
-        const double lowest = f.y() + c.height - theme->descenderForBottom();
-        m_excessHeight = std::max(0.0, lowest - p.y);
-        p.y = std::max(p.y, lowest);
-        break;
-    }
-    case KTAnchorTop: {
-        const double highest = f.y() + f.height() - c.height - t + theme->descenderForTop();
-        m_excessHeight = std::max(0.0, p.y - highest);
-        p.y = std::min(p.y, highest);
-        break;
-    }
-    case KTAnchorLeft: {
-        const double leftmost = f.x() + c.width - theme->descenderForLeft();
-        m_excessHeight = std::max(0.0, leftmost - p.x);
-        p.x = std::max(p.x, leftmost);
-        break;
-    }
-    case KTAnchorRight: {
-        const double rightmost = f.x() + f.width() - c.width - t + theme->descenderForRight();
-        m_excessHeight = std::max(0.0, p.x - rightmost);
-        p.x = std::min(p.x, rightmost);
-        break;
-    }
-    default: break;
-    }
-    return p;
+    const NoteDragging::Clamp clamp = NoteDragging::clampOrigin(NoteDragging::shapeOf(*m), p, m->screen().frame(), true);
+    m_excessHeight = clamp.excess.value_or(0);
+    return clamp.origin;
 }
 
 void KTEdgeWindowController::moveTabTo(Point origin)
