@@ -759,7 +759,8 @@ Point KTEdgeWindowController::clampedOrigin(Point p)
     m_excessHeight = 0;
     if (!m->theme())
         return p;
-    const NoteDragging::Clamp clamp = NoteDragging::clampOrigin(NoteDragging::shapeOf(*m), p, m->screen().frame(), true);
+    const NoteDragging::Clamp clamp =
+        NoteDragging::clampOrigin(NoteDragging::shapeOf(*m), p, m->screen().frame(), true);
     m_excessHeight = clamp.excess.value_or(0);
     return clamp.origin;
 }

@@ -73,7 +73,8 @@ std::optional<Point> locationFor(KTAnchor anchor, Point position, const Rect &f)
     case KTAnchorBottom:
     case KTAnchorTop: return Point{fractionAlong(position.x - f.x(), f.width()), anchor == KTAnchorTop ? 1.0 : 0.0};
     case KTAnchorLeft:
-    case KTAnchorRight: return Point{anchor == KTAnchorRight ? 1.0 : 0.0, fractionAlong(position.y - f.y(), f.height())};
+    case KTAnchorRight:
+        return Point{anchor == KTAnchorRight ? 1.0 : 0.0, fractionAlong(position.y - f.y(), f.height())};
     default: return std::nullopt;
     }
 }

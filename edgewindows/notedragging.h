@@ -55,7 +55,8 @@ struct Clamp
 /// The stored location of a tab centred at `position` on `anchor` of edge frame `f`: the fraction
 /// along the edge, kept within 0.001 and 0.999 so that it never names the crossing edge. Nothing
 /// off the four edges.
-[[nodiscard]] std::optional<platform::Point> locationFor(KTAnchor anchor, platform::Point position, const platform::Rect &f);
+[[nodiscard]] std::optional<platform::Point> locationFor(KTAnchor anchor, platform::Point position,
+                                                       const platform::Rect &f);
 
 /// How far the content's far side of a tab at `origin` hangs from its edge of edge frame `g`.
 [[nodiscard]] double distanceFromEdge(const Shape &shape, platform::Point origin, const platform::Rect &g);
