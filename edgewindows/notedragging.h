@@ -87,13 +87,12 @@ struct ReleaseFlags
 [[nodiscard]] bool isClick(platform::Point down, platform::Point up);
 
 enum class ReleaseAction {
+    /// Nothing more: a folded tab stays folded, a torn-off note where it was dropped.
     None,
     Collapse,
     Expand,
     /// A held note let go of: back to its unfolded place.
     Shrink,
-    /// A note torn off: it stays where it was dropped.
-    StayDetached,
 };
 struct ReleaseState
 {
