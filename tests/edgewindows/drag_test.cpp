@@ -296,3 +296,20 @@ TEST_F(DragTest, AFarSideHandleGrowsTheNoteAndTheTabFollowsTheContent)
     release({at.x + 50, at.y - 40});
     EXPECT_NEAR(model().location().x, (after.x() + 175) / 1440.0, 1e-9) << "the folded place follows the tab";
 }
+
+TEST_F(DragTest, ANoteUnfoldedAwayFromItsFoldedPlaceKeepsThatPlaceWhenResized)
+{
+    // Folded at the very right end, it unfolds moved left to stay on the screen.
+    open(KTAnchorBottom, true, 0.999);
+    ASSERT_TRUE(model().expandedHeaderOriginAdjusted());
+    const Rect before = c->mainRectInScreen();
+    MovableView *left = handle(KTMoveTypeLeft);
+    ASSERT_NE(left, nullptr);
+    const Point at{before.x() - 3, before.y() + 100};
+    press(left, at);
+    dragTo({at.x - 50, at.y});
+    release({at.x - 50, at.y});
+    EXPECT_EQ(model().windowSize(), (platform::Size{350, 200}));
+    EXPECT_EQ(c->mainRectInScreen().maxX(), before.maxX());
+    EXPECT_EQ(model().location(), (Point{0.999, 0})) << "it folds back where it came from";
+}
