@@ -313,3 +313,29 @@ TEST_F(DragTest, ANoteUnfoldedAwayFromItsFoldedPlaceKeepsThatPlaceWhenResized)
     EXPECT_EQ(c->mainRectInScreen().maxX(), before.maxX());
     EXPECT_EQ(model().location(), (Point{0.999, 0})) << "it folds back where it came from";
 }
+
+namespace {
+struct BrowsedController : KTEdgeWindowController
+{
+    using KTEdgeWindowController::KTEdgeWindowController;
+    bool insideVersionBrowser() const override { return true; }
+};
+} // namespace
+
+TEST_F(DragTest, ANoteShownInTheVersionBrowserIgnoresDragsAndDragsOver)
+{
+    open(KTAnchorBottom);
+    c = std::make_unique<BrowsedController>(doc.get());
+    c->showWindows();
+    const Point location = model().location();
+    const Point start = tabCentre();
+    press(tab(), start);
+    dragAlong(start, {start.x + 200, start.y + 100});
+    release({start.x + 200, start.y + 100});
+    c->windowDraggingMouseEntered(tab());
+    run(1);
+    EXPECT_EQ(model().location(), location);
+    EXPECT_FALSE(model().isExpanded());
+    EXPECT_FALSE(model().isDirty());
+    EXPECT_FALSE(c->isDragging());
+}
