@@ -17,6 +17,7 @@
 #include "edgewindows/snapshotwindow.h"
 #include "editor/ktnotecontextmenu.h"
 #include "editor/ktrenameviewcontroller.h"
+#include "editor/kttextviewpreviewcontroller.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
@@ -35,6 +36,23 @@
 #include <memory>
 
 namespace {
+
+// A text note's hover preview: its stored text, read-only.
+class TextPreviewContent final : public HoverPreviewContent
+{
+public:
+    TextPreviewContent(std::unique_ptr<KTTextViewPreviewController> controller, int appearance)
+        : m_controller(std::move(controller))
+        , m_appearance(appearance)
+    {
+    }
+    QWidget *view() override { return m_controller->view(); }
+    int appearance() const override { return m_appearance; }
+
+private:
+    std::unique_ptr<KTTextViewPreviewController> m_controller;
+    int m_appearance;
+};
 
 // The rename field in a small window beside the tab; the window owns the renamer and goes with it.
 void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hooks)
@@ -125,6 +143,14 @@ int main(int argc, char **argv)
         };
         return KTNoteContextMenu::contextualMenu(*editor, hooks);
     });
+    // Resting on a folded text note's tab previews its text.
+    KTEdgeWindowController::setPopoverContentFactory(
+        [](KTEdgeWindowController &edge) -> std::unique_ptr<HoverPreviewContent> {
+            auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
+            if (!editor)
+                return nullptr;
+            return std::make_unique<TextPreviewContent>(editor->viewControllerInPopover(), editor->popoverAppearance());
+        });
     SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
@@ -158,6 +184,7 @@ int main(int argc, char **argv)
     KTDocument::setWindowControllerFactory({});
     KTEdgeWindowController::setContentControllerFactory({});
     KTEdgeWindowController::setContextMenuFactory({});
+    KTEdgeWindowController::setPopoverContentFactory({});
     KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
