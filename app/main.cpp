@@ -12,6 +12,7 @@
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
+#include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
@@ -23,6 +24,7 @@
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
 #include "platform/data/bundle.h"
+#include "platform/screens/screen.h"
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/ui/thememanagerwindowcontroller.h"
@@ -71,7 +73,19 @@ void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hook
     };
     popover->setDelegate(renamer);
     popover->setFilename(QFileInfo(edge.document()->fileURL().toLocalFile()).completeBaseName());
-    popover->move(QCursor::pos());
+    // Beside the tab on the side away from the edge, as the hover preview opens.
+    popover->adjustSize();
+    DataModel *model = edge.model();
+    if (HeaderWindow *tab = edge.headerWindow(); tab && model) {
+        const platform::Size size{double(popover->width()), double(popover->height())};
+        const platform::Rect frame = HoverPreview::placementFor(tab->frame(), previewEdgeForAnchor(model->anchor()),
+                                                                size, model->screen().visibleFrame())
+                                         .frame;
+        popover->move(platform::Screen::toQtGlobal(frame).topLeft().toPoint());
+    } else {
+        popover->move(QCursor::pos());
+    }
+    edge.setRenamePopover(popover);
     popover->show();
     popover->popoverDidShow();
 }

@@ -527,6 +527,10 @@ void KTEdgeWindowController::updateHeaderWindow()
         return;
     m_headerWindow->updateLayout();
     m_headerWindow->displayHeader();
+    if (QWidget *popover = m_renamePopover) {
+        m_renamePopover = nullptr;
+        popover->close();
+    }
 }
 
 void KTEdgeWindowController::orderFront()

@@ -164,6 +164,8 @@ public:
     void windowCursorDidEnter(MovableView *view) override;
     void windowCursorDidStop(MovableView *view) override;
     void windowCursorDidExit(MovableView *view) override;
+    /// The rename popover while it shows; laying the tab out again closes it.
+    void setRenamePopover(QWidget *popover) { m_renamePopover = popover; }
     /// The hover preview while one was made (it may be closed: its timer closes it).
     [[nodiscard]] HoverPreview *bubblePopover() const { return m_bubblePopover; }
     /// Files or text dragged over a folded tab open it, watched as a hover-opened note is.
@@ -205,6 +207,7 @@ protected:
     platform::Timer m_levelTimer;
     platform::Timer m_bubbleCloseTimer;
     QPointer<HoverPreview> m_bubblePopover;
+    QPointer<QWidget> m_renamePopover;
     std::unique_ptr<platform::KeyMonitor> m_eventMonitor;
     bool m_collapseWhenExpanded = false;
     double m_excessHeight = 0;

@@ -369,3 +369,18 @@ TEST(HoverPreviewPlacement, StaysOnTheScreenAndPointsAtTheTab)
         EXPECT_DOUBLE_EQ(p.arrowTip.y, k.tip.y);
     }
 }
+
+TEST_F(HoverTest, LayingTheTabOutAgainClosesTheRenamePopover)
+{
+    open(KTAnchorBottom);
+    auto *popover = new QWidget(nullptr, Qt::Tool);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> watch = popover;
+    popover->show();
+    c->setRenamePopover(popover);
+    c->updateHeaderWindow();
+    EXPECT_FALSE(popover->isVisible());
+    drainDeletes();
+    EXPECT_FALSE(watch);
+    c->updateHeaderWindow(); // nothing left to close
+}
