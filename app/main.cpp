@@ -90,6 +90,23 @@ void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hook
     popover->popoverDidShow();
 }
 
+// What the note's menu and the delete gesture do through the tab.
+KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
+{
+    QPointer<KTEdgeWindowController> guard(&edge);
+    KTNoteMenuHooks hooks;
+    hooks.expand = [guard] { if (guard) guard->expand(); };
+    hooks.collapse = [guard] { if (guard) guard->collapse(); };
+    hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
+    hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
+    hooks.rename = [guard, hooks] {
+        if (!guard || !guard->document())
+            return;
+        showRenamePopover(*guard, hooks);
+    };
+    return hooks;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,18 +161,14 @@ int main(int argc, char **argv)
         auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
         if (!editor)
             return nullptr;
-        QPointer<KTEdgeWindowController> guard(&edge);
-        KTNoteMenuHooks hooks;
-        hooks.expand = [guard] { if (guard) guard->expand(); };
-        hooks.collapse = [guard] { if (guard) guard->collapse(); };
-        hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
-        hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
-        hooks.rename = [guard, hooks] {
-            if (!guard || !guard->document())
-                return;
-            showRenamePopover(*guard, hooks);
-        };
-        return KTNoteContextMenu::contextualMenu(*editor, hooks);
+        return KTNoteContextMenu::contextualMenu(*editor, noteMenuHooks(edge));
+    });
+    // The delete gesture on a text note's tab does what the menu's first item does.
+    KTEdgeWindowController::setDeleteHandler([](KTEdgeWindowController &edge) {
+        KTDocument *document = edge.document();
+        if (!document || !dynamic_cast<KTTextViewWindowController *>(edge.contentController()))
+            return;
+        KTNoteContextMenu::deleteNote(*document, noteMenuHooks(edge));
     });
     // Resting on a folded text note's tab previews its text.
     KTEdgeWindowController::setPopoverContentFactory(
@@ -199,6 +212,7 @@ int main(int argc, char **argv)
     KTEdgeWindowController::setContentControllerFactory({});
     KTEdgeWindowController::setContextMenuFactory({});
     KTEdgeWindowController::setPopoverContentFactory({});
+    KTEdgeWindowController::setDeleteHandler({});
     KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;

@@ -53,6 +53,12 @@ KTEdgeWindowController::ContextMenuFactory &contextMenuFactory()
     return factory;
 }
 
+KTEdgeWindowController::DeleteHandler &deleteHandler()
+{
+    static KTEdgeWindowController::DeleteHandler handler;
+    return handler;
+}
+
 KTEdgeWindowController::PopoverContentFactory &popoverContentFactory()
 {
     static KTEdgeWindowController::PopoverContentFactory factory;
@@ -95,6 +101,18 @@ void KTEdgeWindowController::setAnimationWindowFactory(AnimationWindowFactory fa
 void KTEdgeWindowController::setContextMenuFactory(ContextMenuFactory factory)
 {
     contextMenuFactory() = std::move(factory);
+}
+
+void KTEdgeWindowController::setDeleteHandler(DeleteHandler handler)
+{
+    deleteHandler() = std::move(handler);
+}
+
+void KTEdgeWindowController::deleteAction(MovableView *view)
+{
+    (void)view;
+    if (const DeleteHandler handler = deleteHandler())
+        handler(*this);
 }
 
 void KTEdgeWindowController::setPopoverContentFactory(PopoverContentFactory factory)

@@ -90,6 +90,9 @@ public:
     /// menu's items belong to the editor and the theme views.
     using ContextMenuFactory = std::function<QMenu *(KTEdgeWindowController &controller)>;
     static void setContextMenuFactory(ContextMenuFactory factory);
+    /// What the delete gesture on the tab does (the note's trash action); the application installs it.
+    using DeleteHandler = std::function<void(KTEdgeWindowController &controller)>;
+    static void setDeleteHandler(DeleteHandler handler);
     /// Makes what the hover preview of a folded note shows; the application installs it, since the
     /// content belongs to the editor or the folder popup. None: no preview.
     using PopoverContentFactory = std::function<std::unique_ptr<HoverPreviewContent>(KTEdgeWindowController &controller)>;
@@ -159,6 +162,8 @@ public:
     void windowDraggingMouseDown(MovableView *view) override;
     void windowDraggingMouseUp(MovableView *view) override;
     void windowDraggingRightMouseDown(MovableView *view) override;
+    /// The delete gesture; the handler may take this controller down.
+    void deleteAction(MovableView *view) override;
     /// The pointer on the tab raises a folded tab (and unfolds it when the user wants that), a rest
     /// shows the preview, and leaving takes both back.
     void windowCursorDidEnter(MovableView *view) override;
