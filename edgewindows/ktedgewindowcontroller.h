@@ -158,8 +158,9 @@ public:
     [[nodiscard]] virtual std::unique_ptr<HoverPreviewContent> viewControllerInPopover();
     [[nodiscard]] virtual bool insideVersionBrowser() const { return false; }
 
-    // MovableViewDelegate
+    // MovableViewDelegate: presses and drags on the tab move the note, on a handle resize it.
     void windowDraggingMouseDown(MovableView *view) override;
+    void windowDraggingMouseDragged(MovableView *view, platform::Point mouseDownLocation) override;
     void windowDraggingMouseUp(MovableView *view) override;
     void windowDraggingRightMouseDown(MovableView *view) override;
     /// The delete gesture; the handler may take this controller down.
@@ -194,8 +195,6 @@ public:
 
     /// The level of a tab under the pointer, being built or brought to the front.
     [[nodiscard]] static int raisedLevel();
-    /// The farthest a press may move before its release and still count as a click, in points.
-    static constexpr double kClickSlop = 3.0;
 
     /// Shows the windows the model's state asks for (the steps of construction that reach the
     /// subclass's hooks, which a constructor cannot). The factory calls it right after construction.
@@ -220,6 +219,16 @@ protected:
 private:
     void performCollapse();
     void checkMouseExitCollapse();
+    // One drag step of the whole note; `maySwitchEdge` is false for the step that follows a
+    // switch, so that a corner within reach of two edges cannot bounce it between them.
+    void moveWindow(MovableView *view, bool maySwitchEdge);
+    void resizeWindow(MovableView *view);
+    /// The tab origin `p` may take on `screen`; sets the excess height while unfolded.
+    [[nodiscard]] platform::Point windowShouldMoveToPoint(platform::Point p, const platform::Screen &screen);
+    void moveViewUpdateLayout();
+    [[nodiscard]] bool checkExpand(MovableView *view);
+    [[nodiscard]] bool checkChangingDirection(MovableView *view);
+    void stretchFoldLayer(double by, bool animated);
     void saveNote();
     void refreshAnimatingWindow();
     [[nodiscard]] platform::Point springBackStartPoint();
@@ -252,4 +261,6 @@ private:
     bool m_isResizing = false;
     bool m_sticky = false;
     double m_stickDif = 0;
+    /// The model as it was at the press: a resize computes from it.
+    std::unique_ptr<DataModel> m_savedModel;
 };

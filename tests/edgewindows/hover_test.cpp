@@ -200,9 +200,16 @@ TEST_F(HoverTest, KeyElsewherePressOrUnfoldClosesThePreview)
         }
         EXPECT_FALSE(c->bubblePopover());
         EXPECT_EQ(platform::KeyMonitor::activeCount(), 0);
-        if (way == "unfold") {
+        if (way != "key in another program") {
+            // The press goes on as a click that unfolds the note, as does the unfold.
+            if (way == "press on the tab") {
+                QMouseEvent e(QEvent::MouseButtonRelease, QPointF(5, 5), platform::Screen::toQtGlobal(tabCentre()),
+                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(tab(), &e);
+            }
             run(1);
             EXPECT_TRUE(model().isExpanded());
+            EXPECT_FALSE(c->bubblePopover());
             continue;
         }
         run(0.05);
