@@ -247,7 +247,7 @@ TEST_F(HoverTest, ThirtySecondsCloseThePreviewAndTheNextRestShowsTheSameBubble)
     EXPECT_EQ(platform::KeyMonitor::activeCount(), 0);
 }
 
-TEST_F(HoverTest, NoPreviewWhenSwitchedOffOnAnUnfoldedNoteOrWithoutContent)
+TEST_F(HoverTest, NoPreviewWhenSwitchedOffOnAnUnfoldedNoteAfterARightPressOrWithoutContent)
 {
     defaults().setBool(false, kBubble);
     open(KTAnchorBottom);
@@ -263,6 +263,17 @@ TEST_F(HoverTest, NoPreviewWhenSwitchedOffOnAnUnfoldedNoteOrWithoutContent)
     c->windowCursorDidStop(tab());
     EXPECT_FALSE(c->bubblePopover());
     EXPECT_EQ(tabLevel(), level) << "an unfolded note is not raised by the pointer";
+
+    // A right press (the note's menu) is no rest either.
+    open(KTAnchorBottom);
+    enter();
+    run(0.1);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), platform::Screen::toQtGlobal(tabCentre()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(tab(), &right);
+    run(0.5);
+    EXPECT_FALSE(c->bubblePopover());
+    leave();
 
     KTEdgeWindowController::setPopoverContentFactory({});
     open(KTAnchorBottom);
