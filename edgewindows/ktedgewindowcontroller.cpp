@@ -12,6 +12,7 @@
 #include "edgewindows/base/edgewindowslog.h"
 #include "platform/screens/screenchanges.h"
 #include "platform/data/userdefaults.h"
+#include "platform/input/keymonitor.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowlevel.h"
@@ -54,10 +55,26 @@ KTEdgeWindowController::ContextMenuFactory &contextMenuFactory()
     return factory;
 }
 
+KTEdgeWindowController::DeleteHandler &deleteHandler()
+{
+    static KTEdgeWindowController::DeleteHandler handler;
+    return handler;
+}
+
+KTEdgeWindowController::PopoverContentFactory &popoverContentFactory()
+{
+    static KTEdgeWindowController::PopoverContentFactory factory;
+    return factory;
+}
+
 constexpr double kLevelDelay = 0.5;
 /// The windows settle this long after an animation's last frame.
 constexpr double kEndDelay = 0.15;
 constexpr double kUnhideLevelDelay = 0.1;
+/// The tab settles to its level this long after the pointer left it.
+constexpr double kExitLevelDelay = 0.1;
+/// A preview shown and left alone closes after this.
+constexpr double kBubbleCloseDelay = 30;
 constexpr double kCollapseWatchInterval = 0.5;
 /// How far the pointer may stray outside a watched note before it folds.
 constexpr double kCollapseWatchMargin = 50;
@@ -86,6 +103,29 @@ void KTEdgeWindowController::setAnimationWindowFactory(AnimationWindowFactory fa
 void KTEdgeWindowController::setContextMenuFactory(ContextMenuFactory factory)
 {
     contextMenuFactory() = std::move(factory);
+}
+
+void KTEdgeWindowController::setDeleteHandler(DeleteHandler handler)
+{
+    deleteHandler() = std::move(handler);
+}
+
+void KTEdgeWindowController::deleteAction(MovableView *view)
+{
+    (void)view;
+    if (const DeleteHandler handler = deleteHandler())
+        handler(*this);
+}
+
+void KTEdgeWindowController::setPopoverContentFactory(PopoverContentFactory factory)
+{
+    popoverContentFactory() = std::move(factory);
+}
+
+std::unique_ptr<HoverPreviewContent> KTEdgeWindowController::viewControllerInPopover()
+{
+    const PopoverContentFactory &factory = popoverContentFactory();
+    return factory ? factory(*this) : nullptr;
 }
 
 QMenu *KTEdgeWindowController::contextualMenu()
@@ -144,6 +184,7 @@ KTEdgeWindowController::~KTEdgeWindowController()
         m_shrinkAnimation->setDelegate(nullptr);
     m_animation.reset();
     m_shrinkAnimation.reset();
+    dropBubblePopover();
     takeDownWindows();
 }
 
@@ -506,6 +547,10 @@ void KTEdgeWindowController::updateHeaderWindow()
         return;
     m_headerWindow->updateLayout();
     m_headerWindow->displayHeader();
+    if (QWidget *popover = m_renamePopover) {
+        m_renamePopover = nullptr;
+        popover->close();
+    }
 }
 
 void KTEdgeWindowController::orderFront()
@@ -522,10 +567,22 @@ void KTEdgeWindowController::updateWindowLevel()
     DataModel *m = model();
     if (!m || !m_headerWindow)
         return;
-    const int level = insideVersionBrowser() ? platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal)
-                                             : static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor()));
-    m_headerWindow->setLevel(level);
+    if (insideVersionBrowser()) {
+        m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
+        return;
+    }
+    // An unfolded or moving note keeps the level it has.
+    if (m->isExpanded() || animationRunning())
+        return;
+    m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
     m_headerWindow->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
+}
+
+bool KTEdgeWindowController::animationRunning() const
+{
+    // Between the last frame and the windows settling the note counts as at rest already.
+    return m_isAnimating && (m_startTimer.isActive() || (m_animation && m_animation->isAnimating()) ||
+                             (m_shrinkAnimation && m_shrinkAnimation->isAnimating()));
 }
 
 void KTEdgeWindowController::save()
@@ -559,6 +616,12 @@ void KTEdgeWindowController::saveNote()
 }
 
 // ---- Actions
+
+void KTEdgeWindowController::expand()
+{
+    dropBubblePopover();
+    expandWithoutMakingKeyWindow(false);
+}
 
 void KTEdgeWindowController::expandWithoutMakingKeyWindow(bool withoutKey)
 {
@@ -807,7 +870,7 @@ void KTEdgeWindowController::close()
     m_shrinkAnimation.reset();
     m_collapseTimer.stop();
     m_levelTimer.stop();
-    m_bubbleCloseTimer.stop();
+    dropBubblePopover();
     unloadNib();
     takeDownWindows();
 }
@@ -1120,6 +1183,70 @@ void KTEdgeWindowController::checkMouseExitCollapse()
     collapse();
 }
 
+// ---- Hovering
+
+void KTEdgeWindowController::windowCursorDidEnter(MovableView *view)
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow || m->isExpanded() || !view || view->moveType() == KTMoveTypeInert || m_isAnimating)
+        return;
+    // Above everything while the pointer is on it; leaving settles it again.
+    m_levelTimer.stop();
+    m_headerWindow->setLevel(raisedLevel());
+    m_headerWindow->orderFront();
+    if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTExpandWithMouseOver")))
+        expandWithCollapseTimer();
+}
+
+void KTEdgeWindowController::windowCursorDidStop(MovableView *view)
+{
+    (void)view;
+    DataModel *m = model();
+    if (!m || !m_headerWindow || m->isExpanded() ||
+        !platform::UserDefaults::standard().boolForKey(QStringLiteral("KTBubblePreview")))
+        return;
+    m_bubbleCloseTimer.stop();
+    // Read anew at every rest; a note whose content offers nothing shows no bubble.
+    std::unique_ptr<HoverPreviewContent> content = viewControllerInPopover();
+    if (!content)
+        return;
+    if (!m_bubblePopover) {
+        m_bubblePopover = new HoverPreview;
+        m_bubblePopover->onTransientClose = [this] { windowCursorDidExit(nullptr); };
+        m_eventMonitor = std::make_unique<platform::KeyMonitor>([this] { windowCursorDidExit(nullptr); });
+    }
+    m_bubblePopover->setContentSize(m->contentSize());
+    m_bubblePopover->setContent(std::move(content));
+    m_bubblePopover->showRelativeTo(m_headerWindow->frame(), previewEdgeForAnchor(m->anchor()),
+                                    m->screen().visibleFrame());
+    m_bubbleCloseTimer.start(kBubbleCloseDelay, [this] {
+        if (m_bubblePopover)
+            m_bubblePopover->close();
+    });
+}
+
+void KTEdgeWindowController::windowCursorDidExit(MovableView *view)
+{
+    (void)view;
+    dropBubblePopover();
+    if (m_isAnimating || m_isDragging)
+        return;
+    m_levelTimer.start(kExitLevelDelay, [this] { updateWindowLevel(); });
+}
+
+void KTEdgeWindowController::dropBubblePopover()
+{
+    m_bubbleCloseTimer.stop();
+    m_eventMonitor.reset();
+    if (HoverPreview *preview = m_bubblePopover) {
+        m_bubblePopover = nullptr;
+        preview->onTransientClose = nullptr;
+        preview->close();
+        // It may be closing from inside an event it filters.
+        preview->deleteLater();
+    }
+}
+
 void KTEdgeWindowController::collapseAnimation(CollapseAnimation &animation, double value)
 {
     DataModel *m = model();
@@ -1214,6 +1341,9 @@ void KTEdgeWindowController::finishAnimation(bool isFold, bool collapsing, bool 
             m_contentWindow->updateLayout();
         m_headerWindow->updateLayout();
         setIsAnimating(false);
+        // A folded tab takes its resting level now: the one asked for above was the floating one.
+        if (isFold && collapsing)
+            updateWindowLevel();
         if (isFold)
             retire(std::move(m_animation));
         else
