@@ -100,7 +100,10 @@ bool KTFolderWindowController::isExpanded() const
 
 std::unique_ptr<SKPViewController> KTFolderWindowController::makeRootLevel()
 {
-    return std::make_unique<SKPViewController>(folderURL(), document(), m_iconCache);
+    auto level = std::make_unique<SKPViewController>(folderURL(), document(), m_iconCache);
+    // A level whose entries were repaired after the folder moved: re-scope and refresh the tab.
+    connect(level.get(), &SKPViewController::contentsMoved, this, [this] { checkContentsValidity(); });
+    return level;
 }
 
 // ---- Content

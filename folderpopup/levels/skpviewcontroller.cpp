@@ -556,6 +556,8 @@ void SKPViewController::openFolder(const QString &path, const SKPItemInfo &info)
     if (!navigation)
         return;
     auto level = std::make_unique<SKPViewController>(QUrl::fromLocalFile(path), m_document, m_iconCache);
+    // A repair in any level refreshes the item's tab through the root's connection.
+    connect(level.get(), &SKPViewController::contentsMoved, this, &SKPViewController::contentsMoved);
     if (m_view)
         level->view()->setGeometry(m_view->geometry());
     level->reloadCollection();

@@ -211,3 +211,22 @@ TEST_F(FolderControllerTest, UnfoldingBuildsThePopupFoldingDropsItAndThePreviewH
     QCoreApplication::processEvents();
     EXPECT_EQ(c.iconCache()->count(), 0);
 }
+
+TEST_F(FolderControllerTest, ARepairInAnyLevelRefreshesTheTabsColours)
+{
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("Sub")));
+    makeFile(QStringLiteral("Sub/x.txt"));
+    KTFolderWindowController &c = controller();
+    c.loadNib();
+    auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, root->images().first()});
+    auto *sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(sub, root);
+    // Colours the tab shows from before; the folder has no tags now.
+    QVariantMap info = model().theme()->userInfo();
+    info.insert(QStringLiteral("labelColors"), QVariantList{3});
+    model().theme()->setUserInfo(info);
+    sub->images().first()->url = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.txt"));
+    sub->checkContentsValidity();
+    EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
+}
