@@ -415,7 +415,7 @@ void KTFolderWindowController::deleteItem(const KTFolderMenuHooks &hooks)
 
 std::unique_ptr<SKPViewController> KTFolderWindowController::viewControllerInPopover()
 {
-    return std::make_unique<SKPViewController>(folderURL(), document(), std::weak_ptr<SKPIconCache>());
+    return std::make_unique<SKPViewController>(folderURL(), document(), std::weak_ptr<SKPIconCache>(), nullptr, false);
 }
 
 int KTFolderWindowController::popoverAppearance() const

@@ -120,11 +120,12 @@ void SKPViewController::setEventLatencyForTesting(double seconds)
 }
 
 SKPViewController::SKPViewController(const QUrl &folderURL, KTDocument *document, std::weak_ptr<SKPIconCache> iconCache,
-                                     QObject *parent)
+                                     QObject *parent, bool watches)
     : QObject(parent)
     , m_folderURL(folderURL)
     , m_document(document)
     , m_iconCache(std::move(iconCache))
+    , m_watches(watches)
 {
     if (m_folderURL.isEmpty())
         qCWarning(lcFolderPopup) << "_folderURL is nil";
@@ -733,7 +734,7 @@ void SKPViewController::updateEventStream()
         return;
     }
     // A saved search watches nothing here: it searches anew at every listing.
-    if (isSmartFolder())
+    if (isSmartFolder() || !m_watches)
         return;
     m_stream = std::make_unique<platform::FolderWatcher>();
     QPointer<SKPViewController> guard(this);

@@ -80,8 +80,9 @@ public:
 
     /// A level for `folderURL` (none: the item's folder did not resolve) of the folder item
     /// `document`, listed at once. `iconCache` is the item's shared cache (none for a preview).
+    /// A hover preview's level (`watches` false) lives for seconds: it lists once and watches nothing.
     SKPViewController(const QUrl &folderURL, KTDocument *document, std::weak_ptr<SKPIconCache> iconCache,
-                      QObject *parent = nullptr);
+                      QObject *parent = nullptr, bool watches = true);
     ~SKPViewController() override;
 
     [[nodiscard]] QUrl folderURL() const { return m_folderURL; }
@@ -178,6 +179,7 @@ private:
     std::weak_ptr<SKPIconCache> m_iconCache;
     bool m_isRoot = false;
     bool m_dimInaccessibleIcon = false;
+    bool m_watches = true;
     SKPItemEntries m_images;
     QUrl m_openingItemPath;
     std::unique_ptr<QWidget> m_view;

@@ -206,6 +206,7 @@ TEST_F(FolderControllerTest, UnfoldingBuildsThePopupFoldingDropsItAndThePreviewH
 
     const std::unique_ptr<SKPViewController> preview = c.viewControllerInPopover();
     ASSERT_EQ(preview->numberOfCells(), 1);
+    EXPECT_FALSE(preview->isWatching()) << "a preview lives for seconds";
     (void)preview->cellForIndex(0);
     SKPIconLoader::iconLoadingQueue().waitForDone();
     QCoreApplication::processEvents();
