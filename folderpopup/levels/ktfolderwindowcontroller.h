@@ -77,7 +77,7 @@ public:
     // Root-folder tracking.
     void updateEventStream();
     [[nodiscard]] bool isTrackingFolder() const;
-    /// The folder was moved, renamed or removed (`currentPath` empty): follows it to `currentPath`.
+    /// The folder was moved or renamed: follows it to `currentPath` (nothing for a path that is no folder).
     void folderMoved(const QString &currentPath);
     /// The latency of the root-folder tracking (3 seconds; tests shorten it).
     static void setRootLatencyForTesting(double seconds);

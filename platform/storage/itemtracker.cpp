@@ -21,8 +21,8 @@ ItemTracker::ItemTracker(QObject *parent)
 {
     m_latencyTimer.setSingleShot(true);
     connect(&m_latencyTimer, &QTimer::timeout, this, [this] {
-        const QString path = m_removed ? QString() : currentPath();
-        if (m_callback)
+        const QString path = currentPath();
+        if (m_callback && !path.isEmpty())
             m_callback(path);
     });
 }
@@ -50,10 +50,9 @@ bool ItemTracker::start(const QString &path, double latencySeconds, Callback cal
     m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_inotify < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (inotify_add_watch(m_inotify, encoded.constData(), IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR) < 0)
+    if (inotify_add_watch(m_inotify, encoded.constData(), IN_MOVE_SELF | IN_ONLYDIR) < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     m_callback = std::move(callback);
-    m_removed = false;
     m_latencyTimer.setInterval(int(latencySeconds * 1000));
     m_notifier = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &ItemTracker::readEvents);
@@ -98,14 +97,10 @@ void ItemTracker::readEvents()
         for (ssize_t offset = 0; offset < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & (IN_DELETE_SELF | IN_IGNORED))
-                m_removed = true;
-            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF))
+            if (event->mask & IN_MOVE_SELF)
                 changed = true;
         }
     }
-    if (m_removed)
-        m_notifier->setEnabled(false);
     if (changed && !m_latencyTimer.isActive())
         m_latencyTimer.start();
 }

@@ -2,9 +2,10 @@
 #pragma once
 
 // Follows one folder itself (not what is inside it): reports when it was moved or given a new
-// name, with the path it has now, and when it was removed. A folder moved to the Trash counts as
-// moved. The tracker holds a path descriptor on the folder, so the new place is known exactly,
-// whatever folder it went to.
+// name, with the path it has now. A folder moved to the Trash counts as moved. The tracker holds a
+// path descriptor on the folder, so the new place is known exactly, whatever folder it went to; the
+// descriptor also keeps a removed folder's inode alive, so a removal is not reported (the current
+// path then reads as empty).
 //
 // Changes are delivered `latency` after the first one of a burst, once per burst.
 
@@ -23,7 +24,7 @@ class ItemTracker : public QObject
 {
     Q_OBJECT
 public:
-    /// `currentPath` is the folder's path now; empty when it was removed.
+    /// `currentPath` is the folder's path now.
     using Callback = std::function<void(const QString &currentPath)>;
 
     explicit ItemTracker(QObject *parent = nullptr);
@@ -45,7 +46,6 @@ private:
     Callback m_callback;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_latencyTimer;
-    bool m_removed = false;
 };
 
 } // namespace platform
