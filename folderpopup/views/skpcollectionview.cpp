@@ -433,6 +433,9 @@ void SKPCollectionView::mouseDown(QMouseEvent *event)
     GridCollectionView::mouseDown(event);
     checkContentsValidity();
     if (currentModifiers() & kContextClick) {
+        // The gesture belongs to the menu: its mouse-up opens nothing.
+        m_mouseDragged = true;
+        m_mouseDownIconView = nullptr;
         rightMouseDown(event->position(), event->globalPosition().toPoint());
         return;
     }
@@ -511,7 +514,8 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
         }
     }
     const QFileInfo info(target);
-    const bool directory = info.exists() && info.isDir();
+    // A link passed on as itself is a file, as an alias file is, whatever it points to.
+    const bool directory = info.exists() && info.isDir() && !(alias && target == path);
     const bool savedSearch = info.suffix() == QLatin1String("savedSearch");
     const bool package = platform::Workspace::isFilePackageAtPath(target);
     if (!d)

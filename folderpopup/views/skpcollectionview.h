@@ -259,6 +259,7 @@ private:
     // The drag over this view.
     bool m_dragInside = false;
     QPointF m_dragPosition;
+    QPointF m_dragGlobalPosition;
     QStringList m_dragPaths;
     bool m_dragFromSelf = false;
     Qt::KeyboardModifiers m_dragModifiers;
