@@ -7,7 +7,9 @@
 #include "platform/base/workspace.h"
 #include "platform/data/userdefaults.h"
 
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointingDevice>
 
 namespace {
 
@@ -316,6 +318,61 @@ TEST_F(FolderGridTest, ListRowsFollowThePointerWithTheHighlight)
     QCoreApplication::sendEvent(grid, &move);
     EXPECT_EQ(grid->highlightedIndex(), 1);
     EXPECT_FALSE(grid->cellAtIndex(1)->isHovering()) << "the base's hover mark is not used";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FolderGridTest, CommandKeysShowPropertiesAndTheLinksTarget)
+{
+    QStringList properties;
+    QStringList revealed;
+    platform::Workspace::setPropertiesCallForTesting([&](const QStringList &urls) {
+        properties << urls;
+        return true;
+    });
+    platform::Workspace::setRevealCallForTesting([&](const QStringList &urls) {
+        revealed << urls;
+        return true;
+    });
+    const QString target = addFile(QStringLiteral("target.txt"));
+    QFile::link(target, path(QStringLiteral("link")));
+    addEntry(path(QStringLiteral("link")));
+    show();
+    key(Qt::Key_Right);
+    key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(properties, QStringList{QUrl::fromLocalFile(path(QStringLiteral("link"))).toString()});
+    key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(revealed, QStringList{QUrl::fromLocalFile(target).toString()}) << "the link's target, selected";
+    platform::Workspace::setPropertiesCallForTesting({});
+    platform::Workspace::setRevealCallForTesting({});
+}
+
+TEST_F(FolderGridTest, APinchScalesTheIconSizeInItsRange)
+{
+    addEntry(addFile(QStringLiteral("a")));
+    show();
+    struct Case {
+        qint64 stored;
+        double magnification;
+        bool listMode;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {100, 0.5, false, 150}, {100, -0.6, false, 60}, {200, 0.5, false, 256}, {100, 0.5, true, 100},
+    };
+    for (const Case &c : cases) {
+        platform::UserDefaults::standard().setInteger(c.stored, QStringLiteral("SKPIconSize"));
+        grid->setListMode(c.listMode);
+        grid->showHighlightFrame(grid->frameForItemAtIndex(0), false);
+        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(5, 5),
+                                  QPointF(5, 5), grid->mapToGlobal(QPointF(5, 5)), c.magnification, QPointF());
+        QCoreApplication::sendEvent(grid, &pinch);
+        EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("SKPIconSize")), c.expected)
+            << c.stored << " x " << (1 + c.magnification);
+        EXPECT_EQ(grid->highlightView(), nullptr) << "a pinch hides the highlight in both modes";
+    }
 }
 
 } // namespace

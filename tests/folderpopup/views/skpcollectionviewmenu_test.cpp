@@ -3,13 +3,19 @@
 // and the file-name tooltip.
 #include "tests/folderpopup/views/folderfixture.h"
 
+#include "core/base/usertagsattribute.h"
+#include "core/base/xattr.h"
 #include "core/documents/notefileactions.h"
 #include "folderpopup/base/colorlabelmenuitemview.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
+#include "platform/data/propertylist.h"
+#include "platform/data/userdefaults.h"
+#include "platform/files/bookmark.h"
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"
 #include "platform/windows/previewpanel.h"
+#include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
 #include <QMenu>
@@ -221,6 +227,86 @@ TEST_F(FolderGridTest, ARightClickCancelsAWaitingTooltip)
     QCoreApplication::sendEvent(grid, &event);
     clock.advance(1);
     EXPECT_EQ(grid->tooltipWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class FolderTagsTest : public FolderGridTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderGridTest::SetUp();
+        tagDir = skptest::makeXattrTestDir();
+        if (!tagDir)
+            GTEST_SKIP() << "no candidate folder keeps user extended attributes";
+        const QString tagList = tagDir->filePath(QStringLiteral("tags.plist"));
+        const QVariantList tags{QVariantMap{{"n", "Red"}, {"l", qint64(6)}}, QVariantMap{{"n", "Work"}, {"l", qint64(4)}}};
+        ASSERT_TRUE(platform::writePropertyListFile(
+            tagList,
+            QVariantMap{{"values", QVariantMap{{"FinderTagDict", QVariantMap{{"value", QVariantMap{{"FinderTags", tags}}}}}}}},
+            platform::PlistFormat::Xml));
+        const QString favourites = tagDir->filePath(QStringLiteral("finder.plist"));
+        ASSERT_TRUE(platform::writePropertyListFile(
+            favourites, QVariantMap{{"FavoriteTagNames", QVariantList{"", "Red", "Work"}}}, platform::PlistFormat::Xml));
+        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        defaults.setObject(platform::Bookmark::create(tagList).value(), QStringLiteral("FinderTagBookmark"));
+        defaults.setObject(platform::Bookmark::create(favourites).value(), QStringLiteral("FinderPreferences"));
+        xattr = std::make_unique<Xattr>(&defaults);
+        Xattr::setSharedXattr(xattr.get());
+        xattr->initializeTags();
+        ASSERT_TRUE(Xattr::finderTagAvailable());
+        file = tagDir->filePath(QStringLiteral("file.txt"));
+        skptest::writeFile(file, "x");
+        addEntry(file);
+    }
+    void TearDown() override
+    {
+        Xattr::setSharedXattr(nullptr);
+        xattr.reset();
+        FolderGridTest::TearDown();
+    }
+    /// The stored tag entries ("name\ncolour").
+    QStringList stored() const
+    {
+        const std::optional<QByteArray> raw = platform::getXattr(file, UserTagsAttribute::kName);
+        QStringList list;
+        if (const std::optional<QVariant> plist = raw ? platform::readPropertyList(*raw) : std::nullopt)
+            for (const QVariant &v : plist->toList())
+                list << v.toString();
+        return list;
+    }
+
+    std::unique_ptr<QTemporaryDir> tagDir;
+    std::unique_ptr<Xattr> xattr;
+    QString file;
+};
+
+TEST_F(FolderTagsTest, ThePickerOffersTheFavouriteTagsAndTogglesThem)
+{
+    show();
+    const std::unique_ptr<QMenu> menu = grid->createContextMenu(level.entries.at(0));
+    EXPECT_EQ(titles(*menu).mid(8, 3), (QStringList{"-", "Tags:", "Label"}));
+    EXPECT_FALSE(menu->actions().at(9)->isEnabled());
+    auto *picker = qobject_cast<ColorLabelMenuItemView *>(qobject_cast<QWidgetAction *>(menu->actions().at(10))->defaultWidget());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->size(), QSize(190, 45));
+    EXPECT_TRUE(picker->disableHeader());
+    EXPECT_EQ(picker->labelTitles(), (QStringList{"Remove All Tags", "Red", "Work"}));
+    EXPECT_EQ(picker->colors().at(1), platform::fileLabelColors().at(6).toQColor());
+
+    grid->applyLabelToSelectedRows(*picker, 1);
+    EXPECT_EQ(stored(), QStringList{"Red\n6"}) << "the tag keeps its own colour, not the picker position";
+    grid->applyLabelToSelectedRows(*picker, 2);
+    EXPECT_EQ(grid->currentlySelectedLabels(*picker), (QList<int>{1, 2}));
+    grid->applyLabelToSelectedRows(*picker, 1);
+    EXPECT_EQ(stored(), QStringList{"Work\n4"}) << "choosing a tag the file has takes it off";
+    grid->applyLabelToSelectedRows(*picker, 0);
+    EXPECT_TRUE(stored().isEmpty());
+    grid->applyLabelToSelectedRows(*picker, 7);
+    EXPECT_TRUE(stored().isEmpty()) << "a position past the picker's lists is ignored";
 }
 
 } // namespace

@@ -109,7 +109,6 @@ TEST(BackgroundTest, TheThemeFillsTheInsetAreaAndTheMarginShowsOnlyTheShadow)
     const QImage shadowed = render(view);
     EXPECT_GT(qAlpha(shadowed.pixel(5, 75)), 0) << "the shadow reaches into the margin";
     EXPECT_EQ(qAlpha(shadowed.pixel(100, 5)), 0) << "the tab's frame stays clear";
-    EXPECT_EQ(qAlpha(shadowed.pixel(150, 5)), qAlpha(shadowed.pixel(150, 5)));
 }
 
 TEST(ItemLabelTest, APillCutsTheTitleTwentyPointsNarrower)
