@@ -237,13 +237,7 @@ void SKPCollectionView::highlightNext(qsizetype n)
         return;
     if (m_highlightView && (m_highlightedIndex == NotFound || m_highlightedIndex + n >= count))
         return;
-    m_highlightedIndex = (m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex + n : 0;
-    const QRectF frame = frameForItemAtIndex(m_highlightedIndex);
-    showHighlightFrame(frame, true);
-    if (QScrollArea *area = enclosingScrollView())
-        area->ensureVisible(int(frame.center().x()), int(frame.center().y()), int(frame.width() / 2), int(frame.height() / 2));
-    if (platform::PreviewPanel::isVisible())
-        displayPopover(false);
+    moveHighlightTo((m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex + n : 0);
 }
 
 void SKPCollectionView::highlightPrevious(qsizetype n)
@@ -253,13 +247,24 @@ void SKPCollectionView::highlightPrevious(qsizetype n)
         return;
     if (m_highlightView && m_highlightedIndex != NotFound && m_highlightedIndex < n)
         return;
-    m_highlightedIndex = (m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex - n : count - 1;
-    const QRectF frame = frameForItemAtIndex(m_highlightedIndex);
+    moveHighlightTo((m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex - n : count - 1);
+}
+
+void SKPCollectionView::moveHighlightTo(qsizetype index)
+{
+    m_highlightedIndex = index;
+    const QRectF frame = frameForItemAtIndex(index);
     showHighlightFrame(frame, true);
-    if (QScrollArea *area = enclosingScrollView())
-        area->ensureVisible(int(frame.center().x()), int(frame.center().y()), int(frame.width() / 2), int(frame.height() / 2));
+    scrollRectToVisible(frame);
+    // The preview panel follows the highlight (no access question while it merely moves).
     if (platform::PreviewPanel::isVisible())
         displayPopover(false);
+}
+
+void SKPCollectionView::scrollRectToVisible(const QRectF &rect)
+{
+    if (QScrollArea *area = enclosingScrollView())
+        area->ensureVisible(int(rect.center().x()), int(rect.center().y()), int(rect.width() / 2), int(rect.height() / 2));
 }
 
 void SKPCollectionView::highlightWithKeywords(const QString &text)
@@ -273,9 +278,7 @@ void SKPCollectionView::highlightWithKeywords(const QString &text)
             continue;
         m_highlightedIndex = i;
         const QRectF frame = frameForItemAtIndex(i);
-        if (QScrollArea *area = enclosingScrollView())
-            area->ensureVisible(int(frame.center().x()), int(frame.center().y()), int(frame.width() / 2),
-                                int(frame.height() / 2));
+        scrollRectToVisible(frame);
         showHighlightFrame(frame, true);
         return;
     }

@@ -223,6 +223,8 @@ private:
     [[nodiscard]] static Qt::KeyboardModifiers currentModifiers();
     [[nodiscard]] static QPoint cursorPosition();
     void cancelSpring();
+    void moveHighlightTo(qsizetype index);
+    void scrollRectToVisible(const QRectF &rect);
     void typeSelect(const QString &characters);
     void draggingUpdated();
     void autoscrollDrag();
