@@ -476,9 +476,9 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
         return;
     SKPCollectionViewDelegate *d = skpDelegate();
     if (entry->isAccessDenied()) {
-        QMessageBox box(QMessageBox::Warning, localized("Not permitted"),
-                        localized("Permission Dialogue Message Smart Folder"), QMessageBox::NoButton, window());
-        box.setText(localized("Not permitted"));
+        QMessageBox box(QMessageBox::Warning, localized("Not permitted"), localized("Not permitted"),
+                        QMessageBox::NoButton, window());
+        box.setInformativeText(localized("Permission Dialogue Message Smart Folder"));
         QAbstractButton *yes = box.addButton(localized("Yes"), QMessageBox::AcceptRole);
         box.addButton(localized("No"), QMessageBox::RejectRole);
         box.exec();
