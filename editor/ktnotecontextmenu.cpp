@@ -218,6 +218,17 @@ void moveToTrash(KTDocument &document, const KTNoteMenuHooks &hooks)
     });
 }
 
+void deleteNote(KTDocument &document, const KTNoteMenuHooks &hooks)
+{
+    auto *docs = qobject_cast<KTDocumentController *>(platform::DocumentController::sharedDocumentController());
+    if (!docs)
+        return;
+    if (KTNoteFileActions::isInsideFolder(document.fileURL().toLocalFile(), docs->documentsFolderPath()))
+        moveToTrash(document, hooks);
+    else
+        closeTemporaryDocument(document, hooks);
+}
+
 void closeTemporaryDocument(KTDocument &document, const KTNoteMenuHooks &hooks)
 {
     if (hooks.takeDownWindows)
