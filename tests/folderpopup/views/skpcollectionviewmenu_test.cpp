@@ -310,3 +310,32 @@ TEST_F(FolderTagsTest, ThePickerOffersTheFavouriteTagsAndTogglesThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FolderGridTest, TheTooltipStaysOnScreenAndNeedsItsCellInSight)
+{
+    for (int i = 0; i < 30; ++i)
+        addEntry(addFile(QStringLiteral("A file name far too long for one grid cell %1.txt").arg(i)));
+    show(250, 130);
+    const QRect available = scrollView->screen()->availableGeometry();
+    scrollView->move(available.right() - scrollView->width() + 1, available.top() + 100);
+    grid->setTooltipTitle(QStringLiteral("A file name far too long for one grid cell 2.txt"));
+    grid->setTooltipTargetFrame(grid->frameForItemAtIndex(grid->numberOfColumns() - 1)); // at the screen's edge
+    grid->showTooltip();
+    clock.advance(0.5);
+    ASSERT_NE(grid->tooltipWindow(), nullptr);
+    ASSERT_TRUE(grid->tooltipWindow()->isVisible());
+    EXPECT_EQ(grid->tooltipWindow()->geometry().right(), available.right()) << "moved left to end at the edge";
+
+    // A cell whose bottom-left corner is scrolled out of sight gets none.
+    grid->hideTooltipWithoutAnimation();
+    EXPECT_FALSE(grid->tooltipWindow()->isVisible());
+    scrollView->verticalScrollBar()->setValue(70);
+    EXPECT_EQ(grid->visibleRect().y(), 70);
+    grid->setTooltipTargetFrame(grid->frameForItemAtIndex(0)); // rows 0 ends at 60, above the view now
+    grid->showTooltip();
+    EXPECT_FALSE(grid->tooltipWindow()->isVisible());
+}
+
+} // namespace
