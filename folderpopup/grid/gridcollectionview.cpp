@@ -565,8 +565,3 @@ void GridCollectionView::moveEvent(QMoveEvent *event)
     if (enclosingScrollView())
         scrollViewDidScroll();
 }
-
-bool GridCollectionView::event(QEvent *event)
-{
-    return QWidget::event(event);
-}

@@ -195,7 +195,6 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
-    bool event(QEvent *event) override;
 
     // The gesture handlers, each as the base class does them; subclasses call them first.
     virtual void mouseDown(QMouseEvent *event);

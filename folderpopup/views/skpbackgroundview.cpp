@@ -39,11 +39,16 @@ SKPBackgroundView::SKPBackgroundView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+void SKPCombinedMask::set(const platform::Path &path, const QTransform &transform, const platform::Rect &clip)
+{
+    bezierPath = path.mapped(transform);
+    clippingRect = mappedRect(clip, transform);
+}
+
 void SKPBackgroundView::setCombinedMask(const platform::Path &path, const QTransform &transform,
                                         const platform::Rect &clip)
 {
-    m_bezierPath = path.mapped(transform);
-    m_clippingRect = mappedRect(clip, transform);
+    m_mask.set(path, transform, clip);
     update();
 }
 
@@ -51,23 +56,23 @@ void SKPBackgroundView::draw(QPainter &painter) const
 {
     GraphicsContext context(&painter, height());
     const Rect r = contentRect(*this);
-    if (m_bezierPath) {
+    if (m_mask.bezierPath) {
         const Color shadow = Color::calibratedWhite(0.0, 0.7);
         // The outline casts a soft shadow; its inside is then cleared, so only the shadow around
         // it stays, with a faint rim.
         context.saveGState();
         context.setShadow(platform::Size{0, 0}, 5, shadow);
         context.setFillColor(shadow);
-        context.fillPath(*m_bezierPath, platform::FillRule::Winding);
+        context.fillPath(*m_mask.bezierPath, platform::FillRule::Winding);
         context.restoreGState();
         context.saveGState();
         context.setBlendMode(platform::BlendMode::Clear);
-        context.fillPath(*m_bezierPath, platform::FillRule::Winding);
+        context.fillPath(*m_mask.bezierPath, platform::FillRule::Winding);
         context.restoreGState();
         context.setLineWidth(1.0);
         context.setStrokeColor(Color::calibratedWhite(0.0, 0.1));
-        context.strokePath(*m_bezierPath);
-        context.clearRect(m_clippingRect);
+        context.strokePath(*m_mask.bezierPath);
+        context.clearRect(m_mask.clippingRect);
     }
     // The platform's rectangle fill replaces what lies beneath.
     context.saveGState();
@@ -108,8 +113,7 @@ void SKPVisualEffectBackgroundView::updateColorTheme()
 void SKPVisualEffectBackgroundView::setCombinedMask(const platform::Path &path, const QTransform &transform,
                                                     const platform::Rect &clip)
 {
-    m_bezierPath = path.mapped(transform);
-    m_clippingRect = mappedRect(clip, transform);
+    m_mask.set(path, transform, clip);
     update();
 }
 
@@ -124,12 +128,12 @@ QImage SKPVisualEffectBackgroundView::cacheDisplay()
 void SKPVisualEffectBackgroundView::draw(QPainter &painter) const
 {
     GraphicsContext context(&painter, height());
-    if (m_bezierPath) {
+    if (m_mask.bezierPath) {
         const Color fill = m_interiorBackgroundStyle == 1 ? Color::calibratedRGB(0.3, 0.3, 0.3, 0.55)
                                                           : Color::calibratedRGB(1, 1, 1, 0.85);
         context.setFillColor(fill);
-        context.fillPath(*m_bezierPath, platform::FillRule::Winding);
-        context.clearRect(m_clippingRect);
+        context.fillPath(*m_mask.bezierPath, platform::FillRule::Winding);
+        context.clearRect(m_mask.clippingRect);
     }
     if (!m_isCaching) {
         // The backdrop material: no blur behind windows here, a plain tint by material.

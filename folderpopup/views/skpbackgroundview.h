@@ -17,6 +17,15 @@
 
 #include <optional>
 
+/// The outline of tab plus content and the tab picture's frame, in a view's own y-up coordinates.
+struct SKPCombinedMask {
+    std::optional<platform::Path> bezierPath;
+    platform::Rect clippingRect;
+
+    /// Takes `path` and `clip` carried by `transform` into the view.
+    void set(const platform::Path &path, const QTransform &transform, const platform::Rect &clip);
+};
+
 class SKPBackgroundView : public QWidget
 {
     Q_OBJECT
@@ -28,8 +37,8 @@ public:
     /// window's y-up coordinates, and `transform` from there into this view's (y-up, from its
     /// bottom-left corner: the content window's, which this view fills). Redraws.
     void setCombinedMask(const platform::Path &path, const QTransform &transform, const platform::Rect &clip);
-    [[nodiscard]] const std::optional<platform::Path> &bezierPath() const { return m_bezierPath; }
-    [[nodiscard]] platform::Rect clippingRect() const { return m_clippingRect; }
+    [[nodiscard]] const std::optional<platform::Path> &bezierPath() const { return m_mask.bezierPath; }
+    [[nodiscard]] platform::Rect clippingRect() const { return m_mask.clippingRect; }
 
     /// Draws the background into `painter` over the view's bounds.
     void draw(QPainter &painter) const;
@@ -38,8 +47,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::optional<platform::Path> m_bezierPath;
-    platform::Rect m_clippingRect;
+    SKPCombinedMask m_mask;
 };
 
 /// The translucent variant: a plain fill of the outline here (no blur behind windows on X11).
@@ -58,7 +66,7 @@ public:
     void setInteriorBackgroundStyle(int style) { m_interiorBackgroundStyle = style; }
 
     void setCombinedMask(const platform::Path &path, const QTransform &transform, const platform::Rect &clip);
-    [[nodiscard]] const std::optional<platform::Path> &bezierPath() const { return m_bezierPath; }
+    [[nodiscard]] const std::optional<platform::Path> &bezierPath() const { return m_mask.bezierPath; }
     /// A picture of the view; the inherited backdrop is left out while it is taken.
     [[nodiscard]] QImage cacheDisplay();
     [[nodiscard]] bool isCaching() const { return m_isCaching; }
@@ -69,8 +77,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::optional<platform::Path> m_bezierPath;
-    platform::Rect m_clippingRect;
+    SKPCombinedMask m_mask;
     int m_material = 2;
     int m_interiorBackgroundStyle = 0;
     bool m_isCaching = false;

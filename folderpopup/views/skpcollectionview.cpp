@@ -237,13 +237,7 @@ void SKPCollectionView::highlightNext(qsizetype n)
         return;
     if (m_highlightView && (m_highlightedIndex == NotFound || m_highlightedIndex + n >= count))
         return;
-    m_highlightedIndex = (m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex + n : 0;
-    const QRectF frame = frameForItemAtIndex(m_highlightedIndex);
-    showHighlightFrame(frame, true);
-    if (QScrollArea *area = enclosingScrollView())
-        area->ensureVisible(int(frame.center().x()), int(frame.center().y()), int(frame.width() / 2), int(frame.height() / 2));
-    if (platform::PreviewPanel::isVisible())
-        displayPopover(false);
+    moveHighlightTo((m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex + n : 0);
 }
 
 void SKPCollectionView::highlightPrevious(qsizetype n)
@@ -253,13 +247,24 @@ void SKPCollectionView::highlightPrevious(qsizetype n)
         return;
     if (m_highlightView && m_highlightedIndex != NotFound && m_highlightedIndex < n)
         return;
-    m_highlightedIndex = (m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex - n : count - 1;
-    const QRectF frame = frameForItemAtIndex(m_highlightedIndex);
+    moveHighlightTo((m_highlightedIndex != NotFound && m_highlightView) ? m_highlightedIndex - n : count - 1);
+}
+
+void SKPCollectionView::moveHighlightTo(qsizetype index)
+{
+    m_highlightedIndex = index;
+    const QRectF frame = frameForItemAtIndex(index);
     showHighlightFrame(frame, true);
-    if (QScrollArea *area = enclosingScrollView())
-        area->ensureVisible(int(frame.center().x()), int(frame.center().y()), int(frame.width() / 2), int(frame.height() / 2));
+    scrollRectToVisible(frame);
+    // The preview panel follows the highlight (no access question while it merely moves).
     if (platform::PreviewPanel::isVisible())
         displayPopover(false);
+}
+
+void SKPCollectionView::scrollRectToVisible(const QRectF &rect)
+{
+    if (QScrollArea *area = enclosingScrollView())
+        area->ensureVisible(int(rect.center().x()), int(rect.center().y()), int(rect.width() / 2), int(rect.height() / 2));
 }
 
 void SKPCollectionView::highlightWithKeywords(const QString &text)
@@ -273,9 +278,7 @@ void SKPCollectionView::highlightWithKeywords(const QString &text)
             continue;
         m_highlightedIndex = i;
         const QRectF frame = frameForItemAtIndex(i);
-        if (QScrollArea *area = enclosingScrollView())
-            area->ensureVisible(int(frame.center().x()), int(frame.center().y()), int(frame.width() / 2),
-                                int(frame.height() / 2));
+        scrollRectToVisible(frame);
         showHighlightFrame(frame, true);
         return;
     }
@@ -433,6 +436,9 @@ void SKPCollectionView::mouseDown(QMouseEvent *event)
     GridCollectionView::mouseDown(event);
     checkContentsValidity();
     if (currentModifiers() & kContextClick) {
+        // The gesture belongs to the menu: its mouse-up opens nothing.
+        m_mouseDragged = true;
+        m_mouseDownIconView = nullptr;
         rightMouseDown(event->position(), event->globalPosition().toPoint());
         return;
     }
@@ -470,9 +476,9 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
         return;
     SKPCollectionViewDelegate *d = skpDelegate();
     if (entry->isAccessDenied()) {
-        QMessageBox box(QMessageBox::Warning, localized("Not permitted"),
-                        localized("Permission Dialogue Message Smart Folder"), QMessageBox::NoButton, window());
-        box.setText(localized("Not permitted"));
+        QMessageBox box(QMessageBox::Warning, localized("Not permitted"), localized("Not permitted"),
+                        QMessageBox::NoButton, window());
+        box.setInformativeText(localized("Permission Dialogue Message Smart Folder"));
         QAbstractButton *yes = box.addButton(localized("Yes"), QMessageBox::AcceptRole);
         box.addButton(localized("No"), QMessageBox::RejectRole);
         box.exec();
@@ -511,7 +517,8 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
         }
     }
     const QFileInfo info(target);
-    const bool directory = info.exists() && info.isDir();
+    // A link passed on as itself is a file, as an alias file is, whatever it points to.
+    const bool directory = info.exists() && info.isDir() && !(alias && target == path);
     const bool savedSearch = info.suffix() == QLatin1String("savedSearch");
     const bool package = platform::Workspace::isFilePackageAtPath(target);
     if (!d)

@@ -223,6 +223,8 @@ private:
     [[nodiscard]] static Qt::KeyboardModifiers currentModifiers();
     [[nodiscard]] static QPoint cursorPosition();
     void cancelSpring();
+    void moveHighlightTo(qsizetype index);
+    void scrollRectToVisible(const QRectF &rect);
     void typeSelect(const QString &characters);
     void draggingUpdated();
     void autoscrollDrag();
@@ -259,6 +261,7 @@ private:
     // The drag over this view.
     bool m_dragInside = false;
     QPointF m_dragPosition;
+    QPointF m_dragGlobalPosition;
     QStringList m_dragPaths;
     bool m_dragFromSelf = false;
     Qt::KeyboardModifiers m_dragModifiers;

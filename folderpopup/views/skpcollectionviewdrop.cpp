@@ -171,7 +171,10 @@ void SKPCollectionView::draggingUpdated()
     m_dropAction = Qt::IgnoreAction;
     if (!m_dragInside || !m_dragUpdateTimer.isActive())
         return;
+    // The pointer stays where it is on screen while the grid scrolls under it.
+    m_dragPosition = mapFromGlobal(m_dragGlobalPosition);
     autoscrollDrag();
+    m_dragPosition = mapFromGlobal(m_dragGlobalPosition);
     m_lastDragUpdate = now();
     checkHighlight(m_dragPosition);
     if (m_dragFromSelf && m_highlightedIndex != NotFound && m_highlightedIndex == m_mouseDownIndex) {
@@ -231,6 +234,7 @@ void SKPCollectionView::dragEnterEvent(QDragEnterEvent *event)
     m_dragPaths = paths;
     m_dragFromSelf = event->source() == this;
     m_dragPosition = event->position();
+    m_dragGlobalPosition = mapToGlobal(event->position());
     m_dragModifiers = event->modifiers();
     m_dragPossibleActions = event->possibleActions();
     // One update timer per drag: one that was left running is replaced, not added to.
@@ -241,6 +245,7 @@ void SKPCollectionView::dragEnterEvent(QDragEnterEvent *event)
 void SKPCollectionView::dragMoveEvent(QDragMoveEvent *event)
 {
     m_dragPosition = event->position();
+    m_dragGlobalPosition = mapToGlobal(event->position());
     m_dragModifiers = event->modifiers();
     m_dragPossibleActions = event->possibleActions();
     draggingUpdated();

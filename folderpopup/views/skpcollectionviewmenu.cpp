@@ -133,7 +133,8 @@ void SKPCollectionView::fillOpenWithMenu(QMenu &menu, const QString &path)
 std::unique_ptr<QMenu> SKPCollectionView::createContextMenu(const SKPItemEntryPtr &entry)
 {
     m_fileEntryForContextualMenu = entry;
-    auto menu = std::make_unique<QMenu>(QStringLiteral("Contextual Menu"), this);
+    // Owned by the caller alone: no parent that could delete it while it is shown.
+    auto menu = std::make_unique<QMenu>(QStringLiteral("Contextual Menu"));
     if (!entry)
         return menu;
     const QString path = entry->path();

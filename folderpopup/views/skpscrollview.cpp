@@ -141,6 +141,9 @@ void SKPScrollView::updateScroller()
 void SKPScrollView::setCollectionView(GridCollectionView *view)
 {
     setWidget(view);
+    // The area fills its widget's background; the popup's background must show through.
+    if (view)
+        view->setAutoFillBackground(false);
     fitCollectionView();
 }
 

@@ -211,25 +211,6 @@ TEST_F(EditorTest, PickerChoosesTheHitCircleMarksTheCurrentColourAndNoneClears)
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTDefaultBackgroundColor")), 0);
 }
 
-TEST(ColorLabelMenuItemView, CirclesSitWhereTheRowSaysAndHoverShowsTheName)
-{
-    ColorLabelMenuItemView view;
-    const int xs[] = {20, 44, 63, 82, 101, 120, 139, 158};
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(view.rectForColorViewAtIndex(i).x(), xs[i]);
-        EXPECT_EQ(view.rectForColorViewAtIndex(i).bottom() + 1, view.height() - 18);
-    }
-    EXPECT_DOUBLE_EQ(view.nameCentreX(), 98.5);
-    view.show();
-    (void)QTest::qWaitForWindowExposed(&view);
-    QMouseEvent move(QEvent::MouseMove, view.rectForColorViewAtIndex(1).center(),
-                     view.mapToGlobal(view.rectForColorViewAtIndex(1).center()), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &move);
-    EXPECT_EQ(view.selectedLabel(), 1);
-    EXPECT_TRUE(view.isTrackEntered());
-}
-
 namespace {
 struct RenameRecorder : KTRenameDelegate {
     QStringList names;

@@ -33,6 +33,23 @@ protected:
         return grid;
     }
 
+    /// A grid of `count` cells shown in `area`, 100 x 100 points without scroll bars.
+    GridCollectionView *showInArea(QScrollArea &area, qsizetype count, QSizeF cell)
+    {
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setFrameShape(QFrame::NoFrame);
+        area.resize(100, 100);
+        area.show();
+        source.count = count;
+        auto *grid = new GridCollectionView;
+        grid->setDataSource(&source);
+        grid->setCellSize(cell);
+        area.setWidget(grid);
+        grid->setFrame(QRect(0, 0, 100, 10));
+        grid->reloadData();
+        return grid;
+    }
+
     void click(GridCollectionView &grid, QPoint at)
     {
         QTest::mousePress(&grid, Qt::LeftButton, {}, at);
@@ -122,17 +139,7 @@ TEST_F(GridTest, HitTestsFindNoCellOutsideTheCells)
 TEST_F(GridTest, OnlyVisibleRowsAndAMarginHaveCellsAndScrollingReusesThem)
 {
     QScrollArea area;
-    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.setFrameShape(QFrame::NoFrame);
-    area.resize(100, 100);
-    area.show();
-    source.count = 1000;
-    auto *grid = new GridCollectionView;
-    grid->setDataSource(&source);
-    grid->setCellSize({50, 50});
-    area.setWidget(grid);
-    grid->setFrame(QRect(0, 0, 100, 10));
-    grid->reloadData();
+    GridCollectionView *grid = showInArea(area, 1000, QSizeF{50, 50});
     ASSERT_EQ(grid->numberOfColumns(), 2);
     // Two visible rows and the margin: at the top the row above counts below instead, rows 0 to 3.
     EXPECT_EQ(grid->visibleRange(), (std::pair<qsizetype, qsizetype>{0, 8}));
@@ -154,17 +161,7 @@ TEST_F(GridTest, OnlyVisibleRowsAndAMarginHaveCellsAndScrollingReusesThem)
 TEST_F(GridTest, AReusedCellCarriesNothingOfItsLastIndex)
 {
     QScrollArea area;
-    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.setFrameShape(QFrame::NoFrame);
-    area.resize(100, 100);
-    area.show();
-    source.count = 100;
-    auto *grid = new GridCollectionView;
-    grid->setDataSource(&source);
-    grid->setCellSize({100, 50});
-    area.setWidget(grid);
-    grid->setFrame(QRect(0, 0, 100, 10));
-    grid->reloadData();
+    GridCollectionView *grid = showInArea(area, 100, QSizeF{100, 50});
     grid->selectCellAtIndex(0);
     grid->hoverOverCellAtIndex(0);
     GridCollectionViewCell *first = grid->cellAtIndex(0);
