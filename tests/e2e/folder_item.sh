@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program: a folder item's tab unfolds into its folder's popup, which shows the folder's
-# entries as icons with their names; a file added meanwhile appears in it; a click on the tab
-# folds it back.
+# entries as icons with their names; a folder entry opens as a level and the back button returns;
+# files added meanwhile appear; a click on the tab folds it back; the menu's Close removes the item.
 # Usage (inside xsession.sh, one 1600x1000 screen): folder_item.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -94,6 +94,15 @@ IFS='x+' read -r tw th tx ty <<<"$tab"
 xdotool mousemove $((tx + tw / 2)) $((ty + th / 2)) click 1
 sleep 1.5
 [ -z "$(viewable | grep '^320x220')" ] || { viewable >&2; skp_fail "the popup stayed after the fold"; }
+
+# The tab's menu: its first item, Close, removes the folder item and never the folder it shows.
+xdotool mousemove $((tx + tw / 2)) $((H - 5)) click 3
+sleep 0.8
+xdotool key Down Return
+for _ in $(seq 50); do [ -e "$items/Shown.ktskp" ] || break; sleep 0.1; done
+[ ! -e "$items/Shown.ktskp" ] || { cat "$work/log" >&2; skp_fail "Close left the folder item's file"; }
+kill -0 "$pid" 2>/dev/null || { cat "$work/log" >&2; skp_fail "skiffpane ended when the folder item was closed"; }
+[ -z "$(viewable | grep '^300x')" ] || { viewable >&2; skp_fail "the closed item's tab stayed"; }
 
 kill -TERM "$pid"
 skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
