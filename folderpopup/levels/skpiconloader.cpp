@@ -4,6 +4,7 @@
 #include "platform/graphics/thumbnailer.h"
 #include "preferences/base/settings.h"
 
+#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -49,6 +50,14 @@ QThreadPool &iconLoadingQueue()
         auto *p = new QThreadPool;
         p->setObjectName(QStringLiteral("Icon Loading Queue"));
         p->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+        // Jobs still queued at quit are dropped and running ones finish before the process's
+        // static caches they write go away.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+                p->clear();
+                p->waitForDone();
+            });
+        }
         return p;
     }();
     return *pool;
