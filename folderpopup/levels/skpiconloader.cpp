@@ -30,6 +30,13 @@ std::function<double()> &screenScale()
     return scale;
 }
 
+// The cancel flags of long jobs, set at quit (main thread only).
+QList<std::weak_ptr<std::atomic_bool>> &quitFlags()
+{
+    static QList<std::weak_ptr<std::atomic_bool>> flags;
+    return flags;
+}
+
 // The entries whose loads are in flight; main thread only.
 QSet<const SKPItemEntry *> &inFlight()
 {
@@ -54,6 +61,11 @@ QThreadPool &iconLoadingQueue()
         // static caches they write go away.
         if (QCoreApplication *app = QCoreApplication::instance()) {
             QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+                for (const std::weak_ptr<std::atomic_bool> &flag : std::as_const(quitFlags())) {
+                    if (std::shared_ptr<std::atomic_bool> f = flag.lock())
+                        f->store(true);
+                }
+                quitFlags().clear();
                 p->clear();
                 p->waitForDone();
             });
@@ -61,6 +73,13 @@ QThreadPool &iconLoadingQueue()
         return p;
     }();
     return *pool;
+}
+
+void cancelAtQuit(const std::shared_ptr<std::atomic_bool> &flag)
+{
+    QList<std::weak_ptr<std::atomic_bool>> &flags = quitFlags();
+    flags.removeIf([](const std::weak_ptr<std::atomic_bool> &f) { return f.expired(); });
+    flags.append(flag);
 }
 
 void setThumbnailMakerForTesting(ThumbnailMaker maker)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,10 @@ namespace SKPIconLoader {
 
 /// The one pool the icons and saved-search results are made on.
 [[nodiscard]] QThreadPool &iconLoadingQueue();
+
+/// Sets `flag` when the program quits, before the pool waits for its running jobs: a long job
+/// (a saved search walking its scopes) checks it and stops early.
+void cancelAtQuit(const std::shared_ptr<std::atomic_bool> &flag);
 
 /// Makes the image of one file off the main thread; none makes the caller fall back to the
 /// desktop's icon for the file. Tests replace it.

@@ -429,6 +429,7 @@ void SKPViewController::startSearch()
         m_searchCancel->store(true);
     auto cancel = std::make_shared<std::atomic_bool>(false);
     m_searchCancel = cancel;
+    SKPIconLoader::cancelAtQuit(cancel);
     const QString path = folderPath();
     const QString key = sortKey();
     platform::SavedSearch::SortKey order = platform::SavedSearch::SortKey::ModificationDate;
