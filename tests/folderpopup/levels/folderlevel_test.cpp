@@ -407,3 +407,18 @@ TEST_F(FolderItemTest, AColourThemeChangeRestylesEveryOpenLevelsTitle)
     EXPECT_EQ(sub.titleField()->font().pixelSize(), 13);
     TitleTheme::setSkpThemeSelectedTag(0);
 }
+
+TEST_F(FolderItemTest, ALongFolderNameShortensAtItsEndInTheTitle)
+{
+    const QString name = QStringLiteral("A folder with a name far too long for the title bar of a small popup");
+    ASSERT_TRUE(QDir(folder()).mkdir(name));
+    SKPViewController sub(QUrl::fromLocalFile(path(name)), &document(), {});
+    sub.view()->resize(220, 200);
+    sub.view()->show();
+    QCoreApplication::processEvents();
+    const QString shown = sub.titleField()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << qPrintable(shown);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("A folder"))) << qPrintable(shown);
+    EXPECT_EQ(sub.titleField()->toolTip(), name);
+    sub.view()->hide();
+}
