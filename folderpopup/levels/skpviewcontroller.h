@@ -137,6 +137,8 @@ public:
     // Change tracking.
     void updateEventStream();
     [[nodiscard]] bool isWatching() const;
+    /// The inotify watches the level holds: one for its folder, none for what lies below it.
+    [[nodiscard]] int watchCount() const;
     /// Reconciles the entries with the folder (the path is not used).
     void fileModifiedAtPath(const QString &path = {});
     /// Repairs the entries' URLs when the folder was moved away under them.

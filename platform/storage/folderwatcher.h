@@ -45,6 +45,10 @@ public:
     /// Starts watching `folder` recursively; each batch goes to `callback`. Stops an earlier watch
     /// first. False, with the reason in `error`, when the folder cannot be watched.
     bool start(const QString &folder, double latencySeconds, Callback callback, QString *error = nullptr);
+    /// False: start() watches the folder alone, not its subfolders (one watch, whatever the tree
+    /// below holds). Takes effect at the next start().
+    void setRecursive(bool recursive) { m_recursive = recursive; }
+    [[nodiscard]] bool isRecursive() const { return m_recursive; }
     /// Stops watching and drops changes not yet delivered.
     void stop();
     [[nodiscard]] bool isRunning() const { return m_fd >= 0; }
@@ -86,6 +90,7 @@ private:
     int m_fd = -1;
     QString m_root;
     double m_latency = kDefaultLatency;
+    bool m_recursive = true;
     Callback m_callback;
     BusyQuery m_busy;
     int m_holds = 0;

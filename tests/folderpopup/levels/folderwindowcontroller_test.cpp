@@ -231,3 +231,51 @@ TEST_F(FolderControllerTest, ARepairInAnyLevelRefreshesTheTabsColours)
     sub->checkContentsValidity();
     EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
 }
+
+namespace {
+
+/// The inotify watches this process holds now, over all its inotify instances.
+int processInotifyWatches()
+{
+    int count = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fdinfo")).entryInfoList(QDir::Files)) {
+        QFile info(fd.filePath());
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            count += line.startsWith("inotify wd:") ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWatchWhenItGoes)
+{
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("Sub%1/Deeper").arg(i)));
+    KTFolderWindowController &c = controller();
+    const int before = processInotifyWatches();
+    c.loadNib();
+    auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_TRUE(root->isWatching());
+    EXPECT_EQ(root->watchCount(), 1);
+    EXPECT_EQ(processInotifyWatches() - before, 1);
+    root->openFolder(path(QStringLiteral("Sub0")), SKPItemInfo{std::nullopt, root->images().first()});
+    auto *sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(sub, root);
+    EXPECT_EQ(sub->watchCount(), 1);
+    EXPECT_EQ(processInotifyWatches() - before, 2);
+
+    // Still told of a new subfolder, with no watch added for it.
+    SKPViewController::setEventLatencyForTesting(0.02);
+    c.unloadNib();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(processInotifyWatches(), before) << "levels that go take their watches with them";
+    c.loadNib();
+    root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    const qsizetype shown = root->images().size();
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("New")));
+    EXPECT_TRUE(waitFor([&] { return root->images().size() == shown + 1; }));
+    EXPECT_EQ(root->watchCount(), 1);
+}
