@@ -167,6 +167,21 @@ void KTFolderWindowController::setContentWindow(QWidget *window)
     }
 }
 
+void KTFolderWindowController::setCombinedMask(const platform::Path &path, const QTransform &transform,
+                                               const platform::Rect &clip)
+{
+    if (auto *background = m_navigation ? qobject_cast<SKPBackgroundView *>(m_navigation->view()) : nullptr)
+        background->setCombinedMask(path, transform, clip);
+}
+
+void KTFolderWindowController::windowAnimationDidEnd()
+{
+    if (!m_navigation)
+        return;
+    if (auto *level = dynamic_cast<SKPViewController *>(m_navigation->topViewController()); level && level->collectionView())
+        level->collectionView()->hideTooltipWithoutAnimation();
+}
+
 void KTFolderWindowController::updateCollectionView()
 {
     if (!isExpanded())

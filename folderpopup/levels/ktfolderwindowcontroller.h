@@ -10,6 +10,7 @@
 
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
+#include "edgewindows/base/ktwindowcontent.h"
 #include "folderpopup/levels/skpiconloader.h"
 #include "platform/windows/clock.h"
 
@@ -36,7 +37,10 @@ struct KTFolderMenuHooks {
     std::function<void()> takeDownWindows;
 };
 
-class KTFolderWindowController : public QObject, public KTFolderWindowControllerBase, public KTContentView
+class KTFolderWindowController : public QObject,
+                                 public KTFolderWindowControllerBase,
+                                 public KTContentView,
+                                 public KTWindowContent
 {
     Q_OBJECT
 public:
@@ -64,6 +68,15 @@ public:
     /// Refreshes the tab's tag colours and builds the content for a content window.
     QWidget *generateContentView() override;
     void setContentWindow(QWidget *window) override;
+
+    // KTWindowContent: the popup's background is drawn to the outline of tab and content.
+    void setCombinedMask(const platform::Path &path, const QTransform &transform, const platform::Rect &clip) override;
+
+    // KTWindowController: the hooks of the edge windows.
+    /// A folder item's fold casts its shadow.
+    [[nodiscard]] bool animationWindowHasShadow() const override { return true; }
+    /// The tooltip of the level on screen goes at once: the fold moved the cells from under it.
+    void windowAnimationDidEnd() override;
 
     // KTFolderWindowControllerBase
     /// The icon size, spacing or fonts changed: only while unfolded, every level takes the new

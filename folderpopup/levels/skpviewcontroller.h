@@ -50,6 +50,7 @@ public:
     virtual void hideHighlightFrame() {}
     virtual void sendHighlightFrameToBack() {}
     virtual void hideTooltip() {}
+    virtual void hideTooltipWithoutAnimation() {}
     /// The frame of the entry's item, in the grid's coordinates.
     [[nodiscard]] virtual QRectF frameForItemAtIndex(int index) const = 0;
     virtual void scrollRectToVisible(const QRectF &rect) { (void)rect; }

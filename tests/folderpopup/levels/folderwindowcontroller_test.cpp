@@ -7,6 +7,7 @@
 #include "core/base/xattr.h"
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
+#include "folderpopup/views/skpbackgroundview.h"
 #include "platform/files/filelabels.h"
 #include "tests/fakes/xattrtestdir.h"
 #include "themes/theme.h"
@@ -278,4 +279,42 @@ TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWat
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("New")));
     EXPECT_TRUE(waitFor([&] { return root->images().size() == shown + 1; }));
     EXPECT_EQ(root->watchCount(), 1);
+}
+
+namespace {
+
+// A level's grid that counts the tooltips it was told to hide at once.
+struct CountingCollection : SKPLevelCollection {
+    explicit CountingCollection(int &hidden) : hidden(hidden) {}
+    QWidget *widget() override { return &view; }
+    void reloadData() override {}
+    void setListMode(bool) override {}
+    void setCellSize(QSizeF) override {}
+    void hideTooltipWithoutAnimation() override { ++hidden; }
+    QRectF frameForItemAtIndex(int) const override { return {}; }
+    int &hidden;
+    QWidget view;
+};
+
+} // namespace
+
+TEST_F(FolderControllerTest, TheBackgroundTakesTheOutlineAndTheTooltipGoesWhenTheFoldEnds)
+{
+    int hidden = 0;
+    SKPViewController::setCollectionFactory(
+        [&hidden](SKPViewController &) { return std::make_unique<CountingCollection>(hidden); });
+    KTFolderWindowController &c = controller();
+    c.windowAnimationDidEnd(); // folded, no popup: nothing to hide
+    EXPECT_EQ(hidden, 0);
+    EXPECT_TRUE(c.animationWindowHasShadow());
+    c.loadNib();
+    auto *background = qobject_cast<SKPBackgroundView *>(c.navigationController()->view());
+    ASSERT_NE(background, nullptr);
+    platform::Path outline;
+    outline.addRect({10, 10, 200, 100});
+    static_cast<KTWindowContent &>(c).setCombinedMask(outline, QTransform::fromTranslate(-5, -5), {20, 0, 40, 10});
+    ASSERT_TRUE(background->bezierPath().has_value());
+    EXPECT_EQ(background->bezierPath()->boundingBox(), (platform::Rect{5, 5, 200, 100}));
+    c.windowAnimationDidEnd();
+    EXPECT_EQ(hidden, 1);
 }
