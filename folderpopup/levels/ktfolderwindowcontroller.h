@@ -33,8 +33,11 @@ class ItemTracker;
 struct KTFolderMenuHooks {
     std::function<void()> expand;
     std::function<void()> collapse;
-    /// Takes the item's windows down (the start of Close).
+    /// Takes the item's windows down (once the poof of Close is over).
     std::function<void()> takeDownWindows;
+    /// Makes the windows invisible and plays the disappearing-item animation over them; `ended`
+    /// runs once when it is over. Empty: Close goes on at once.
+    std::function<void(std::function<void()> ended)> poof;
 };
 
 class KTFolderWindowController : public QObject,
@@ -107,7 +110,8 @@ public:
     void folderStackGrid() { setFolderStackType(0); }
     void folderStackList() { setFolderStackType(1); }
     void revealInFinder();
-    /// Close: removes the folder item (never the folder it shows).
+    /// Close: after the poof the windows go, the item saves, closes and its file is removed (never
+    /// the folder it shows).
     void deleteItem(const KTFolderMenuHooks &hooks);
 
     /// The hover preview's content: a root level of its own, without the item's cache.
