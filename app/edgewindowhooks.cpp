@@ -54,12 +54,9 @@ void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hook
     popover->popoverDidShow();
 }
 
-} // namespace
-
-KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
+// The folding and the Close steps, which a note's menu and a folder item's share.
+template <class Hooks> void setWindowHooks(Hooks &hooks, const QPointer<KTEdgeWindowController> &guard)
 {
-    QPointer<KTEdgeWindowController> guard(&edge);
-    KTNoteMenuHooks hooks;
     hooks.expand = [guard] { if (guard) guard->expand(); };
     hooks.collapse = [guard] { if (guard) guard->collapse(); };
     hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
@@ -67,6 +64,15 @@ KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
         if (guard)
             poofWindows(*guard, std::move(ended));
     };
+}
+
+} // namespace
+
+KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
+{
+    QPointer<KTEdgeWindowController> guard(&edge);
+    KTNoteMenuHooks hooks;
+    setWindowHooks(hooks, guard);
     hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
     hooks.rename = [guard, hooks] {
         if (!guard || !guard->document())
@@ -76,18 +82,10 @@ KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
     return hooks;
 }
 
-
 KTFolderMenuHooks folderMenuHooks(KTEdgeWindowController &edge)
 {
-    QPointer<KTEdgeWindowController> guard(&edge);
     KTFolderMenuHooks hooks;
-    hooks.expand = [guard] { if (guard) guard->expand(); };
-    hooks.collapse = [guard] { if (guard) guard->collapse(); };
-    hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
-    hooks.poof = [guard](std::function<void()> ended) {
-        if (guard)
-            poofWindows(*guard, std::move(ended));
-    };
+    setWindowHooks(hooks, QPointer<KTEdgeWindowController>(&edge));
     return hooks;
 }
 
