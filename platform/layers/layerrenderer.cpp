@@ -4,7 +4,7 @@
 #include "platform/graphics/graphicscontext.h"
 #include "platform/layers/layer.h"
 
-#include <QHash>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <vector>
 #include <cmath>
 
 namespace platform {
@@ -25,6 +27,36 @@ namespace {
 constexpr double kSeparableEpsilon = 1e-6;
 // Planes whose homogeneous coordinate falls to this are at or behind the eye and are not drawn.
 constexpr double kMinW = 1e-4;
+
+LayerRenderTimings *g_timings = nullptr;
+
+// Adds the time of its scope to one field of the installed timings; costs nothing without them.
+// Scopes inside a shadow's silhouette count as the shadow's.
+class StepTimer
+{
+public:
+    explicit StepTimer(double LayerRenderTimings::*field) : m_field(g_timings && !s_busy ? field : nullptr)
+    {
+        if (m_field) {
+            s_busy = true;
+            m_timer.start();
+        }
+    }
+    ~StepTimer()
+    {
+        if (m_field) {
+            g_timings->*m_field += double(m_timer.nsecsElapsed()) / 1e6;
+            s_busy = false;
+        }
+    }
+    StepTimer(const StepTimer &) = delete;
+    StepTimer &operator=(const StepTimer &) = delete;
+
+private:
+    static inline bool s_busy = false;
+    double LayerRenderTimings::*m_field;
+    QElapsedTimer m_timer;
+};
 
 enum class Projection { Affine, RowSeparable, ColumnSeparable, General };
 
@@ -100,12 +132,15 @@ QTransform pictureToLayer(const QRectF &source, const QRectF &target, bool flipp
     return QTransform(sx, 0, 0, -sy, target.x() - source.x() * sx, target.bottom() + source.y() * sy);
 }
 
-// Premultiplied `p` over `under`.
+// Premultiplied `p` over `under`, divided by 255 exactly enough that an opaque pixel under a
+// translucent one stays opaque.
 inline quint32 over(quint32 p, quint32 under)
 {
     const quint32 keep = 255 - (p >> 24);
-    const quint32 rb = (((under & 0xff00ff) * keep + 0x800080) >> 8) & 0xff00ff;
-    const quint32 ag = (((under >> 8) & 0xff00ff) * keep + 0x800080) & 0xff00ff00;
+    quint32 rb = (under & 0xff00ff) * keep;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 ag = ((under >> 8) & 0xff00ff) * keep;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return p + rb + ag;
 }
 
@@ -159,6 +194,80 @@ inline void putFour(quint32 *out, __m128i p)
 }
 #endif
 
+// Premultiplied `p` scaled by `a` / 256.
+inline quint32 scaled(quint32 p, quint32 a)
+{
+    return ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
+}
+
+// Device pixels x0..x1 of one row from picture row `in`, of which pixels uMin..uMax - 1 may be
+// read: device pixel x shows the picture at u = start + x·step (16.16 fixed point, its centre).
+// Smooth mixes the two picture pixels around u, as QPainter's filtered blit does; otherwise the
+// nearest one is taken.
+template <bool Smooth>
+void drawSpan(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qint64 step, int uMin, int uMax,
+              quint32 alpha)
+{
+    qint64 u = start + x0 * step;
+    for (int x = x0; x <= x1; ++x, u += step) {
+        quint32 p;
+        if constexpr (Smooth) {
+            const qint64 s = u - 32768;
+            const int i = int(s >> 16);
+            const quint32 w = quint32((s >> 8) & 255);
+            p = interpolate(in[std::clamp(i, uMin, uMax - 1)], in[std::clamp(i + 1, uMin, uMax - 1)], w);
+        } else {
+            p = in[std::clamp(int(u >> 16), uMin, uMax - 1)];
+        }
+        if (alpha < 256)
+            p = scaled(p, alpha);
+        putPixel<true>(out + x, p);
+    }
+}
+
+// The nearest picture pixels, unscaled, over a row: the common case of an opaque panel, kept
+// apart so that it does little more than copy.
+void drawSpanNearest(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qint64 step, int uMin, int uMax)
+{
+    qint64 u = start + x0 * step;
+    for (int x = x0; x <= x1; ++x, u += step) {
+        const quint32 p = in[std::clamp(int(u >> 16), uMin, uMax - 1)];
+        if ((p >> 24) == 255) [[likely]]
+            out[x] = p;
+        else if (p)
+            out[x] = over(p, out[x]);
+    }
+}
+
+// One colour over device pixels x0..x1 of a row.
+void fillSpan(quint32 *out, int x0, int x1, quint32 p)
+{
+    if ((p >> 24) == 255) {
+        std::fill(out + x0, out + x1 + 1, p);
+        return;
+    }
+    if (p == 0)
+        return;
+    int x = x0;
+#ifdef __SSE2__
+    // out · (255 - alpha) / 255 + p, eight channels at a time, rounded as over() rounds.
+    const __m128i keep = _mm_set1_epi16(short(255 - (p >> 24)));
+    const __m128i colour = _mm_set1_epi32(int(p));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= x1 + 1; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), colour));
+    }
+#endif
+    for (; x <= x1; ++x)
+        out[x] = over(p, out[x]);
+}
+
 // Draws the transpose of `source` at `at` of `target` in one pass: over it with `Blend`, else
 // in place of it. It walks cache-sized blocks; inside them, four-by-four tiles are turned in
 // registers, so that reads and writes both go four pixels at a time.
@@ -205,8 +314,12 @@ void transposeInto(const QImage &source, QImage &target, QPoint at)
         }
 }
 
+} // namespace
+
 QImage transposedImage(const QImage &source)
 {
+    if (source.isNull())
+        return {};
     const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
                            ? source
                            : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -214,6 +327,8 @@ QImage transposedImage(const QImage &source)
     transposeInto<false>(src, out, {0, 0});
     return out;
 }
+
+namespace {
 
 void blendTransposed(const QImage &source, QImage &target, QPoint at)
 {
@@ -247,36 +362,6 @@ void blendOver(const QImage &source, QImage &target, QPoint at)
                 out[x] = over(p, out[x]);
         }
     }
-}
-
-// Transposed copies of pictures, kept while the picture lives (keyed by its data).
-class TransposeCache
-{
-public:
-    const QImage &get(const QImage &image)
-    {
-        const qint64 key = image.cacheKey();
-        auto it = m_images.find(key);
-        if (it == m_images.end()) {
-            if (m_images.size() > 64)
-                m_images.clear();
-            it = m_images.insert(key, {image, transposedImage(image)});
-        }
-        return it->transposed;
-    }
-
-private:
-    struct Entry {
-        QImage original; // holds the key's data alive so that the key is not reused meanwhile
-        QImage transposed;
-    };
-    QHash<qint64, Entry> m_images;
-};
-
-TransposeCache &transposeCache()
-{
-    static TransposeCache cache;
-    return cache;
 }
 
 struct ShadowGeometry {
@@ -357,6 +442,8 @@ private:
     void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
     void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
                      float opacity);
+    void drawRows(const QImage &image, const QRectF &source, const QTransform &pictureToPixels, QImage &device,
+                  const QRect &area, float opacity) const;
     QRectF ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const;
 
     double m_time;
@@ -448,20 +535,47 @@ void Renderer::renderContent(const Layer &layer, const QMatrix4x4 &toPixels, con
         renderTree(*sub, c, target, opacity);
 }
 
+// Working memory of the shadows, kept from frame to frame (one set per nesting depth): fresh
+// buffers per frame cost page faults and zeroing.
+struct ShadowBuffers {
+    std::vector<int> alpha;
+    std::vector<int> line;
+    std::vector<int> column;
+    std::vector<int> sums;
+    std::vector<quint32> shade;
+
+    template <typename T>
+    static T *sized(std::vector<T> &buffer, size_t size)
+    {
+        if (buffer.size() < size)
+            buffer.resize(size);
+        return buffer.data();
+    }
+};
+
+ShadowBuffers &shadowBuffers(int depth)
+{
+    static std::vector<std::unique_ptr<ShadowBuffers>> buffers;
+    while (size_t(depth) >= buffers.size())
+        buffers.push_back(std::make_unique<ShadowBuffers>());
+    return *buffers[depth];
+}
+
 // Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Both
 // directions walk rows, so the vertical pass keeps running column sums instead of striding.
-void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
+void boxBlurAlpha(int *alpha, int w, int h, int radius, ShadowBuffers &buffers)
 {
     if (radius <= 0 || w <= 0 || h <= 0)
         return;
     // Division by the window as a multiply and shift: exact enough for 8-bit alpha.
     const int inverse = (1 << 16) / (2 * radius + 1);
-    std::vector<int> line(w);
-    std::vector<int> column(size_t(w) * h);
+    int *line = ShadowBuffers::sized(buffers.line, size_t(w));
+    int *column = ShadowBuffers::sized(buffers.column, size_t(w) * h);
+    int *sums = ShadowBuffers::sized(buffers.sums, size_t(w));
     for (int round = 0; round < 2; ++round) {
         for (int y = 0; y < h; ++y) {
-            int *row = alpha.data() + size_t(y) * w;
-            std::copy(row, row + w, line.begin());
+            int *row = alpha + size_t(y) * w;
+            std::copy(row, row + w, line);
             int sum = 0;
             for (int i = -radius; i <= radius; ++i)
                 sum += line[std::clamp(i, 0, w - 1)];
@@ -470,17 +584,17 @@ void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
                 sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
             }
         }
-        std::copy(alpha.begin(), alpha.end(), column.begin());
-        std::vector<int> sums(w, 0);
+        std::copy(alpha, alpha + size_t(w) * h, column);
+        std::fill(sums, sums + w, 0);
         for (int i = -radius; i <= radius; ++i) {
-            const int *src = column.data() + size_t(std::clamp(i, 0, h - 1)) * w;
+            const int *src = column + size_t(std::clamp(i, 0, h - 1)) * w;
             for (int x = 0; x < w; ++x)
                 sums[x] += src[x];
         }
         for (int y = 0; y < h; ++y) {
-            int *row = alpha.data() + size_t(y) * w;
-            const int *add = column.data() + size_t(std::min(y + radius + 1, h - 1)) * w;
-            const int *sub = column.data() + size_t(std::max(y - radius, 0)) * w;
+            int *row = alpha + size_t(y) * w;
+            const int *add = column + size_t(std::min(y + radius + 1, h - 1)) * w;
+            const int *sub = column + size_t(std::max(y - radius, 0)) * w;
             for (int x = 0; x < w; ++x) {
                 row[x] = (sums[x] * inverse) >> 16;
                 sums[x] += add[x] - sub[x];
@@ -490,32 +604,28 @@ void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
 }
 
 // The shadow picture of a silhouette already drawn at the reduced size: its alpha blurred by
-// `radius` reduced pixels, in `color`.
-QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color)
+// `radius` reduced pixels, in `color`. It lives in `buffers` until their next use.
+QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color, ShadowBuffers &buffers)
 {
     const int w = silhouette.width();
     const int h = silhouette.height();
-    std::vector<int> alpha(size_t(w) * h);
+    int *alpha = ShadowBuffers::sized(buffers.alpha, size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const auto *src = reinterpret_cast<const quint32 *>(silhouette.constScanLine(y));
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * w + x] = int(src[x] >> 24);
     }
-    boxBlurAlpha(alpha, w, h, radius);
+    boxBlurAlpha(alpha, w, h, radius, buffers);
     // The colour premultiplied by each alpha, looked up per pixel.
     quint32 premultiplied[256];
     const QRgb c = color.rgb();
     for (int v = 0; v < 256; ++v)
         premultiplied[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
                            | quint32(qBlue(c) * v / 255);
-    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
-        const int *a = alpha.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            row[x] = premultiplied[std::clamp(a[x], 0, 255)];
-    }
-    return shade;
+    quint32 *bits = ShadowBuffers::sized(buffers.shade, size_t(w) * h);
+    for (size_t i = 0, n = size_t(w) * h; i < n; ++i)
+        bits[i] = premultiplied[std::clamp(alpha[i], 0, 255)];
+    return QImage(reinterpret_cast<uchar *>(bits), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
 // The columns of reduced row `y` of `silhouette` that are opaque in rows y - 1 to y + 1 as one
@@ -613,7 +723,8 @@ void Renderer::drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const 
         renderContent(layer, shrink * toPixels, {&p, QTransform(), QRect(QPoint(0, 0), reduced)}, 1.0f);
     }
     const QColor c = layer.shadowColor().toQColor();
-    const QImage shade = shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c);
+    const QImage shade =
+        shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c, shadowBuffers(m_depth));
     const QPoint origin(area.x() - margin, area.y() - margin);
     const QPoint shadeAt = origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y())));
     const float alpha = float(opacity * layer.shadowOpacity() * c.alphaF());
@@ -639,7 +750,10 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
     if (area.isEmpty())
         return;
     if (layer.shadowOpacity() > 0)
+    {
+        const StepTimer timer(&LayerRenderTimings::shadows);
         drawShadow(layer, toPixels, superToPixels, target, area, opacity);
+    }
     // With nothing but a shadow, the layer needs no picture of its own.
     if (!layer.mask() && (layer.opacity() >= 1 || layer.sublayers().empty() || !drawsSomething(layer))) {
         renderContent(layer, toPixels, target, opacity);
@@ -705,13 +819,14 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
         const QRectF clipped = source.intersected(QRectF(contents.rect()));
         const QRectF targetRect = contentsTarget(layer, clipped.size());
         if (!clipped.isEmpty() && !targetRect.isEmpty()) {
+            const StepTimer timer(layer.isOpaque() ? &LayerRenderTimings::pictures : &LayerRenderTimings::overlays);
             const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
             if (m_transposed) {
                 // The device is drawn with x and y swapped: swap the picture's axes to match.
                 const QTransform swap(0, 1, 1, 0, 0, 0);
-                drawPicture(transposeCache().get(contents), swap.mapRect(clipped), swap * toLayer * t, target, opacity);
+                drawPicture(layer.drawnContents(true), swap.mapRect(clipped), swap * toLayer * t, target, opacity);
             } else {
-                drawPicture(contents, clipped, toLayer * t, target, opacity);
+                drawPicture(layer.drawnContents(false), clipped, toLayer * t, target, opacity);
             }
         }
     }
@@ -729,12 +844,68 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
     }
 }
 
+// A picture under a projection that maps each device row to one picture row, drawn straight into
+// the device's pixels: per row, the nearest picture row stretched linearly across the row's span.
+void Renderer::drawRows(const QImage &image, const QRectF &source, const QTransform &m, QImage &device,
+                        const QRect &area, float opacity) const
+{
+    const QRect clip = area.intersected(device.rect());
+    const quint32 alpha = quint32(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    const double u0 = source.left();
+    const double u1 = source.right();
+    const double v0 = source.top();
+    const double v1 = source.bottom();
+    const int uMin = std::max(0, int(std::floor(u0)));
+    const int uMax = std::min(image.width(), int(std::ceil(u1)));
+    if (clip.isEmpty() || alpha == 0 || uMax <= uMin || image.height() <= 0)
+        return;
+    auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
+    auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
+    const double ya = yOf(v0);
+    const double yb = yOf(v1);
+    const int first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), clip.top());
+    const int last = std::min(int(std::floor(std::max(ya, yb) - 0.5)), clip.bottom());
+    // On dense screens the nearest column is as good to the eye for a moving fold as filtering.
+    const bool smooth = m_pixelsPerPoint < 1.5;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const auto *pixels = reinterpret_cast<const quint32 *>(image.constBits());
+    for (int row = first; row <= last; ++row) {
+        const double y = row + 0.5;
+        // The picture row whose image covers this device row's centre.
+        const double v = (m.dy() - y * m.m33()) / (y * m.m23() - m.m22());
+        if (!(v >= v0 && v < v1))
+            continue;
+        const double left = x(u0, v);
+        const double right = x(u1, v);
+        if (!(std::abs(right - left) > 1e-9))
+            continue;
+        const int x0 = std::max(int(std::ceil(std::min(left, right) - 0.5)), clip.left());
+        const int x1 = std::min(int(std::ceil(std::max(left, right) - 0.5)) - 1, clip.right());
+        if (x1 < x0)
+            continue;
+        const int sourceRow = std::clamp(int(std::clamp(std::floor(v), v0, std::max(v0, std::ceil(v1) - 1))), 0,
+                                         image.height() - 1);
+        const quint32 *in = pixels + sourceRow * stride;
+        auto *out = reinterpret_cast<quint32 *>(device.scanLine(row));
+        if (uMax - uMin == 1) {
+            // A picture one pixel across shows one colour per row.
+            fillSpan(out, x0, x1, alpha < 256 ? scaled(in[uMin], alpha) : in[uMin]);
+            continue;
+        }
+        const double du = (u1 - u0) / (right - left);
+        const auto start = qint64(std::llround((u0 + (0.5 - left) * du) * 65536.0));
+        const auto step = qint64(std::llround(du * 65536.0));
+        if (smooth)
+            drawSpan<true>(out, in, x0, x1, start, step, uMin, uMax, alpha);
+        else if (alpha == 256)
+            drawSpanNearest(out, in, x0, x1, start, step, uMin, uMax);
+        else
+            drawSpan<false>(out, in, x0, x1, start, step, uMin, uMax, alpha);
+    }
+}
+
 void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, const Target &target, float opacity)
 {
-    QPainter &p = *target.painter;
-    p.save();
-    p.setOpacity(opacity);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const Projection kind = classify(m);
     const double u0 = source.left();
     const double u1 = source.right();
@@ -742,6 +913,16 @@ void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, con
     const double v1 = source.bottom();
     auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
     auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
+    QPainter &p = *target.painter;
+    if (kind == Projection::RowSeparable && image.format() == QImage::Format_ARGB32_Premultiplied) {
+        if (QImage *device = plainImageTarget(p)) {
+            drawRows(image, source, m, *device, target.pixelArea, opacity);
+            return;
+        }
+    }
+    p.save();
+    p.setOpacity(opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const bool mirrored = kind == Projection::RowSeparable && (x(u1, v0) < x(u0, v0) || x(u1, v1) < x(u0, v1));
     if (kind == Projection::RowSeparable && !mirrored) {
         p.setWorldTransform(target.pixelsToLogical);
@@ -802,6 +983,7 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
                 renderer.renderTree(root, shift * swapped, {&sp, QTransform(), QRect(QPoint(0, 0), swappedArea.size())},
                                     1.0f);
             }
+            const StepTimer timer(&LayerRenderTimings::transposing);
             if (QImage *image = plainImageTarget(painter)) {
                 blendTransposed(scratch, *image, area.topLeft());
             } else {
@@ -817,6 +999,11 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
 
 } // namespace
 
+void setLayerRenderTimings(LayerRenderTimings *timings)
+{
+    g_timings = timings;
+}
+
 void renderLayer(const Layer &root, GraphicsContext &context, std::optional<double> time)
 {
     if (QPainter *p = context.painter(); p && p->isActive())
@@ -827,6 +1014,55 @@ void renderLayer(const Layer &root, QPainter &painter, double height, std::optio
 {
     if (painter.isActive())
         renderInto(root, painter, QTransform(1, 0, 0, -1, 0, height), time.value_or(Layer::currentTime()));
+}
+
+QRect LayerFrameBuffer::render(const Layer &root, Size size, double scale, double time)
+{
+    const QSize pixels(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)));
+    QRect changed;
+    if (m_image.size() != pixels || m_image.devicePixelRatio() != scale) {
+        m_image = createBitmap(size, scale);
+        m_drawn = QRect();
+        changed = m_image.rect();
+    }
+    if (m_image.isNull())
+        return {};
+    const QRect drawn = m_drawn.intersected(m_image.rect());
+    if (!drawn.isEmpty()) {
+        const StepTimer timer(&LayerRenderTimings::clearing);
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(m_image.scanLine(y)) + drawn.left(), drawn.width(), 0u);
+    }
+    const QMatrix4x4 base(QTransform(scale, 0, 0, -scale, 0, size.height * scale));
+    // A pixel more on each side for filtered edges.
+    m_drawn = Renderer(time, false, scale).pixelBounds(root, base, true).toAlignedRect().adjusted(-1, -1, 1, 1)
+                  .intersected(m_image.rect());
+    {
+        QPainter painter(&m_image);
+        renderLayer(root, painter, size.height, time);
+    }
+    return changed.united(drawn).united(m_drawn);
+}
+
+void LayerFrameBuffer::draw(QPainter &painter, const QRect &rect) const
+{
+    const double scale = m_image.devicePixelRatio();
+    const QRect pixels = QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale)
+                             .toAlignedRect()
+                             .intersected(m_image.rect());
+    if (pixels.isEmpty())
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // In bands: QPainter hands a copy of many rows to its thread pool, and waiting for those
+    // threads on a busy machine costs more than the copy itself.
+    constexpr int kBand = 64;
+    for (int y = pixels.top(); y <= pixels.bottom(); y += kBand) {
+        const QRect band(pixels.left(), y, pixels.width(), std::min(kBand, pixels.bottom() + 1 - y));
+        painter.drawImage(QRectF(band.x() / scale, band.y() / scale, band.width() / scale, band.height() / scale),
+                          m_image, QRectF(band));
+    }
+    painter.restore();
 }
 
 QImage renderLayerToImage(const Layer &root, Size size, double scale, std::optional<double> time)

@@ -3,6 +3,7 @@
 
 #include "platform/layers/layerrenderer.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace platform {
@@ -20,14 +21,14 @@ QImage LayerView::renderToImage(double scale) const
     return renderLayerToImage(m_root, {double(width()), double(height())}, scale);
 }
 
-void LayerView::paintEvent(QPaintEvent *)
+void LayerView::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const double now = Layer::currentTime();
-    renderLayer(m_root, painter, height(), now);
+    const double scale = devicePixelRatioF();
+    m_buffer.render(m_root, {double(width()), double(height())}, scale, now);
+    // The window's pixels in the painted region were cleared; all of them come from the picture.
+    QPainter painter(this);
+    m_buffer.draw(painter, event->rect());
     // Keep drawing frames only while something below animates.
     if (m_root.isAnimating(now))
         m_frames.start();

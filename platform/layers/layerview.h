@@ -2,9 +2,11 @@
 #pragma once
 
 // A widget whose content is a layer tree: its root layer covers the widget (y-up), and the widget
-// repaints itself on every frame while an animation in the tree runs.
+// repaints itself on every frame while an animation in the tree runs. It draws the tree into a
+// picture of its own at the screen's scale, the renderer's fast path, and copies that to the window.
 
 #include "platform/layers/layer.h"
+#include "platform/layers/layerrenderer.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +32,8 @@ protected:
 private:
     Layer m_root;
     QTimer m_frames;
+    // The tree drawn at the screen's scale, copied to the window on each paint.
+    LayerFrameBuffer m_buffer;
 };
 
 } // namespace platform
