@@ -111,6 +111,8 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
     platform::LayerRenderTimings timings;
     if (steps)
         platform::setLayerRenderTimings(&timings);
+    platform::LayerRenderTimings last;
+    double lastBlit = 0;
     for (int run = 0; run < runs; ++run) {
         for (int f = 0; f <= frameCount; ++f) {
             QElapsedTimer timer;
@@ -129,8 +131,17 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
             }
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(threadCpuMs() - cpuStart);
-            if (trace)
-                std::printf("  run %d frame %2d: %.2f ms (cpu %.2f ms)\n", run, f, times.back(), cpu.back());
+            if (trace) {
+                std::printf("  run %d frame %2d: %.2f ms (cpu %.2f ms)", run, f, times.back(), cpu.back());
+                if (steps)
+                    std::printf(": panels %.2f, shading %.2f, shadow %.2f, turning back %.2f, clearing %.2f, blit %.2f",
+                                timings.pictures - last.pictures, timings.overlays - last.overlays,
+                                timings.shadows - last.shadows, timings.transposing - last.transposing,
+                                timings.clearing - last.clearing, blitMs - lastBlit);
+                std::printf("\n");
+            }
+            last = timings;
+            lastBlit = blitMs;
             if (run == 0 && !dump.isEmpty())
                 backing.save(QStringLiteral("%1/fold-%2-x%3-%4.png").arg(dump).arg(anchor).arg(scale).arg(f, 2, 10, QLatin1Char('0')));
         }

@@ -14,8 +14,10 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <cmath>
 
@@ -411,6 +413,49 @@ ScratchImages &scratchImages()
     return images;
 }
 
+// A picture and the projection of its pixels to device pixels.
+struct PlacedPicture {
+    const QImage *image = nullptr;
+    QRectF source;
+    QTransform toPixels;
+    // The layer promises opaque contents over its bounds.
+    bool opaque = false;
+};
+
+// A picture under a projection that maps each device row to one picture row (turned about a
+// horizontal axis, or not turned), drawn straight into the pixels of a premultiplied image: per
+// row, the nearest picture row stretched linearly across the row's span. Rows are independent,
+// so pictures may be drawn row by row in turn.
+class RowWarp
+{
+public:
+    RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity,
+            bool smooth);
+    void draw(QImage &device, int row) const;
+    // The device rows it may touch; none when first > last.
+    int first = 1;
+    int last = 0;
+
+private:
+    double xOf(double u, double v) const
+    {
+        return (m_m.m11() * u + m_m.m21() * v + m_m.dx()) / (m_m.m23() * v + m_m.m33());
+    }
+    double yOf(double v) const { return (m_m.m22() * v + m_m.dy()) / (m_m.m23() * v + m_m.m33()); }
+
+    QTransform m_m;
+    double m_u0, m_u1, m_v0, m_v1;
+    bool m_smooth;
+    quint32 m_alpha = 0;
+    int m_uMin = 0;
+    int m_uMax = 0;
+    int m_height = 0;
+    qsizetype m_stride = 0;
+    const quint32 *m_pixels = nullptr;
+    int m_left = 0;
+    int m_right = -1;
+};
+
 // A painter and how its pixel grid relates to its logical coordinates.
 struct Target {
     QPainter *painter = nullptr;
@@ -440,10 +485,12 @@ private:
     void drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
                     const Target &target, const QRect &area, float opacity);
     void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
-    void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
-                     float opacity);
-    void drawRows(const QImage &image, const QRectF &source, const QTransform &pictureToPixels, QImage &device,
-                  const QRect &area, float opacity) const;
+    void drawPicture(const PlacedPicture &picture, const Target &target, float opacity);
+    std::optional<PlacedPicture> placedContents(const Layer &layer, const QTransform &toPixels) const;
+    // Whether the picture can be drawn row by row (RowWarp).
+    bool takesRows(const PlacedPicture &picture) const;
+    // On dense screens the nearest column is as good to the eye for a moving fold as filtering.
+    bool smoothRows() const { return m_pixelsPerPoint < 1.5; }
     QRectF ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const;
 
     double m_time;
@@ -452,6 +499,8 @@ private:
     double m_pixelsPerPoint;
     // How many groups are being drawn into each other (each takes its own scratch images).
     int m_depth = 0;
+    // How many shadow silhouettes are being drawn.
+    int m_silhouettes = 0;
 };
 
 QMatrix4x4 childMatrix(const Layer &layer, const QMatrix4x4 &toPixels)
@@ -543,6 +592,7 @@ struct ShadowBuffers {
     std::vector<int> column;
     std::vector<int> sums;
     std::vector<quint32> shade;
+    std::vector<std::pair<int, int>> runs;
 
     template <typename T>
     static T *sized(std::vector<T> &buffer, size_t size)
@@ -561,8 +611,23 @@ ShadowBuffers &shadowBuffers(int depth)
     return *buffers[depth];
 }
 
-// Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Both
-// directions walk rows, so the vertical pass keeps running column sums instead of striding.
+// One box pass of `radius` along a line of `n` values `stride` apart, from `in` into `out`
+// (which must not overlap it); the ends repeat the edge values.
+inline void boxLine(const int *in, int *out, int n, qsizetype stride, int radius, int inverse)
+{
+    auto at = [&](int i) { return in[qsizetype(std::clamp(i, 0, n - 1)) * stride]; };
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += at(i);
+    for (int i = 0; i < n; ++i) {
+        out[qsizetype(i) * stride] = (sum * inverse) >> 16;
+        sum += at(i + radius + 1) - at(i - radius);
+    }
+}
+
+// Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Rows
+// are blurred twice while they are in the cache; columns keep running sums over whole rows, from
+// the plane into a second one and back, so that nothing strides and nothing is copied.
 void boxBlurAlpha(int *alpha, int w, int h, int radius, ShadowBuffers &buffers)
 {
     if (radius <= 0 || w <= 0 || h <= 0)
@@ -570,42 +635,38 @@ void boxBlurAlpha(int *alpha, int w, int h, int radius, ShadowBuffers &buffers)
     // Division by the window as a multiply and shift: exact enough for 8-bit alpha.
     const int inverse = (1 << 16) / (2 * radius + 1);
     int *line = ShadowBuffers::sized(buffers.line, size_t(w));
-    int *column = ShadowBuffers::sized(buffers.column, size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        int *row = alpha + size_t(y) * w;
+        boxLine(row, line, w, 1, radius, inverse);
+        boxLine(line, row, w, 1, radius, inverse);
+    }
+    int *other = ShadowBuffers::sized(buffers.column, size_t(w) * h);
     int *sums = ShadowBuffers::sized(buffers.sums, size_t(w));
-    for (int round = 0; round < 2; ++round) {
-        for (int y = 0; y < h; ++y) {
-            int *row = alpha + size_t(y) * w;
-            std::copy(row, row + w, line);
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += line[std::clamp(i, 0, w - 1)];
-            for (int x = 0; x < w; ++x) {
-                row[x] = (sum * inverse) >> 16;
-                sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
-            }
-        }
-        std::copy(alpha, alpha + size_t(w) * h, column);
+    auto columns = [&](const int *in, int *out) {
+        auto row = [&](int y) { return in + size_t(std::clamp(y, 0, h - 1)) * w; };
         std::fill(sums, sums + w, 0);
         for (int i = -radius; i <= radius; ++i) {
-            const int *src = column + size_t(std::clamp(i, 0, h - 1)) * w;
+            const int *src = row(i);
             for (int x = 0; x < w; ++x)
                 sums[x] += src[x];
         }
         for (int y = 0; y < h; ++y) {
-            int *row = alpha + size_t(y) * w;
-            const int *add = column + size_t(std::min(y + radius + 1, h - 1)) * w;
-            const int *sub = column + size_t(std::max(y - radius, 0)) * w;
+            int *dst = out + size_t(y) * w;
+            const int *add = row(y + radius + 1);
+            const int *sub = row(y - radius);
             for (int x = 0; x < w; ++x) {
-                row[x] = (sums[x] * inverse) >> 16;
+                dst[x] = (sums[x] * inverse) >> 16;
                 sums[x] += add[x] - sub[x];
             }
         }
-    }
+    };
+    columns(alpha, other);
+    columns(other, alpha);
 }
 
-// The shadow picture of a silhouette already drawn at the reduced size: its alpha blurred by
-// `radius` reduced pixels, in `color`. It lives in `buffers` until their next use.
-QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color, ShadowBuffers &buffers)
+// The alpha of a silhouette already drawn at the reduced size, blurred by `radius` reduced pixels,
+// in `buffers.alpha` (one int per pixel, rows packed) until their next use.
+const int *blurredSilhouette(const QImage &silhouette, int radius, ShadowBuffers &buffers)
 {
     const int w = silhouette.width();
     const int h = silhouette.height();
@@ -616,77 +677,122 @@ QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &col
             alpha[size_t(y) * w + x] = int(src[x] >> 24);
     }
     boxBlurAlpha(alpha, w, h, radius, buffers);
-    // The colour premultiplied by each alpha, looked up per pixel.
-    quint32 premultiplied[256];
-    const QRgb c = color.rgb();
-    for (int v = 0; v < 256; ++v)
-        premultiplied[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
-                           | quint32(qBlue(c) * v / 255);
-    quint32 *bits = ShadowBuffers::sized(buffers.shade, size_t(w) * h);
-    for (size_t i = 0, n = size_t(w) * h; i < n; ++i)
-        bits[i] = premultiplied[std::clamp(alpha[i], 0, 255)];
-    return QImage(reinterpret_cast<uchar *>(bits), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+    return alpha;
 }
 
-// The columns of reduced row `y` of `silhouette` that are opaque in rows y - 1 to y + 1 as one
-// run, shrunk by a reduced pixel on each side; empty (first > last) when there is none.
-std::pair<int, int> coveredRun(const QImage &silhouette, int y)
+// `color` premultiplied by each alpha 0..255.
+std::array<quint32, 256> premultipliedRamp(const QColor &color)
 {
-    int first = 0;
-    int last = silhouette.width() - 1;
-    for (int row = y - 1; row <= y + 1; ++row) {
-        if (row < 0 || row >= silhouette.height())
-            return {1, 0};
-        const auto *a = reinterpret_cast<const quint32 *>(silhouette.constScanLine(row));
+    std::array<quint32, 256> ramp{};
+    const QRgb c = color.rgb();
+    for (int v = 0; v < 256; ++v)
+        ramp[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
+                  | quint32(qBlue(c) * v / 255);
+    return ramp;
+}
+
+// Per reduced row of a silhouette, its opaque pixels when they form one run (first > last when
+// they do not, or when there are none).
+void opaqueRuns(const QImage &silhouette, std::vector<std::pair<int, int>> &runs)
+{
+    runs.resize(size_t(silhouette.height()));
+    for (int y = 0; y < silhouette.height(); ++y) {
+        const auto *a = reinterpret_cast<const quint32 *>(silhouette.constScanLine(y));
+        int first = 0;
+        int last = silhouette.width() - 1;
         while (first <= last && (a[first] >> 24) != 255)
             ++first;
         while (last >= first && (a[last] >> 24) != 255)
             --last;
         for (int x = first; x <= last; ++x)
-            if ((a[x] >> 24) != 255)
-                return {1, 0};
+            if ((a[x] >> 24) != 255) {
+                first = 1;
+                last = 0;
+                break;
+            }
+        runs[size_t(y)] = {first, last};
     }
-    return {first + 1, last - 1};
 }
 
-// Draws the shadow `shade` (reduced by `factor`, its pixel (0, 0) at `shadeAt` of `target`) at
-// `alpha` where the layer's content will not cover it: `silhouette` (the same reduction, its
-// pixel (0, 0) at `silhouetteAt`) says where the content is opaque.
-void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, const QImage &silhouette,
-                       QPoint silhouetteAt, int factor, float alpha)
+// The columns of reduced row `y` that are opaque in rows y - 1 to y + 1 as one run, shrunk by two
+// reduced pixels on each side (the reduced drawing may reach a pixel further than the full one);
+// empty (first > last) when there is none.
+std::pair<int, int> coveredRun(const std::vector<std::pair<int, int>> &runs, int y)
 {
-    const QRect rect(shadeAt, shade.size() * factor);
+    if (y < 1 || size_t(y) + 1 >= runs.size())
+        return {1, 0};
+    int first = INT_MIN;
+    int last = INT_MAX;
+    for (int row = y - 1; row <= y + 1; ++row) {
+        const auto [f, l] = runs[size_t(row)];
+        if (f > l)
+            return {1, 0};
+        first = std::max(first, f);
+        last = std::min(last, l);
+    }
+    return {first + 2, last - 2};
+}
+
+// Draws the shadow whose reduced alpha plane is `shade` (`size` reduced pixels, each `factor`
+// pixels across, its pixel (0, 0) at `shadeAt` of `target`), in the colours of `ramp` at `alpha`,
+// where the layer's content will not cover it: `silhouette` (the same reduction, its pixel (0, 0)
+// at `silhouetteAt`) says where the content is opaque. The plane is sampled back smoothly: each
+// target row mixes its two reduced rows once, then each pixel its two reduced columns.
+void blendShadowAround(QImage &target, const int *shade, QSize size, QPoint shadeAt, const QImage &silhouette,
+                       QPoint silhouetteAt, int factor, float alpha, const std::array<quint32, 256> &ramp,
+                       ShadowBuffers &buffers)
+{
+    const QRect rect(shadeAt, size * factor);
     const QRect area = rect.intersected(target.rect());
     if (area.isEmpty() || alpha <= 0)
         return;
-    const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    const int a = int(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    const int w = size.width();
     // The reduced columns and weights of every target column, worked out once.
     struct Column {
-        int x0, x1;
-        quint32 w;
+        int x0, x1, w;
     };
-    std::vector<Column> columns(area.width());
+    auto *columns = reinterpret_cast<Column *>(ShadowBuffers::sized(buffers.line, size_t(area.width()) * 3));
     for (int x = area.left(); x <= area.right(); ++x) {
         const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
-        const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
-        columns[x - area.left()] = {x0, std::min(x0 + 1, shade.width() - 1), sx < 0 ? 0u : quint32(sx & 255)};
+        const int x0 = std::clamp(sx >> 8, 0, w - 1);
+        columns[x - area.left()] = {x0, std::min(x0 + 1, w - 1), sx < 0 ? 0 : (sx & 255)};
     }
+    int *mixed = ShadowBuffers::sized(buffers.sums, size_t(w));
+    opaqueRuns(silhouette, buffers.runs);
     int cachedRow = -1;
     std::pair<int, int> run{1, 0};
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const int cy = (y - silhouetteAt.y()) >= 0 ? (y - silhouetteAt.y()) / factor : -1;
         if (cy != cachedRow) {
             cachedRow = cy;
-            run = cy >= 0 ? coveredRun(silhouette, cy) : std::pair<int, int>{1, 0};
+            run = cy >= 0 ? coveredRun(buffers.runs, cy) : std::pair<int, int>{1, 0};
         }
         const int skipFrom = run.first <= run.second ? silhouetteAt.x() + run.first * factor : INT_MAX;
         const int skipTo = silhouetteAt.x() + (run.second + 1) * factor - 1;
         const int sy = ((y - rect.top()) * 256 + 128) / factor - 128;
-        const int y0 = std::clamp(sy >> 8, 0, shade.height() - 1);
-        const int y1 = std::min(y0 + 1, shade.height() - 1);
-        const quint32 wy = sy < 0 ? 0 : quint32(sy & 255);
-        const auto *row0 = reinterpret_cast<const quint32 *>(shade.constScanLine(y0));
-        const auto *row1 = reinterpret_cast<const quint32 *>(shade.constScanLine(y1));
+        const int y0 = std::clamp(sy >> 8, 0, size.height() - 1);
+        const int y1 = std::min(y0 + 1, size.height() - 1);
+        const int wy = sy < 0 ? 0 : (sy & 255);
+        const int *row0 = shade + size_t(y0) * w;
+        const int *row1 = shade + size_t(y1) * w;
+        // This row's reduced columns, alpha 0..255 at 8 more bits with the opacity applied: only
+        // those the pixels beside the covered run read.
+        bool any = false;
+        auto mix = [&](int from, int to) {
+            for (int i = from; i <= to; ++i) {
+                mixed[i] = ((row0[i] * (256 - wy) + row1[i] * wy) >> 8) * a;
+                any |= mixed[i] != 0;
+            }
+        };
+        const int leftEnd = std::min(skipFrom, area.right() + 1) - 1;
+        const int rightStart = std::max(skipFrom == INT_MAX ? area.left() : skipTo + 1, area.left());
+        if (leftEnd >= area.left())
+            mix(columns[0].x0, columns[leftEnd - area.left()].x1);
+        if (rightStart <= area.right())
+            mix(columns[rightStart - area.left()].x0, columns[area.width() - 1].x1);
+        if (!any)
+            continue;
         auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
             if (x >= skipFrom && x <= skipTo) {
@@ -694,12 +800,9 @@ void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, cons
                 continue;
             }
             const Column &c = columns[x - area.left()];
-            const quint32 p00 = row0[c.x0], p01 = row0[c.x1], p10 = row1[c.x0], p11 = row1[c.x1];
-            if (!(p00 | p01 | p10 | p11))
-                continue;
-            quint32 p = interpolate(interpolate(p00, p01, c.w), interpolate(p10, p11, c.w), wy);
-            p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
-            out[x] = over(p, out[x]);
+            const int v = (mixed[c.x0] * (256 - c.w) + mixed[c.x1] * c.w) >> 16;
+            if (v > 0)
+                out[x] = over(ramp[std::min(v, 255)], out[x]);
         }
     }
 }
@@ -720,24 +823,32 @@ void Renderer::drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const 
         QMatrix4x4 shrink;
         shrink.scale(float(1.0 / factor), float(1.0 / factor));
         shrink.translate(float(margin - area.x()), float(margin - area.y()));
+        ++m_silhouettes;
         renderContent(layer, shrink * toPixels, {&p, QTransform(), QRect(QPoint(0, 0), reduced)}, 1.0f);
+        --m_silhouettes;
     }
     const QColor c = layer.shadowColor().toQColor();
-    const QImage shade =
-        shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c, shadowBuffers(m_depth));
+    ShadowBuffers &buffers = shadowBuffers(m_depth);
+    const int *shade = blurredSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), buffers);
+    const std::array<quint32, 256> ramp = premultipliedRamp(c);
     const QPoint origin(area.x() - margin, area.y() - margin);
     const QPoint shadeAt = origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y())));
     const float alpha = float(opacity * layer.shadowOpacity() * c.alphaF());
     QPainter &out = *target.painter;
     if (QImage *device = target.pixelsToLogical.type() <= QTransform::TxScale ? plainImageTarget(out) : nullptr) {
         // The painter's device pixels are the image's pixels.
-        blendShadowAround(*device, shade, shadeAt, silhouette, origin, factor, alpha);
+        blendShadowAround(*device, shade, reduced, shadeAt, silhouette, origin, factor, alpha, ramp, buffers);
     } else {
+        quint32 *bits = ShadowBuffers::sized(buffers.shade, size_t(reduced.width()) * reduced.height());
+        for (size_t i = 0, n = size_t(reduced.width()) * reduced.height(); i < n; ++i)
+            bits[i] = ramp[std::clamp(shade[i], 0, 255)];
+        const QImage shadeImage(reinterpret_cast<const uchar *>(bits), reduced.width(), reduced.height(),
+                                reduced.width() * 4, QImage::Format_ARGB32_Premultiplied);
         out.save();
         out.setWorldTransform(target.pixelsToLogical);
         out.setRenderHint(QPainter::SmoothPixmapTransform, true);
         out.setOpacity(alpha);
-        out.drawImage(QRectF(QRect(shadeAt, shade.size() * factor)), shade);
+        out.drawImage(QRectF(QRect(shadeAt, reduced * factor)), shadeImage);
         out.restore();
     }
     --m_depth;
@@ -811,24 +922,9 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
         p.fillRect(bounds, background->toQColor());
         p.restore();
     }
-    const QImage &contents = layer.contents();
-    if (!contents.isNull()) {
-        const QRectF unit = layer.contentsRect();
-        const QRectF source(unit.x() * contents.width(), unit.y() * contents.height(), unit.width() * contents.width(),
-                            unit.height() * contents.height());
-        const QRectF clipped = source.intersected(QRectF(contents.rect()));
-        const QRectF targetRect = contentsTarget(layer, clipped.size());
-        if (!clipped.isEmpty() && !targetRect.isEmpty()) {
-            const StepTimer timer(layer.isOpaque() ? &LayerRenderTimings::pictures : &LayerRenderTimings::overlays);
-            const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
-            if (m_transposed) {
-                // The device is drawn with x and y swapped: swap the picture's axes to match.
-                const QTransform swap(0, 1, 1, 0, 0, 0);
-                drawPicture(layer.drawnContents(true), swap.mapRect(clipped), swap * toLayer * t, target, opacity);
-            } else {
-                drawPicture(layer.drawnContents(false), clipped, toLayer * t, target, opacity);
-            }
-        }
+    if (const auto picture = placedContents(layer, t)) {
+        const StepTimer timer(layer.isOpaque() ? &LayerRenderTimings::pictures : &LayerRenderTimings::overlays);
+        drawPicture(*picture, target, opacity);
     }
     if (layer.drawsContent()) {
         p.save();
@@ -844,68 +940,102 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
     }
 }
 
-// A picture under a projection that maps each device row to one picture row, drawn straight into
-// the device's pixels: per row, the nearest picture row stretched linearly across the row's span.
-void Renderer::drawRows(const QImage &image, const QRectF &source, const QTransform &m, QImage &device,
-                        const QRect &area, float opacity) const
+RowWarp::RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity,
+                 bool smooth)
+    : m_m(m), m_u0(source.left()), m_u1(source.right()), m_v0(source.top()), m_v1(source.bottom()), m_smooth(smooth)
 {
-    const QRect clip = area.intersected(device.rect());
-    const quint32 alpha = quint32(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
-    const double u0 = source.left();
-    const double u1 = source.right();
-    const double v0 = source.top();
-    const double v1 = source.bottom();
-    const int uMin = std::max(0, int(std::floor(u0)));
-    const int uMax = std::min(image.width(), int(std::ceil(u1)));
-    if (clip.isEmpty() || alpha == 0 || uMax <= uMin || image.height() <= 0)
+    m_alpha = quint32(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    m_uMin = std::max(0, int(std::floor(m_u0)));
+    m_uMax = std::min(image.width(), int(std::ceil(m_u1)));
+    m_height = image.height();
+    m_stride = image.bytesPerLine() / 4;
+    m_pixels = reinterpret_cast<const quint32 *>(image.constBits());
+    m_left = clip.left();
+    m_right = clip.right();
+    if (clip.isEmpty() || m_alpha == 0 || m_uMax <= m_uMin || m_height <= 0)
         return;
-    auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
-    auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
-    const double ya = yOf(v0);
-    const double yb = yOf(v1);
-    const int first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), clip.top());
-    const int last = std::min(int(std::floor(std::max(ya, yb) - 0.5)), clip.bottom());
-    // On dense screens the nearest column is as good to the eye for a moving fold as filtering.
-    const bool smooth = m_pixelsPerPoint < 1.5;
-    const qsizetype stride = image.bytesPerLine() / 4;
-    const auto *pixels = reinterpret_cast<const quint32 *>(image.constBits());
-    for (int row = first; row <= last; ++row) {
-        const double y = row + 0.5;
-        // The picture row whose image covers this device row's centre.
-        const double v = (m.dy() - y * m.m33()) / (y * m.m23() - m.m22());
-        if (!(v >= v0 && v < v1))
-            continue;
-        const double left = x(u0, v);
-        const double right = x(u1, v);
-        if (!(std::abs(right - left) > 1e-9))
-            continue;
-        const int x0 = std::max(int(std::ceil(std::min(left, right) - 0.5)), clip.left());
-        const int x1 = std::min(int(std::ceil(std::max(left, right) - 0.5)) - 1, clip.right());
-        if (x1 < x0)
-            continue;
-        const int sourceRow = std::clamp(int(std::clamp(std::floor(v), v0, std::max(v0, std::ceil(v1) - 1))), 0,
-                                         image.height() - 1);
-        const quint32 *in = pixels + sourceRow * stride;
-        auto *out = reinterpret_cast<quint32 *>(device.scanLine(row));
-        if (uMax - uMin == 1) {
-            // A picture one pixel across shows one colour per row.
-            fillSpan(out, x0, x1, alpha < 256 ? scaled(in[uMin], alpha) : in[uMin]);
-            continue;
-        }
-        const double du = (u1 - u0) / (right - left);
-        const auto start = qint64(std::llround((u0 + (0.5 - left) * du) * 65536.0));
-        const auto step = qint64(std::llround(du * 65536.0));
-        if (smooth)
-            drawSpan<true>(out, in, x0, x1, start, step, uMin, uMax, alpha);
-        else if (alpha == 256)
-            drawSpanNearest(out, in, x0, x1, start, step, uMin, uMax);
-        else
-            drawSpan<false>(out, in, x0, x1, start, step, uMin, uMax, alpha);
-    }
+    const double ya = yOf(m_v0);
+    const double yb = yOf(m_v1);
+    first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), clip.top());
+    last = std::min(int(std::floor(std::max(ya, yb) - 0.5)), clip.bottom());
 }
 
-void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, const Target &target, float opacity)
+void RowWarp::draw(QImage &device, int row) const
 {
+    if (row < first || row > last)
+        return;
+    const QTransform &m = m_m;
+    const double y = row + 0.5;
+    // The picture row whose image covers this device row's centre.
+    const double v = (m.dy() - y * m.m33()) / (y * m.m23() - m.m22());
+    if (!(v >= m_v0 && v < m_v1))
+        return;
+    const double left = xOf(m_u0, v);
+    const double right = xOf(m_u1, v);
+    if (!(std::abs(right - left) > 1e-9))
+        return;
+    const int x0 = std::max(int(std::ceil(std::min(left, right) - 0.5)), m_left);
+    const int x1 = std::min(int(std::ceil(std::max(left, right) - 0.5)) - 1, m_right);
+    if (x1 < x0)
+        return;
+    const int sourceRow =
+        std::clamp(int(std::clamp(std::floor(v), m_v0, std::max(m_v0, std::ceil(m_v1) - 1))), 0, m_height - 1);
+    const quint32 *in = m_pixels + sourceRow * m_stride;
+    auto *out = reinterpret_cast<quint32 *>(device.scanLine(row));
+    if (m_uMax - m_uMin == 1) {
+        // A picture one pixel across shows one colour per row.
+        fillSpan(out, x0, x1, m_alpha < 256 ? scaled(in[m_uMin], m_alpha) : in[m_uMin]);
+        return;
+    }
+    const double du = (m_u1 - m_u0) / (right - left);
+    const auto start = qint64(std::llround((m_u0 + (0.5 - left) * du) * 65536.0));
+    const auto step = qint64(std::llround(du * 65536.0));
+    if (m_smooth)
+        drawSpan<true>(out, in, x0, x1, start, step, m_uMin, m_uMax, m_alpha);
+    else if (m_alpha == 256)
+        drawSpanNearest(out, in, x0, x1, start, step, m_uMin, m_uMax);
+    else
+        drawSpan<false>(out, in, x0, x1, start, step, m_uMin, m_uMax, m_alpha);
+}
+
+bool Renderer::takesRows(const PlacedPicture &picture) const
+{
+    // QPainter's own row blits are fast where pictures are drawn to be seen. A silhouette only
+    // needs the alpha of opaque pictures, which is the same taken row by row without filtering;
+    // unturned ones too, where QPainter's filtered reduction of a large picture is slow.
+    if (m_silhouettes == 0 || !picture.opaque || picture.image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform &m = picture.toPixels;
+    const Projection kind = classify(m);
+    return kind == Projection::RowSeparable || (kind == Projection::Affine && m.m12() == 0 && m.m21() == 0);
+}
+
+std::optional<PlacedPicture> Renderer::placedContents(const Layer &layer, const QTransform &t) const
+{
+    const QImage &contents = layer.contents();
+    if (contents.isNull())
+        return {};
+    const QRectF unit = layer.contentsRect();
+    const QRectF source(unit.x() * contents.width(), unit.y() * contents.height(), unit.width() * contents.width(),
+                        unit.height() * contents.height());
+    const QRectF clipped = source.intersected(QRectF(contents.rect()));
+    const QRectF targetRect = contentsTarget(layer, clipped.size());
+    if (clipped.isEmpty() || targetRect.isEmpty())
+        return {};
+    const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
+    if (m_transposed) {
+        // The device is drawn with x and y swapped: swap the picture's axes to match.
+        const QTransform swap(0, 1, 1, 0, 0, 0);
+        return PlacedPicture{&layer.drawnContents(true), swap.mapRect(clipped), swap * toLayer * t, layer.isOpaque()};
+    }
+    return PlacedPicture{&layer.drawnContents(false), clipped, toLayer * t, layer.isOpaque()};
+}
+
+void Renderer::drawPicture(const PlacedPicture &picture, const Target &target, float opacity)
+{
+    const QImage &image = *picture.image;
+    const QRectF source = picture.source;
+    const QTransform &m = picture.toPixels;
     const Projection kind = classify(m);
     const double u0 = source.left();
     const double u1 = source.right();
@@ -914,11 +1044,11 @@ void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, con
     auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
     auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
     QPainter &p = *target.painter;
-    if (kind == Projection::RowSeparable && image.format() == QImage::Format_ARGB32_Premultiplied) {
-        if (QImage *device = plainImageTarget(p)) {
-            drawRows(image, source, m, *device, target.pixelArea, opacity);
-            return;
-        }
+    if (QImage *device = takesRows(picture) ? plainImageTarget(p) : nullptr) {
+        const RowWarp warp(image, source, m, target.pixelArea.intersected(device->rect()), opacity, smoothRows());
+        for (int row = warp.first; row <= warp.last; ++row)
+            warp.draw(*device, row);
+        return;
     }
     p.save();
     p.setOpacity(opacity);
