@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow] [--trace] [--steps]
+// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow] [--trace] [--steps] [--direct]
 //             [--edge bottom|top|left|right] [--scale 1|2]: renders the whole unfold of a
 // note (500 x 700 points by default) frame by frame, as a 60 Hz display shows it, into the frame
 // of its snapshot window at scale 1 and 2, for each edge, the way the on-screen layer view draws.
@@ -67,7 +67,7 @@ struct Result {
 };
 
 Result unfold(KTAnchor anchor, Size note, double scale, double duration, int runs, const QString &dump, bool shadow,
-              bool trace, bool steps)
+              bool trace, bool steps, bool direct)
 {
     // The snapshot window: the note plus room for the tab and the shadow on every side.
     constexpr double kMargin = 70;
@@ -121,12 +121,21 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
             // The unfold's eased value drives the visible extent.
             const double t = double(f) / frameCount;
             layer->setHeight(along * t * t);
-            buffer.render(root, window, scale, 0.0);
-            {
+            const QRect all(0, 0, int(std::ceil(window.width)), int(std::ceil(window.height)));
+            if (direct) {
+                // Straight into the window's painter, whose device is not a plain picture.
+                QPainter painter(&backing);
+                painter.setClipRect(all);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.fillRect(all, Qt::transparent);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                platform::renderLayer(root, painter, window.height, 0.0);
+            } else {
+                buffer.render(root, window, scale, 0.0);
                 QElapsedTimer blit;
                 blit.start();
                 QPainter painter(&backing);
-                buffer.draw(painter, QRect(0, 0, int(std::ceil(window.width)), int(std::ceil(window.height))));
+                buffer.draw(painter, all);
                 blitMs += double(blit.nsecsElapsed()) / 1e6;
             }
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -182,6 +191,9 @@ int main(int argc, char **argv)
     const bool trace = args.removeAll(QStringLiteral("--trace"));
     // --steps prints where the time of a mean frame goes.
     const bool steps = args.removeAll(QStringLiteral("--steps"));
+    // --direct draws into the window's painter itself, as the view did before it kept a picture:
+    // QPainter's general paths, for comparison.
+    const bool direct = args.removeAll(QStringLiteral("--direct"));
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
@@ -213,7 +225,7 @@ int main(int argc, char **argv)
         for (KTAnchor anchor = 0; anchor < 4; ++anchor) {
             if ((!onlyEdge.isEmpty() && onlyEdge != QLatin1String(names[anchor])) || (onlyScale > 0 && onlyScale != scale))
                 continue;
-            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow, trace, steps);
+            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow, trace, steps, direct);
             std::printf("%-7s %5g %12.2f %12.2f %11d of %-6d %14.2f %13.2f\n", names[anchor], scale, r.median, r.worst,
                         r.dropped, r.frames / runs, r.cpuMedian, r.cpuWorst);
             if (steps)

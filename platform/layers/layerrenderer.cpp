@@ -146,17 +146,6 @@ inline quint32 over(quint32 p, quint32 under)
     return p + rb + ag;
 }
 
-// The mix of two premultiplied pixels, `w` / 256 of the way from `a` to `b`.
-inline quint32 interpolate(quint32 a, quint32 b, quint32 w)
-{
-    if (a == b)
-        return a;
-    const quint32 v = 256 - w;
-    const quint32 rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
-    const quint32 ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
-    return rb | ag;
-}
-
 // Source pixel `p` over `*out` with `Blend`, else in place of it.
 template <bool Blend>
 inline void putPixel(quint32 *out, quint32 p)
@@ -203,24 +192,14 @@ inline quint32 scaled(quint32 p, quint32 a)
 }
 
 // Device pixels x0..x1 of one row from picture row `in`, of which pixels uMin..uMax - 1 may be
-// read: device pixel x shows the picture at u = start + x·step (16.16 fixed point, its centre).
-// Smooth mixes the two picture pixels around u, as QPainter's filtered blit does; otherwise the
-// nearest one is taken.
-template <bool Smooth>
+// read: device pixel x shows the picture pixel nearest to u = start + x·step (16.16 fixed
+// point), at `alpha` / 256.
 void drawSpan(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qint64 step, int uMin, int uMax,
               quint32 alpha)
 {
     qint64 u = start + x0 * step;
     for (int x = x0; x <= x1; ++x, u += step) {
-        quint32 p;
-        if constexpr (Smooth) {
-            const qint64 s = u - 32768;
-            const int i = int(s >> 16);
-            const quint32 w = quint32((s >> 8) & 255);
-            p = interpolate(in[std::clamp(i, uMin, uMax - 1)], in[std::clamp(i + 1, uMin, uMax - 1)], w);
-        } else {
-            p = in[std::clamp(int(u >> 16), uMin, uMax - 1)];
-        }
+        quint32 p = in[std::clamp(int(u >> 16), uMin, uMax - 1)];
         if (alpha < 256)
             p = scaled(p, alpha);
         putPixel<true>(out + x, p);
@@ -244,30 +223,11 @@ void drawSpanNearest(quint32 *out, const quint32 *in, int x0, int x1, qint64 sta
 // One colour over device pixels x0..x1 of a row.
 void fillSpan(quint32 *out, int x0, int x1, quint32 p)
 {
-    if ((p >> 24) == 255) {
+    if ((p >> 24) == 255)
         std::fill(out + x0, out + x1 + 1, p);
-        return;
-    }
-    if (p == 0)
-        return;
-    int x = x0;
-#ifdef __SSE2__
-    // out · (255 - alpha) / 255 + p, eight channels at a time, rounded as over() rounds.
-    const __m128i keep = _mm_set1_epi16(short(255 - (p >> 24)));
-    const __m128i colour = _mm_set1_epi32(int(p));
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 4 <= x1 + 1; x += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
-        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep);
-        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep);
-        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), colour));
-    }
-#endif
-    for (; x <= x1; ++x)
-        out[x] = over(p, out[x]);
+    else if (p != 0)
+        for (int x = x0; x <= x1; ++x)
+            out[x] = over(p, out[x]);
 }
 
 // Draws the transpose of `source` at `at` of `target` in one pass: over it with `Blend`, else
@@ -424,13 +384,12 @@ struct PlacedPicture {
 
 // A picture under a projection that maps each device row to one picture row (turned about a
 // horizontal axis, or not turned), drawn straight into the pixels of a premultiplied image: per
-// row, the nearest picture row stretched linearly across the row's span. Rows are independent,
-// so pictures may be drawn row by row in turn.
+// row, the nearest picture row stretched across the row's span, unfiltered. Enough for the
+// alpha of a silhouette.
 class RowWarp
 {
 public:
-    RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity,
-            bool smooth);
+    RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity);
     void draw(QImage &device, int row) const;
     // The device rows it may touch; none when first > last.
     int first = 1;
@@ -445,7 +404,6 @@ private:
 
     QTransform m_m;
     double m_u0, m_u1, m_v0, m_v1;
-    bool m_smooth;
     quint32 m_alpha = 0;
     int m_uMin = 0;
     int m_uMax = 0;
@@ -489,8 +447,6 @@ private:
     std::optional<PlacedPicture> placedContents(const Layer &layer, const QTransform &toPixels) const;
     // Whether the picture can be drawn row by row (RowWarp).
     bool takesRows(const PlacedPicture &picture) const;
-    // On dense screens the nearest column is as good to the eye for a moving fold as filtering.
-    bool smoothRows() const { return m_pixelsPerPoint < 1.5; }
     QRectF ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const;
 
     double m_time;
@@ -940,9 +896,8 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
     }
 }
 
-RowWarp::RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity,
-                 bool smooth)
-    : m_m(m), m_u0(source.left()), m_u1(source.right()), m_v0(source.top()), m_v1(source.bottom()), m_smooth(smooth)
+RowWarp::RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity)
+    : m_m(m), m_u0(source.left()), m_u1(source.right()), m_v0(source.top()), m_v1(source.bottom())
 {
     m_alpha = quint32(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
     m_uMin = std::max(0, int(std::floor(m_u0)));
@@ -990,12 +945,10 @@ void RowWarp::draw(QImage &device, int row) const
     const double du = (m_u1 - m_u0) / (right - left);
     const auto start = qint64(std::llround((m_u0 + (0.5 - left) * du) * 65536.0));
     const auto step = qint64(std::llround(du * 65536.0));
-    if (m_smooth)
-        drawSpan<true>(out, in, x0, x1, start, step, m_uMin, m_uMax, m_alpha);
-    else if (m_alpha == 256)
+    if (m_alpha == 256)
         drawSpanNearest(out, in, x0, x1, start, step, m_uMin, m_uMax);
     else
-        drawSpan<false>(out, in, x0, x1, start, step, m_uMin, m_uMax, m_alpha);
+        drawSpan(out, in, x0, x1, start, step, m_uMin, m_uMax, m_alpha);
 }
 
 bool Renderer::takesRows(const PlacedPicture &picture) const
@@ -1045,7 +998,7 @@ void Renderer::drawPicture(const PlacedPicture &picture, const Target &target, f
     auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
     QPainter &p = *target.painter;
     if (QImage *device = takesRows(picture) ? plainImageTarget(p) : nullptr) {
-        const RowWarp warp(image, source, m, target.pixelArea.intersected(device->rect()), opacity, smoothRows());
+        const RowWarp warp(image, source, m, target.pixelArea.intersected(device->rect()), opacity);
         for (int row = warp.first; row <= warp.last; ++row)
             warp.draw(*device, row);
         return;
@@ -1085,7 +1038,10 @@ void Renderer::drawPicture(const PlacedPicture &picture, const Target &target, f
     p.restore();
 }
 
-void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLogical, double time)
+// With `clearUnder` the painter's pixels under the tree are known to be transparent, so that a
+// transposed drawing can be stored rather than blended.
+void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLogical, double time,
+                bool clearUnder = false)
 {
     painter.save();
     painter.resetTransform();
@@ -1115,7 +1071,10 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
             }
             const StepTimer timer(&LayerRenderTimings::transposing);
             if (QImage *image = plainImageTarget(painter)) {
-                blendTransposed(scratch, *image, area.topLeft());
+                if (clearUnder)
+                    transposeInto<false>(scratch, *image, area.topLeft());
+                else
+                    blendTransposed(scratch, *image, area.topLeft());
             } else {
                 painter.setWorldTransform(pixelsToLogical);
                 painter.drawImage(area.topLeft(), transposedImage(scratch));
@@ -1169,7 +1128,7 @@ QRect LayerFrameBuffer::render(const Layer &root, Size size, double scale, doubl
                   .intersected(m_image.rect());
     {
         QPainter painter(&m_image);
-        renderLayer(root, painter, size.height, time);
+        renderInto(root, painter, QTransform(1, 0, 0, -1, 0, size.height), time, true);
     }
     return changed.united(drawn).united(m_drawn);
 }
