@@ -206,8 +206,8 @@ void drawSpan(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qin
     }
 }
 
-// The nearest picture pixels, unscaled, over a row: the common case of an opaque panel, kept
-// apart so that it does little more than copy.
+// The nearest picture pixels, at full strength, over a row: the common case of an opaque panel's
+// silhouette, kept apart so that it does little more than copy.
 void drawSpanNearest(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qint64 step, int uMin, int uMax)
 {
     qint64 u = start + x0 * step;
@@ -567,16 +567,16 @@ ShadowBuffers &shadowBuffers(int depth)
     return *buffers[depth];
 }
 
-// One box pass of `radius` along a line of `n` values `stride` apart, from `in` into `out`
-// (which must not overlap it); the ends repeat the edge values.
-inline void boxLine(const int *in, int *out, int n, qsizetype stride, int radius, int inverse)
+// One box pass of `radius` along a line of `n` values, from `in` into `out` (which must not
+// overlap it); the ends repeat the edge values.
+inline void boxLine(const int *in, int *out, int n, int radius, int inverse)
 {
-    auto at = [&](int i) { return in[qsizetype(std::clamp(i, 0, n - 1)) * stride]; };
+    auto at = [&](int i) { return in[std::clamp(i, 0, n - 1)]; };
     int sum = 0;
     for (int i = -radius; i <= radius; ++i)
         sum += at(i);
     for (int i = 0; i < n; ++i) {
-        out[qsizetype(i) * stride] = (sum * inverse) >> 16;
+        out[i] = (sum * inverse) >> 16;
         sum += at(i + radius + 1) - at(i - radius);
     }
 }
@@ -593,8 +593,8 @@ void boxBlurAlpha(int *alpha, int w, int h, int radius, ShadowBuffers &buffers)
     int *line = ShadowBuffers::sized(buffers.line, size_t(w));
     for (int y = 0; y < h; ++y) {
         int *row = alpha + size_t(y) * w;
-        boxLine(row, line, w, 1, radius, inverse);
-        boxLine(line, row, w, 1, radius, inverse);
+        boxLine(row, line, w, radius, inverse);
+        boxLine(line, row, w, radius, inverse);
     }
     int *other = ShadowBuffers::sized(buffers.column, size_t(w) * h);
     int *sums = ShadowBuffers::sized(buffers.sums, size_t(w));
