@@ -1105,13 +1105,42 @@ void renderLayer(const Layer &root, QPainter &painter, double height, std::optio
         renderInto(root, painter, QTransform(1, 0, 0, -1, 0, height), time.value_or(Layer::currentTime()));
 }
 
+namespace {
+
+// The picture of the last buffer that went away, with the pixels it may have drawn.
+struct SparePicture {
+    QImage image;
+    QRect drawn;
+};
+
+SparePicture &sparePicture()
+{
+    static SparePicture spare;
+    return spare;
+}
+
+} // namespace
+
+LayerFrameBuffer::~LayerFrameBuffer()
+{
+    if (!m_image.isNull())
+        sparePicture() = {std::move(m_image), m_drawn};
+}
+
 QRect LayerFrameBuffer::render(const Layer &root, Size size, double scale, double time)
 {
     const QSize pixels(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)));
     QRect changed;
     if (m_image.size() != pixels || m_image.devicePixelRatio() != scale) {
-        m_image = createBitmap(size, scale);
-        m_drawn = QRect();
+        SparePicture &spare = sparePicture();
+        if (spare.image.size() == pixels && spare.image.devicePixelRatio() == scale) {
+            m_image = std::move(spare.image);
+            m_drawn = spare.drawn;
+            spare = {};
+        } else {
+            m_image = createBitmap(size, scale);
+            m_drawn = QRect();
+        }
         changed = m_image.rect();
     }
     if (m_image.isNull())

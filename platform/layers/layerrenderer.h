@@ -55,6 +55,13 @@ void renderLayer(const Layer &root, QPainter &painter, double height, std::optio
 class LayerFrameBuffer
 {
 public:
+    LayerFrameBuffer() = default;
+    /// Leaves its picture for the next buffer of the same size: a fresh one costs page faults on
+    /// the first frame of every animation.
+    ~LayerFrameBuffer();
+    LayerFrameBuffer(const LayerFrameBuffer &) = delete;
+    LayerFrameBuffer &operator=(const LayerFrameBuffer &) = delete;
+
     /// Draws `root`, placed in the y-up space of `size` points at `scale` pixels per point, at
     /// layer clock `time`. Returns the pixels that may differ from the last render's.
     QRect render(const Layer &root, Size size, double scale, double time);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using platform::Layer;
 using platform::Point;
@@ -422,6 +423,21 @@ TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
         }
         previous = kept.copy();
     }
+    // The next buffer of the same size takes the picture over and clears what it held.
+    std::optional<platform::LayerFrameBuffer> first(std::in_place);
+    const auto &f = frames[0];
+    plane->setBounds(Rect(0, 0, f.bounds.width, f.bounds.height));
+    plane->setPosition(f.position);
+    plane->setTransform(QMatrix4x4());
+    root->setFrame(Rect(0, 0, f.picture.width, f.picture.height));
+    (void)first->render(*root, f.picture, 1, 0.0);
+    plane->setPosition({40, 150});
+    (void)first->render(*root, f.picture, 1, 0.0);
+    first.reset();
+    plane->setPosition({150, 60});
+    platform::LayerFrameBuffer next;
+    EXPECT_EQ(next.render(*root, f.picture, 1, 0.0), QRect(0, 0, 200, 200));
+    EXPECT_TRUE(next.image() == platform::renderLayerToImage(*root, f.picture, 1, 0.0));
 }
 
 // Pictures are drawn premultiplied, and transposed where planes turn about a vertical axis: both
