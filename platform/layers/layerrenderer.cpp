@@ -350,21 +350,28 @@ public:
     {
         if (size_t(depth) >= m_buffers.size())
             m_buffers.resize(depth + 1);
-        std::vector<uchar> &buffer = m_buffers[depth];
+        Buffer &buffer = m_buffers[depth];
         const size_t bytes = size_t(size.width()) * size.height() * 4;
-        if (buffer.size() < bytes)
-            buffer.resize(bytes);
-        // A lot of memory stays behind after a large frame; it is given back when that frame was
-        // far larger than this one.
-        else if (buffer.size() > 4 * bytes && buffer.size() > (size_t(64) << 20))
-            std::vector<uchar>(bytes).swap(buffer);
-        QImage image(buffer.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied);
+        // Grown by half again at least, so that an unfold's growing frames reallocate a few
+        // times only, and never copied or zeroed: the image is cleared below. A lot of memory
+        // stays behind after a large frame; it is given back when that frame was far larger
+        // than this one.
+        if (buffer.size < bytes || (buffer.size > 4 * bytes && buffer.size > (size_t(64) << 20))) {
+            buffer.size = buffer.size < bytes ? std::max(bytes, buffer.size + buffer.size / 2) : bytes;
+            buffer.data.reset(new uchar[buffer.size]);
+        }
+        QImage image(buffer.data.get(), size.width(), size.height(), size.width() * 4,
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         return image;
     }
 
 private:
-    std::vector<std::vector<uchar>> m_buffers;
+    struct Buffer {
+        std::unique_ptr<uchar[]> data;
+        size_t size = 0;
+    };
+    std::vector<Buffer> m_buffers;
 };
 
 ScratchImages &scratchImages()
