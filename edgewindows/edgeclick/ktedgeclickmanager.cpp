@@ -14,7 +14,6 @@
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 
-#include <QCursor>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -24,9 +23,8 @@
 
 namespace {
 
-constexpr int kPollMs = 50;
 /// The preview gives up following the pointer after this long.
-constexpr qint64 kPreviewMs = 10'000;
+constexpr int kPreviewMs = 10'000;
 constexpr double kPreviewAlpha = 0.7;
 
 platform::UserDefaults &defaults()
@@ -137,16 +135,15 @@ EdgeStripWindow::EdgeStripWindow(KTEdgeClickManager &manager, const EdgeClick::S
     // Named apart from the notes' windows, which carry the application's name.
     setWindowTitle(QStringLiteral("Click to Create"));
     setGeometry(platform::Screen::toQtGlobal(strip.rect).toAlignedRect());
-    m_poll.setInterval(kPollMs);
-    connect(&m_poll, &QTimer::timeout, this, &EdgeStripWindow::pollPointer);
     connect(&m_arming, &EdgeStripArming::passThroughChanged, this, &EdgeStripWindow::setPassThrough);
     connect(&m_arming, &EdgeStripArming::armed, this, [this] {
         if (m_dormant)
             surface(true);
         showPreview();
     });
-    m_previewTimer.setInterval(kPollMs);
-    connect(&m_previewTimer, &QTimer::timeout, this, &EdgeStripWindow::movePreview);
+    m_previewEnd.setSingleShot(true);
+    m_previewEnd.setInterval(kPreviewMs);
+    connect(&m_previewEnd, &QTimer::timeout, this, &EdgeStripWindow::closePreview);
 }
 
 void EdgeStripWindow::showPreview(Theme *theme)
@@ -160,23 +157,21 @@ void EdgeStripWindow::showPreview(Theme *theme)
         m_preview->follow(platform::PointerState::location());
         m_preview->orderFront();
     }
-    m_previewShown.start();
-    m_previewTimer.start();
+    m_previewEnd.start();
+    m_previewWatch = std::make_unique<platform::PointerMonitor>([this] { movePreview(); });
 }
 
 void EdgeStripWindow::closePreview()
 {
-    m_previewTimer.stop();
+    m_previewEnd.stop();
+    m_previewWatch.reset();
     m_preview.reset();
 }
 
 void EdgeStripWindow::movePreview()
 {
-    if (!m_preview)
-        return m_previewTimer.stop();
-    if (m_previewShown.elapsed() > kPreviewMs)
-        return closePreview();
-    m_preview->follow(platform::PointerState::location());
+    if (m_preview)
+        m_preview->follow(platform::PointerState::location());
 }
 
 bool EdgeStripWindow::contains(const platform::Point &pointer) const
@@ -266,15 +261,14 @@ void EdgeStripWindow::setPassThrough(bool passThrough)
     if (QWindow *window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, passThrough);
     if (passThrough)
-        m_poll.start();
+        m_passThroughWatch = std::make_unique<platform::PointerMonitor>([this] { checkPointerLeft(); });
     else
-        m_poll.stop();
+        m_passThroughWatch.reset();
 }
 
-void EdgeStripWindow::pollPointer()
+void EdgeStripWindow::checkPointerLeft()
 {
-    // The strip is 2 points thick: a point of slack keeps a pointer resting on the edge inside.
-    if (!geometry().adjusted(-1, -1, 1, 1).contains(QCursor::pos()))
+    if (!contains(platform::PointerState::location()))
         m_arming.exit();
 }
 
@@ -371,8 +365,6 @@ KTEdgeClickManager::KTEdgeClickManager(Delegate delegate, QObject *parent)
         m_screenChange.start();
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
-    m_pointerWatch.setInterval(kPollMs);
-    connect(&m_pointerWatch, &QTimer::timeout, this, &KTEdgeClickManager::watchPointer);
     platform::Compositor::onChange(this, [this](bool) { updateDormancy(); });
     screenUpdated();
 }
@@ -382,10 +374,14 @@ void KTEdgeClickManager::updateDormancy()
     const bool dormant = !platform::Compositor::isRunning();
     for (const auto &strip : m_strips)
         strip->setDormant(dormant);
-    if (dormant && !m_strips.empty())
-        m_pointerWatch.start();
-    else
-        m_pointerWatch.stop();
+    if (dormant && !m_strips.empty()) {
+        if (!m_pointerWatch)
+            m_pointerWatch = std::make_unique<platform::PointerMonitor>([this] { watchPointer(); });
+        // The pointer may rest on an edge of the new strips already.
+        m_pointerWatch->checkSoon();
+    } else {
+        m_pointerWatch.reset();
+    }
 }
 
 void KTEdgeClickManager::watchPointer()

@@ -14,11 +14,14 @@
 // shape. With a compositing manager a strip is a mapped window of clear pixels. Without one, clear
 // pixels show black, so a strip stays off the screen until it is armed or a drag comes to it (the
 // manager watches the pointer for it), and while shown it paints what lay below it.
+//
+// The pointer is watched through platform::PointerMonitor, which runs only when the pointer moves or
+// a button changes: a resting pointer wakes nothing.
 
 #include "edgewindows/edgeclick/edgeclick.h"
+#include "platform/input/pointermonitor.h"
 #include "platform/windows/edgewindow.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -118,7 +121,7 @@ protected:
 
 private:
     void setPassThrough(bool passThrough);
-    void pollPointer();
+    void checkPointerLeft();
     void movePreview();
     [[nodiscard]] bool contains(const platform::Point &pointer) const;
     /// Shown while dormant: what lies below is copied first, so the strip looks like it.
@@ -128,10 +131,11 @@ private:
     EdgeClick::Strip m_strip;
     EdgeStripArming m_arming;
     /// While clicks pass through, the strip sees no pointer events: it watches the pointer instead.
-    QTimer m_poll;
+    std::unique_ptr<platform::PointerMonitor> m_passThroughWatch;
     std::unique_ptr<EdgeStripPreview> m_preview;
-    QTimer m_previewTimer;
-    QElapsedTimer m_previewShown;
+    /// While the preview shows, it follows the pointer's moves, until m_previewEnd.
+    std::unique_ptr<platform::PointerMonitor> m_previewWatch;
+    QTimer m_previewEnd;
     bool m_dormant = false;
     /// Dormant and shown for a drag over it.
     bool m_draggedTo = false;
@@ -172,5 +176,5 @@ private:
     std::vector<std::unique_ptr<EdgeStripWindow>> m_strips;
     QTimer m_screenChange;
     /// The pointer watch of dormant strips.
-    QTimer m_pointerWatch;
+    std::unique_ptr<platform::PointerMonitor> m_pointerWatch;
 };

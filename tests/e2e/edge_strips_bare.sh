@@ -54,8 +54,10 @@ done
 
 # Resting on the bottom edge arms the strip: the preview tab shows above the pointer, and the edge
 # away from it stays as it was.
+# The strips hear the pointer through its raw device events, which a warp (xdotool's absolute
+# mousemove) does not make: the last point of the way comes as a relative move, as a mouse sends it.
 x=$((width / 3))
-xdotool mousemove "$x" $((height - 1))
+xdotool mousemove "$x" $((height - 2)) mousemove_relative 0 1
 sleep 1.2
 "$SKP_XSESSION" --screenshot "$work/armed.png"
 [ "$(colours "$work/armed.png" "60x30+$((x - 30))+$((height - 30))")" -gt 1 ] || skp_fail "no preview tab at the pointer"

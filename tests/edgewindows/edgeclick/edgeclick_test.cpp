@@ -3,9 +3,11 @@
 #include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 
 #include "platform/data/userdefaults.h"
+#include "platform/input/pointermonitor.h"
 #include "platform/screens/screen.h"
 #include "tests/fakes/logcapture.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -284,4 +286,30 @@ TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
     strip->watchPointer(onEdge, Qt::NoButton);
     EXPECT_FALSE(strip->isVisible());
     EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Idle);
+}
+
+TEST(EdgeClick, AStripLettingClicksPassHearsTheLeaveFromThePointersNextMoveOnly)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setObject(5.0, QStringLiteral("KTClickDelay"));
+    defaults.setInteger(kBottomEdge, QStringLiteral("KTEdgeClickWindow-0"));
+    KTEdgeClickManager manager(KTEdgeClickManager::Delegate{});
+    ASSERT_EQ(manager.strips().size(), 1);
+    EdgeStripWindow *strip = manager.strips().first();
+    strip->setDormant(false);
+    const int watching = platform::PointerMonitor::activeCount();
+
+    QCursor::setPos(strip->geometry().center());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(strip, &enter);
+    ASSERT_EQ(strip->arming().state(), EdgeStripArming::State::Entered);
+    EXPECT_EQ(platform::PointerMonitor::activeCount(), watching + 1);
+
+    // The pointer goes away: nothing polls, so the strip hears of it with the next move.
+    QCursor::setPos(strip->geometry().center() - QPoint(0, 300));
+    QTest::qWait(150);
+    EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Entered);
+    platform::PointerMonitor::pointerChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->arming().state() == EdgeStripArming::State::Idle; }, 1000));
+    EXPECT_EQ(platform::PointerMonitor::activeCount(), watching);
 }
