@@ -15,6 +15,13 @@ namespace platform {
 
 WindowBackend::~WindowBackend() = default;
 
+WindowSurface::~WindowSurface() = default;
+
+std::unique_ptr<WindowSurface> WindowBackend::createSurface(const QRect &, qreal)
+{
+    return nullptr;
+}
+
 namespace {
 std::unique_ptr<WindowBackend> makeBackend()
 {

@@ -7,13 +7,56 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QRegion>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QImage;
 class QWindow;
 
 namespace platform {
+
+/// A window made straight on the window system, with no Qt window behind it: it shows a picture
+/// and tells where the pointer reaches it. A Qt window costs the X server several round trips and
+/// the program about a millisecond to make and show; a thousand tabs at start are surfaces, and
+/// each becomes a Qt window when it is first used.
+class WindowSurface
+{
+public:
+    struct PointerEvent
+    {
+        enum class Type { Enter, Press, Move, Release, DragEnter };
+        Type type = Type::Enter;
+        /// In the window, and on the screen (Qt's global coordinates).
+        QPointF position;
+        QPointF globalPosition;
+        Qt::MouseButton button = Qt::NoButton;
+        /// The buttons held after the event.
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+
+    virtual ~WindowSurface();
+
+    /// Stands for the surface wherever the window services take a window (stacking, input
+    /// region, desktops); it is never made on the screen.
+    [[nodiscard]] virtual QWindow *window() const = 0;
+    /// Global Qt coordinates.
+    virtual void setGeometry(const QRect &geometry) = 0;
+    virtual void setMapped(bool mapped) = 0;
+    [[nodiscard]] virtual bool isMapped() const = 0;
+    virtual void setOpacity(double opacity) = 0;
+    /// Cuts the surface to `region` (window coordinates); an empty region cuts nothing.
+    virtual void setShape(const QRegion &region) = 0;
+    /// What the surface shows, from its top left corner, kept to draw it again when exposed.
+    virtual void setImage(const QImage &image) = 0;
+
+    /// The pointer came to the surface, or pressed, dragged or let go on it.
+    std::function<void(const PointerEvent &)> onPointer;
+};
 
 class WindowBackend : public QObject
 {
@@ -39,6 +82,9 @@ public:
     [[nodiscard]] virtual Qt::MouseButtons pointerButtons() const = 0;
     /// Sends what was asked to the window system now.
     virtual void flush() = 0;
+    /// A surface at `geometry` (global Qt coordinates, unmapped); nothing where the backend has
+    /// none (then the caller makes a Qt window).
+    [[nodiscard]] virtual std::unique_ptr<WindowSurface> createSurface(const QRect &geometry, qreal devicePixelRatio);
 
 Q_SIGNALS:
     /// A compositing manager started or stopped.
