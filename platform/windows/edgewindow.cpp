@@ -113,13 +113,31 @@ void EdgeWindow::makeNativeWindow()
     window->installEventFilter(this);
     QWidget::setVisible(true);
     stacking.apply();
-    QTimer::singleShot(1000, this, [this] { retireSurface(); });
+    scheduleRetirement();
+}
+
+void EdgeWindow::scheduleRetirement()
+{
+    // In case the window is never exposed, or a gesture's end never reaches the surface (a menu
+    // it opened took the pointer).
+    QTimer::singleShot(1000, this, [this] {
+        if (m_gestureTarget && WindowBackend::instance().pointerButtons() == Qt::NoButton)
+            m_gestureTarget = nullptr;
+        retireSurface();
+        if (m_retiring)
+            scheduleRetirement();
+    });
 }
 
 void EdgeWindow::retireSurface()
 {
-    if (m_gestureTarget)
+    if (!m_retiring)
         return;
+    if (m_gestureTarget) {
+        // It holds the pointer for the gesture begun on it, out of sight: the window shows itself.
+        m_retiring->setGeometry(QRect(QPoint(-30000, -30000), size()));
+        return;
+    }
     m_retiring.reset();
 }
 
@@ -189,7 +207,7 @@ void EdgeWindow::surfacePointer(const WindowSurface::PointerEvent &event)
         return;
     case Type::Press:
         if (!m_gestureTarget) {
-            QWidget *target = childAt(event.position.toPoint());
+            QWidget *target = childAt((event.globalPosition - QPointF(geometry().topLeft())).toPoint());
             m_gestureTarget = target ? target : this;
         }
         type = QEvent::MouseButtonPress;
@@ -210,9 +228,11 @@ void EdgeWindow::surfacePointer(const WindowSurface::PointerEvent &event)
         makeNativeWindow();
     if (!self || !target)
         return;
-    // The press grabbed the pointer for the surface: the rest of the gesture comes here too.
-    QMouseEvent mouse(type, target->mapFrom(this, event.position), event.position, event.globalPosition,
-                      event.button, event.buttons, event.modifiers);
+    // The press grabbed the pointer for the surface: the rest of the gesture comes here too,
+    // wherever the window and the surface have gone since.
+    const QPointF position = event.globalPosition - QPointF(geometry().topLeft());
+    QMouseEvent mouse(type, target->mapFrom(this, position), position, event.globalPosition, event.button,
+                      event.buttons, event.modifiers);
     QCoreApplication::sendEvent(target, &mouse);
     if (self && event.buttons == Qt::NoButton) {
         m_gestureTarget = nullptr;

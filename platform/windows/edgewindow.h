@@ -108,6 +108,7 @@ private:
     void paintSurface();
     void surfacePointer(const WindowSurface::PointerEvent &event);
     void retireSurface();
+    void scheduleRetirement();
 
     Rect m_frame;
     double m_alpha = 1.0;

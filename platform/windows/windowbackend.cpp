@@ -4,6 +4,7 @@
 #include "platform/windows/windowbackend_xcb_p.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QWindow>
 
@@ -43,6 +44,45 @@ WindowBackend &WindowBackend::instance()
 RecordingWindowBackend *recordingWindowBackend()
 {
     return qobject_cast<RecordingWindowBackend *>(&WindowBackend::instance());
+}
+
+RecordingSurface::RecordingSurface(const QRect &geometry, std::function<void(RecordingSurface *)> gone)
+    : m_stand(std::make_unique<QWindow>())
+    , m_image(std::make_unique<QImage>())
+    , m_gone(std::move(gone))
+    , m_geometry(geometry)
+{
+}
+
+RecordingSurface::~RecordingSurface()
+{
+    m_gone(this);
+}
+
+void RecordingSurface::setImage(const QImage &image)
+{
+    *m_image = image;
+    ++m_paints;
+}
+
+const QImage &RecordingSurface::image() const
+{
+    return *m_image;
+}
+
+void RecordingSurface::deliver(const PointerEvent &event)
+{
+    if (onPointer)
+        onPointer(event);
+}
+
+std::unique_ptr<WindowSurface> RecordingWindowBackend::createSurface(const QRect &geometry, qreal)
+{
+    if (!m_makesSurfaces)
+        return nullptr;
+    auto surface = std::make_unique<RecordingSurface>(geometry, [this](RecordingSurface *gone) { m_surfaces.removeAll(gone); });
+    m_surfaces.append(surface.get());
+    return surface;
 }
 
 void RecordingWindowBackend::setInputRegion(QWindow *window, const QRegion &region)
@@ -114,6 +154,7 @@ void RecordingWindowBackend::reset()
     m_restacks = 0;
     m_flushes = 0;
     m_buttons = {};
+    m_makesSurfaces = false;
     setCompositor(true);
 }
 

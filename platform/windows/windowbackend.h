@@ -97,6 +97,39 @@ protected:
     WindowBackend() = default;
 };
 
+/// A surface that records what it was asked; tests hand it pointer events with deliver().
+class RecordingSurface final : public WindowSurface
+{
+public:
+    RecordingSurface(const QRect &geometry, std::function<void(RecordingSurface *)> gone);
+    ~RecordingSurface() override;
+
+    QWindow *window() const override { return m_stand.get(); }
+    void setGeometry(const QRect &geometry) override { m_geometry = geometry; }
+    void setMapped(bool mapped) override { m_mapped = mapped; }
+    bool isMapped() const override { return m_mapped; }
+    void setOpacity(double opacity) override { m_opacity = opacity; }
+    void setShape(const QRegion &region) override { m_shape = region; }
+    void setImage(const QImage &image) override;
+
+    [[nodiscard]] QRect geometry() const { return m_geometry; }
+    [[nodiscard]] double opacity() const { return m_opacity; }
+    [[nodiscard]] QRegion shape() const { return m_shape; }
+    [[nodiscard]] const QImage &image() const;
+    [[nodiscard]] int paintCount() const { return m_paints; }
+    void deliver(const PointerEvent &event);
+
+private:
+    std::unique_ptr<QWindow> m_stand;
+    std::unique_ptr<QImage> m_image;
+    std::function<void(RecordingSurface *)> m_gone;
+    QRect m_geometry;
+    QRegion m_shape;
+    double m_opacity = 1.0;
+    bool m_mapped = false;
+    int m_paints = 0;
+};
+
 /// The backend that records; what the offscreen platform and tests use.
 class RecordingWindowBackend : public WindowBackend
 {
@@ -111,6 +144,8 @@ public:
     bool hasCompositor() const override { return m_compositor; }
     Qt::MouseButtons pointerButtons() const override { return m_buttons; }
     void flush() override { ++m_flushes; }
+    /// Surfaces only when a test asked for them (setMakesSurfaces).
+    std::unique_ptr<WindowSurface> createSurface(const QRect &geometry, qreal devicePixelRatio) override;
 
     // What was asked.
     /// The last input region given to `window`; nothing when none was.
@@ -124,6 +159,9 @@ public:
     // What tests make the display answer.
     void setCompositor(bool running);
     void setPointerButtons(Qt::MouseButtons buttons) { m_buttons = buttons; }
+    void setMakesSurfaces(bool makes) { m_makesSurfaces = makes; }
+    /// The surfaces alive, oldest first.
+    [[nodiscard]] QList<RecordingSurface *> surfaces() const { return m_surfaces; }
     void reset();
 
 private:
@@ -134,7 +172,9 @@ private:
     int m_restacks = 0;
     int m_flushes = 0;
     bool m_compositor = true;
+    bool m_makesSurfaces = false;
     Qt::MouseButtons m_buttons;
+    QList<RecordingSurface *> m_surfaces;
 };
 
 /// The recording backend when it is the one in use, else null.
