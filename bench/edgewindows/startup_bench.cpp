@@ -3,7 +3,8 @@
 // documents folders of N generated notes (default 0, 100 and 1,000; each in a fresh temporary HOME)
 // and prints the time from exec to every tab mapped (and to the log's "notes shown", when every
 // tab was made and asked to map), the resident memory then, the CPU used over the
-// first S seconds after that (default 10), and over S seconds more once the first ones are over.
+// first S seconds after that (default 10), and over S seconds more once the first ones are over,
+// and the resident memory at the end (once every tab was drawn).
 // Needs an X display: run it inside tests/e2e/xsession.sh.
 
 #include <QCoreApplication>
@@ -155,8 +156,8 @@ int main(int argc, char **argv)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
 
-    std::printf("%8s %14s %14s %14s %12s %12s %14s\n", "notes", "all mapped ms", "logged ms", "resident MB",
-                "CPU % then", "CPU % idle", "MB per 1000");
+    std::printf("%8s %14s %14s %14s %12s %12s %14s %14s\n", "notes", "all mapped ms", "logged ms", "resident MB",
+                "CPU % then", "CPU % idle", "MB per 1000", "MB at the end");
     double emptyMb = 0;
     for (const int n : sizes) {
         QTemporaryDir home;
@@ -214,11 +215,13 @@ int main(int argc, char **argv)
         const double cpu = (cpu1 - cpu0) / idle * 100.0;
         QThread::usleep(static_cast<unsigned long>(idle * 1e6));
         const double idleCpu = (cpuSeconds(pid) - cpu1) / idle * 100.0;
+        const double endMb = double(residentKb(pid)) / 1024.0;
         if (n == 0)
             emptyMb = mb;
-        std::printf("%8d %14lld %14lld %14.1f %12.2f %12.2f %14s\n", n, static_cast<long long>(mappedMs),
+        std::printf("%8d %14lld %14lld %14.1f %12.2f %12.2f %14s %14.1f\n", n, static_cast<long long>(mappedMs),
                     static_cast<long long>(shownMs), mb, cpu, idleCpu,
-                    n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-");
+                    n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-",
+                    endMb);
         std::fflush(stdout);
         skiffpane.terminate();
         skiffpane.waitForFinished(10000);
