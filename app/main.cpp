@@ -12,16 +12,19 @@
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
+#include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
 #include "editor/ktnotecontextmenu.h"
 #include "editor/ktrenameviewcontroller.h"
+#include "editor/kttextviewpreviewcontroller.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
 #include "platform/data/bundle.h"
+#include "platform/screens/screen.h"
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/ui/thememanagerwindowcontroller.h"
@@ -35,6 +38,23 @@
 #include <memory>
 
 namespace {
+
+// A text note's hover preview: its stored text, read-only.
+class TextPreviewContent final : public HoverPreviewContent
+{
+public:
+    TextPreviewContent(std::unique_ptr<KTTextViewPreviewController> controller, int appearance)
+        : m_controller(std::move(controller))
+        , m_appearance(appearance)
+    {
+    }
+    QWidget *view() override { return m_controller->view(); }
+    int appearance() const override { return m_appearance; }
+
+private:
+    std::unique_ptr<KTTextViewPreviewController> m_controller;
+    int m_appearance;
+};
 
 // The rename field in a small window beside the tab; the window owns the renamer and goes with it.
 void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hooks)
@@ -53,9 +73,38 @@ void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hook
     };
     popover->setDelegate(renamer);
     popover->setFilename(QFileInfo(edge.document()->fileURL().toLocalFile()).completeBaseName());
-    popover->move(QCursor::pos());
+    // Beside the tab on the side away from the edge, as the hover preview opens.
+    popover->adjustSize();
+    DataModel *model = edge.model();
+    if (HeaderWindow *tab = edge.headerWindow(); tab && model) {
+        const platform::Size size{double(popover->width()), double(popover->height())};
+        const platform::Rect frame = HoverPreview::placementFor(tab->frame(), previewEdgeForAnchor(model->anchor()),
+                                                                size, model->screen().visibleFrame())
+                                         .frame;
+        popover->move(platform::Screen::toQtGlobal(frame).topLeft().toPoint());
+    } else {
+        popover->move(QCursor::pos());
+    }
+    edge.setRenamePopover(popover);
     popover->show();
     popover->popoverDidShow();
+}
+
+// What the note's menu and the delete gesture do through the tab.
+KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
+{
+    QPointer<KTEdgeWindowController> guard(&edge);
+    KTNoteMenuHooks hooks;
+    hooks.expand = [guard] { if (guard) guard->expand(); };
+    hooks.collapse = [guard] { if (guard) guard->collapse(); };
+    hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
+    hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
+    hooks.rename = [guard, hooks] {
+        if (!guard || !guard->document())
+            return;
+        showRenamePopover(*guard, hooks);
+    };
+    return hooks;
 }
 
 } // namespace
@@ -112,19 +161,23 @@ int main(int argc, char **argv)
         auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
         if (!editor)
             return nullptr;
-        QPointer<KTEdgeWindowController> guard(&edge);
-        KTNoteMenuHooks hooks;
-        hooks.expand = [guard] { if (guard) guard->expand(); };
-        hooks.collapse = [guard] { if (guard) guard->collapse(); };
-        hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
-        hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
-        hooks.rename = [guard, hooks] {
-            if (!guard || !guard->document())
-                return;
-            showRenamePopover(*guard, hooks);
-        };
-        return KTNoteContextMenu::contextualMenu(*editor, hooks);
+        return KTNoteContextMenu::contextualMenu(*editor, noteMenuHooks(edge));
     });
+    // The delete gesture on a text note's tab does what the menu's first item does.
+    KTEdgeWindowController::setDeleteHandler([](KTEdgeWindowController &edge) {
+        KTDocument *document = edge.document();
+        if (!document || !dynamic_cast<KTTextViewWindowController *>(edge.contentController()))
+            return;
+        KTNoteContextMenu::deleteNote(*document, noteMenuHooks(edge));
+    });
+    // Resting on a folded text note's tab previews its text.
+    KTEdgeWindowController::setPopoverContentFactory(
+        [](KTEdgeWindowController &edge) -> std::unique_ptr<HoverPreviewContent> {
+            auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
+            if (!editor)
+                return nullptr;
+            return std::make_unique<TextPreviewContent>(editor->viewControllerInPopover(), editor->popoverAppearance());
+        });
     SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.
     KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
@@ -158,6 +211,8 @@ int main(int argc, char **argv)
     KTDocument::setWindowControllerFactory({});
     KTEdgeWindowController::setContentControllerFactory({});
     KTEdgeWindowController::setContextMenuFactory({});
+    KTEdgeWindowController::setPopoverContentFactory({});
+    KTEdgeWindowController::setDeleteHandler({});
     KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;

@@ -6,10 +6,13 @@
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktwindowcontent.h"
+#include "edgewindows/notedragging.h"
 #include "edgewindows/snapshotwindow.h"
+#include "edgewindows/base/brinkersextension.h"
 #include "edgewindows/base/edgewindowslog.h"
 #include "platform/screens/screenchanges.h"
 #include "platform/data/userdefaults.h"
+#include "platform/input/keymonitor.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowlevel.h"
@@ -52,10 +55,29 @@ KTEdgeWindowController::ContextMenuFactory &contextMenuFactory()
     return factory;
 }
 
+KTEdgeWindowController::DeleteHandler &deleteHandler()
+{
+    static KTEdgeWindowController::DeleteHandler handler;
+    return handler;
+}
+
+KTEdgeWindowController::PopoverContentFactory &popoverContentFactory()
+{
+    static KTEdgeWindowController::PopoverContentFactory factory;
+    return factory;
+}
+
 constexpr double kLevelDelay = 0.5;
 /// The windows settle this long after an animation's last frame.
 constexpr double kEndDelay = 0.15;
 constexpr double kUnhideLevelDelay = 0.1;
+/// The tab settles to its level this long after the pointer left it.
+constexpr double kExitLevelDelay = 0.1;
+/// A preview shown and left alone closes after this.
+constexpr double kBubbleCloseDelay = 30;
+constexpr double kCollapseWatchInterval = 0.5;
+/// How far the pointer may stray outside a watched note before it folds.
+constexpr double kCollapseWatchMargin = 50;
 } // namespace
 
 int KTEdgeWindowController::raisedLevel()
@@ -81,6 +103,29 @@ void KTEdgeWindowController::setAnimationWindowFactory(AnimationWindowFactory fa
 void KTEdgeWindowController::setContextMenuFactory(ContextMenuFactory factory)
 {
     contextMenuFactory() = std::move(factory);
+}
+
+void KTEdgeWindowController::setDeleteHandler(DeleteHandler handler)
+{
+    deleteHandler() = std::move(handler);
+}
+
+void KTEdgeWindowController::deleteAction(MovableView *view)
+{
+    (void)view;
+    if (const DeleteHandler handler = deleteHandler())
+        handler(*this);
+}
+
+void KTEdgeWindowController::setPopoverContentFactory(PopoverContentFactory factory)
+{
+    popoverContentFactory() = std::move(factory);
+}
+
+std::unique_ptr<HoverPreviewContent> KTEdgeWindowController::viewControllerInPopover()
+{
+    const PopoverContentFactory &factory = popoverContentFactory();
+    return factory ? factory(*this) : nullptr;
 }
 
 QMenu *KTEdgeWindowController::contextualMenu()
@@ -139,6 +184,7 @@ KTEdgeWindowController::~KTEdgeWindowController()
         m_shrinkAnimation->setDelegate(nullptr);
     m_animation.reset();
     m_shrinkAnimation.reset();
+    dropBubblePopover();
     takeDownWindows();
 }
 
@@ -501,6 +547,10 @@ void KTEdgeWindowController::updateHeaderWindow()
         return;
     m_headerWindow->updateLayout();
     m_headerWindow->displayHeader();
+    if (QWidget *popover = m_renamePopover) {
+        m_renamePopover = nullptr;
+        popover->close();
+    }
 }
 
 void KTEdgeWindowController::orderFront()
@@ -517,10 +567,22 @@ void KTEdgeWindowController::updateWindowLevel()
     DataModel *m = model();
     if (!m || !m_headerWindow)
         return;
-    const int level = insideVersionBrowser() ? platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal)
-                                             : static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor()));
-    m_headerWindow->setLevel(level);
+    if (insideVersionBrowser()) {
+        m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
+        return;
+    }
+    // An unfolded or moving note keeps the level it has.
+    if (m->isExpanded() || animationRunning())
+        return;
+    m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
     m_headerWindow->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
+}
+
+bool KTEdgeWindowController::animationRunning() const
+{
+    // Between the last frame and the windows settling the note counts as at rest already.
+    return m_isAnimating && (m_startTimer.isActive() || (m_animation && m_animation->isAnimating()) ||
+                             (m_shrinkAnimation && m_shrinkAnimation->isAnimating()));
 }
 
 void KTEdgeWindowController::save()
@@ -554,6 +616,12 @@ void KTEdgeWindowController::saveNote()
 }
 
 // ---- Actions
+
+void KTEdgeWindowController::expand()
+{
+    dropBubblePopover();
+    expandWithoutMakingKeyWindow(false);
+}
 
 void KTEdgeWindowController::expandWithoutMakingKeyWindow(bool withoutKey)
 {
@@ -751,41 +819,13 @@ Point KTEdgeWindowController::clampedOrigin(Point p)
 {
     // While unfolded the content keeps inside the screen: what lies beyond is the excess height.
     DataModel *m = model();
-    const Theme *theme = m->theme();
-    const Rect f = m->screen().frame();
-    const platform::Size c = m->contentSize();
-    const double t = m->headerHeight();
     m_excessHeight = 0;
-    if (!theme)
+    if (!m->theme())
         return p;
-    switch (m->anchor()) {
-    case KTAnchorBottom: {
-        const double lowest = f.y() + c.height - theme->descenderForBottom();
-        m_excessHeight = std::max(0.0, lowest - p.y);
-        p.y = std::max(p.y, lowest);
-        break;
-    }
-    case KTAnchorTop: {
-        const double highest = f.y() + f.height() - c.height - t + theme->descenderForTop();
-        m_excessHeight = std::max(0.0, p.y - highest);
-        p.y = std::min(p.y, highest);
-        break;
-    }
-    case KTAnchorLeft: {
-        const double leftmost = f.x() + c.width - theme->descenderForLeft();
-        m_excessHeight = std::max(0.0, leftmost - p.x);
-        p.x = std::max(p.x, leftmost);
-        break;
-    }
-    case KTAnchorRight: {
-        const double rightmost = f.x() + f.width() - c.width - t + theme->descenderForRight();
-        m_excessHeight = std::max(0.0, p.x - rightmost);
-        p.x = std::min(p.x, rightmost);
-        break;
-    }
-    default: break;
-    }
-    return p;
+    const NoteDragging::Clamp clamp =
+        NoteDragging::clampOrigin(NoteDragging::shapeOf(*m), p, m->screen().frame(), true);
+    m_excessHeight = clamp.excess.value_or(0);
+    return clamp.origin;
 }
 
 void KTEdgeWindowController::moveTabTo(Point origin)
@@ -830,32 +870,381 @@ void KTEdgeWindowController::close()
     m_shrinkAnimation.reset();
     m_collapseTimer.stop();
     m_levelTimer.stop();
-    m_bubbleCloseTimer.stop();
+    dropBubblePopover();
     unloadNib();
     takeDownWindows();
 }
 
 // ---- Gestures
 
+namespace {
+bool ignoresGestures(const MovableView *view)
+{
+    return !view || view->moveType() == KTMoveTypeInert;
+}
+} // namespace
+
 void KTEdgeWindowController::windowDraggingMouseDown(MovableView *view)
 {
-    (void)view;
+    DataModel *m = model();
+    if (!m || !m_headerWindow || ignoresGestures(view) || insideVersionBrowser())
+        return;
+    // The snapshot shows the note while it is dragged: as it is now.
+    refreshAnimatingWindow();
+    if (view->moveType() == KTMoveTypeMove)
+        setIsDragging(true);
+    else
+        setIsResizing(true);
+    m_savedModel = m->copy();
+}
+
+void KTEdgeWindowController::windowDraggingMouseDragged(MovableView *view, Point mouseDownLocation)
+{
+    (void)mouseDownLocation;
+    if (!model() || !m_headerWindow || ignoresGestures(view) || insideVersionBrowser())
+        return;
+    m_headerWindow->orderFront();
+    if (view->moveType() == KTMoveTypeMove)
+        moveWindow(view, true);
+    else
+        resizeWindow(view);
 }
 
 void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
 {
-    // A release near the press is a click: it unfolds a folded note and folds an unfolded one.
-    const Point down = view->mouseDownLocationInScreen();
-    const Point up = platform::PointerState::location();
-    if (std::hypot(up.x - down.x, up.y - down.y) > kClickSlop)
-        return;
     DataModel *m = model();
-    if (!m || m_isAnimating)
+    if (!m || !m_headerWindow || !view)
         return;
-    if (m->isExpanded())
-        collapse();
-    else
+    if (m_contentWindow)
+        m_headerWindow->addChildWindow(m_contentWindow, Stacking::Placement::Below);
+    if (ignoresGestures(view) || insideVersionBrowser())
+        return;
+    m_savedModel.reset();
+    if (view->moveType() != KTMoveTypeMove) {
+        setIsResizing(false);
+        if (m_contentWindow)
+            m_contentWindow->updateLayout();
+        return;
+    }
+
+    using namespace NoteDragging;
+    const Shape shape = shapeOf(*m);
+    ReleaseFlags flags = flickFlags(shape.anchor, view->mouseSpeed(), m->isDetached());
+    if (isClick(view->mouseDownLocationInScreen(), platform::PointerState::location()))
+        (m->isExpanded() ? flags.fold : flags.open) = true;
+    const ReleaseAction action =
+        releaseAction({m->isExpanded(), m->isDetached(), m_sticky, extentAcross(shape) - m_excessHeight}, flags);
+    if (action == ReleaseAction::Shrink) {
+        shrink();
+        setIsDragging(false);
+        return;
+    }
+    UpdateBatch batch;
+    if (m->isExpanded() && m_contentWindow)
+        m_contentWindow->updateLayout();
+    setIsDragging(false);
+    const bool wasAnimating = m_isAnimating;
+    switch (action) {
+    case ReleaseAction::Collapse: collapse(); break;
+    case ReleaseAction::Expand: expand(); break;
+    default: break;
+    }
+    if (m_sticky) {
+        // Held and torn off at once cannot come about by dragging; should it, the note stays free.
+        stretchFoldLayer(0, true);
+        m_sticky = false;
+        m->setDetached(true);
+    }
+    if (wasAnimating)
         expand();
+}
+
+Point KTEdgeWindowController::windowShouldMoveToPoint(Point p, const platform::Screen &screen)
+{
+    DataModel *m = model();
+    const Rect f = screen.isValid() ? BrinkersExtension::edgyFrame(screen) : Rect{};
+    const NoteDragging::Clamp clamp =
+        NoteDragging::clampOrigin(NoteDragging::shapeOf(*m), p, f, m->isExpanded() || m_isAnimating);
+    if (clamp.excess)
+        m_excessHeight = *clamp.excess;
+    return clamp.origin;
+}
+
+void KTEdgeWindowController::moveWindow(MovableView *view, bool maySwitchEdge)
+{
+    using namespace NoteDragging;
+    DataModel *m = model();
+    const Point pointer = view->mouseLocation();
+    const platform::Screen screen = BrinkersExtension::screenAtLocation(pointer);
+
+    // The tab follows the pointer; a folded one only along its edge.
+    const Point origin = windowShouldMoveToPoint(pointer - view->mouseDownLocation(), screen);
+    const Point position = m->headerPositionFromHeaderOrigin(origin);
+    if (m->isExpanded()) {
+        m->setHeaderPosition(position);
+    } else {
+        Point kept = m->headerPosition();
+        (KTIsVerticalAnchor(m->anchor()) ? kept.x : kept.y) = KTIsVerticalAnchor(m->anchor()) ? position.x : position.y;
+        m->setHeaderPosition(kept);
+    }
+    if (const std::optional<Point> location =
+            locationFor(m->anchor(), m->headerPosition(), BrinkersExtension::edgyFrame(m->screen())))
+        m->setLocation(*location);
+
+    if (maySwitchEdge && checkChangingDirection(view)) {
+        moveWindow(view, false);
+        orderFront();
+        return;
+    }
+
+    if (!m->isExpanded() && checkExpand(view)) {
+        UpdateBatch batch;
+        m->setExpanded(true);
+        if (!m_contentWindow)
+            updateContentWindow(true);
+        if (!m_contentWindow) {
+            // The content could not be made (it told the user): the tab stays folded.
+            m->setExpanded(false);
+            return;
+        }
+        if (!m_animationWindow)
+            updateAnimatingWindow(true);
+        showAnimationWindow(true);
+        // Hung from the pointer at once rather than on the next step, so that nothing shows at
+        // the note's old unfolded place in between.
+        moveWindow(view, false);
+        return;
+    }
+
+    const Rect g = BrinkersExtension::edgyFrame(screen);
+    m_stickDif = std::round(distanceFromEdge(shapeOf(*m), origin, g));
+    if (m->isExpanded() && !m->isDetached()) {
+        if (m_excessHeight == 0 && m_stickDif < kDetachDistance) {
+            m_sticky = true;
+        } else if (m_excessHeight == 0) {
+            const bool wasSticky = m_sticky;
+            m->setDetached(true);
+            m_sticky = false;
+            if (wasSticky)
+                stretchFoldLayer(0, true);
+        } else {
+            m->setDetached(false);
+            m_sticky = false;
+        }
+    }
+    if (m_excessHeight > 0)
+        m->setDetached(false);
+
+    {
+        UpdateBatch batch;
+        moveViewUpdateLayout();
+        if (m_sticky && m_stickDif > 0)
+            stretchFoldLayer(m_stickDif, false);
+    }
+    m->setDirty(true);
+}
+
+void KTEdgeWindowController::stretchFoldLayer(double by, bool animated)
+{
+    auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data());
+    if (!snapshot)
+        return;
+    snapshot->origamiLayer()->expandWith(by, animated, false);
+    snapshot->update();
+}
+
+void KTEdgeWindowController::moveViewUpdateLayout()
+{
+    DataModel *m = model();
+    const double extent = NoteDragging::extentAcross(NoteDragging::shapeOf(*m)) - m_excessHeight;
+    updateLayout();
+    auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data());
+    if (!snapshot)
+        return;
+    OrigamiLayer *fold = snapshot->origamiLayer();
+    if (m_excessHeight > 0 || m_isAnimating || fold->currentHeight() == 0)
+        fold->setHeight(extent);
+}
+
+bool KTEdgeWindowController::checkExpand(MovableView *view)
+{
+    DataModel *m = model();
+    const Point pointer = view->mouseLocation();
+    const Rect g = BrinkersExtension::edgyFrame(BrinkersExtension::screenAtLocation(pointer));
+    const std::optional<Point> grab = NoteDragging::pullOpenGrab(
+        NoteDragging::shapeOf(*m), view->mouseDownLocationInScreen(), pointer, g, view->mouseDownLocation());
+    if (!grab)
+        return false;
+    view->setMouseDownLocation(*grab);
+    return true;
+}
+
+bool KTEdgeWindowController::checkChangingDirection(MovableView *view)
+{
+    DataModel *m = model();
+    if (!m->isExpanded() || m_isAnimating)
+        return false;
+    const Point pointer = view->mouseLocation();
+    const platform::Screen screen = BrinkersExtension::screenAtLocation(pointer);
+    if (!(screen == m->screen())) {
+        // Onto another screen: the note moves on over there, on the same edge.
+        const qsizetype index = platform::Screen::screens().indexOf(screen);
+        m->setScreenIndex(index < 0 ? 0 : quint64(index));
+        m->setExpanded(true);
+        m_excessHeight = 0;
+        if (!m_animationWindow) {
+            updateAnimatingWindow(false);
+            showAnimationWindow(m_isDragging || m_isAnimating);
+        }
+        if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+            snapshot->origamiLayer()->setHeight(NoteDragging::extentAcross(NoteDragging::shapeOf(*m)));
+        return false;
+    }
+    const std::optional<KTAnchor> edge = NoteDragging::capturingEdge(
+        m->anchor(), pointer, BrinkersExtension::edgyFrame(screen), screen.frame());
+    if (!edge)
+        return false;
+    UpdateBatch batch;
+    m->setNearestLocationTo(pointer, screen, *edge);
+    view->setMouseDownLocation(NoteDragging::middleOfTab(*edge, m->contentSize(), m->headerHeight()));
+    updateAnimatingWindow(true);
+    showAnimationWindow(m_isDragging || m_isAnimating);
+    updateHeaderWindow();
+    return true;
+}
+
+void KTEdgeWindowController::resizeWindow(MovableView *view)
+{
+    using namespace NoteDragging;
+    DataModel *m = model();
+    if (!m_savedModel)
+        return; // no press seen
+    const DataModel &saved = *m_savedModel;
+    const Shape shape = shapeOf(saved);
+    const Point pointer = view->mouseLocation();
+    const Point down = view->mouseDownLocationInScreen();
+    const Point delta{std::round(pointer.x - down.x), std::round(pointer.y - down.y)};
+    const std::optional<Corners> corners =
+        resizedCorners(shape, saved.headerOrigin(), view->moveType(), delta, DataModel::minimumHeight());
+    if (corners) {
+        const platform::EdgeInsets in = saved.windowContentInset();
+        m->setWindowSize({corners->a.x - corners->b.x + in.left + in.right,
+                          corners->b.y - corners->a.y + in.top + in.bottom});
+        updateHeaderWindow();
+        // New notes of this kind start at the size last given by hand.
+        const QString type = document() ? document()->fileType() : m->fileType();
+        const bool rtf = type == RTFDocumentType || type == RTFDDocumentType;
+        platform::UserDefaults::standard().setString(
+            platform::toString(m->windowSize()),
+            rtf ? QStringLiteral("DataModelWindowSizeRTFDocumentType") : QStringLiteral("DataModelWindowSize"));
+        m->setDirty(true);
+        m->setHeaderPosition(
+            tabPositionAfterResize(shape, *corners, view->moveType(), m->contentSize(), saved.headerPosition()));
+        if (!m->expandedHeaderOriginAdjusted())
+            m->setNearestLocationTo(m->headerPosition(), m->screen(), m->anchor());
+    }
+    updateLayout();
+    updateHeaderWindow();
+}
+
+void KTEdgeWindowController::windowDraggingMouseEntered(MovableView *view)
+{
+    if (!view || view->moveType() == KTMoveTypeInert || insideVersionBrowser())
+        return;
+    expandWithCollapseTimer();
+}
+
+void KTEdgeWindowController::expandWithCollapseTimer()
+{
+    DataModel *m = model();
+    if (!m || m->isExpanded())
+        return;
+    expand();
+    startCollapseWatch();
+}
+
+void KTEdgeWindowController::startCollapseWatch()
+{
+    m_collapseTimer.start(kCollapseWatchInterval, [this] { checkMouseExitCollapse(); }, true);
+}
+
+void KTEdgeWindowController::checkMouseExitCollapse()
+{
+    DataModel *m = model();
+    if (!m || !m->isExpanded() || m->isDetached()) {
+        // Folded meanwhile, or torn off the edge by the user: no longer the watch's to fold.
+        m_collapseTimer.stop();
+        return;
+    }
+    const Rect frame = m_contentWindow ? m_contentWindow->frame() : Rect{};
+    if (frame.insetBy(-kCollapseWatchMargin, -kCollapseWatchMargin).contains(platform::PointerState::location()))
+        return;
+    m_collapseTimer.stop();
+    collapse();
+}
+
+// ---- Hovering
+
+void KTEdgeWindowController::windowCursorDidEnter(MovableView *view)
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow || m->isExpanded() || !view || view->moveType() == KTMoveTypeInert || m_isAnimating)
+        return;
+    // Above everything while the pointer is on it; leaving settles it again.
+    m_levelTimer.stop();
+    m_headerWindow->setLevel(raisedLevel());
+    m_headerWindow->orderFront();
+    if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTExpandWithMouseOver")))
+        expandWithCollapseTimer();
+}
+
+void KTEdgeWindowController::windowCursorDidStop(MovableView *view)
+{
+    (void)view;
+    DataModel *m = model();
+    if (!m || !m_headerWindow || m->isExpanded() ||
+        !platform::UserDefaults::standard().boolForKey(QStringLiteral("KTBubblePreview")))
+        return;
+    m_bubbleCloseTimer.stop();
+    // Read anew at every rest; a note whose content offers nothing shows no bubble.
+    std::unique_ptr<HoverPreviewContent> content = viewControllerInPopover();
+    if (!content)
+        return;
+    if (!m_bubblePopover) {
+        m_bubblePopover = new HoverPreview;
+        m_bubblePopover->onTransientClose = [this] { windowCursorDidExit(nullptr); };
+        m_eventMonitor = std::make_unique<platform::KeyMonitor>([this] { windowCursorDidExit(nullptr); });
+    }
+    m_bubblePopover->setContentSize(m->contentSize());
+    m_bubblePopover->setContent(std::move(content));
+    m_bubblePopover->showRelativeTo(m_headerWindow->frame(), previewEdgeForAnchor(m->anchor()),
+                                    m->screen().visibleFrame());
+    m_bubbleCloseTimer.start(kBubbleCloseDelay, [this] {
+        if (m_bubblePopover)
+            m_bubblePopover->close();
+    });
+}
+
+void KTEdgeWindowController::windowCursorDidExit(MovableView *view)
+{
+    (void)view;
+    dropBubblePopover();
+    if (m_isAnimating || m_isDragging)
+        return;
+    m_levelTimer.start(kExitLevelDelay, [this] { updateWindowLevel(); });
+}
+
+void KTEdgeWindowController::dropBubblePopover()
+{
+    m_bubbleCloseTimer.stop();
+    m_eventMonitor.reset();
+    if (HoverPreview *preview = m_bubblePopover) {
+        m_bubblePopover = nullptr;
+        preview->onTransientClose = nullptr;
+        preview->close();
+        // It may be closing from inside an event it filters.
+        preview->deleteLater();
+    }
 }
 
 void KTEdgeWindowController::collapseAnimation(CollapseAnimation &animation, double value)
@@ -952,6 +1341,9 @@ void KTEdgeWindowController::finishAnimation(bool isFold, bool collapsing, bool 
             m_contentWindow->updateLayout();
         m_headerWindow->updateLayout();
         setIsAnimating(false);
+        // A folded tab takes its resting level now: the one asked for above was the floating one.
+        if (isFold && collapsing)
+            updateWindowLevel();
         if (isFold)
             retire(std::move(m_animation));
         else

@@ -15,6 +15,7 @@
 #include "edgewindows/collapseanimation.h"
 #include "edgewindows/contentwindow.h"
 #include "edgewindows/headerwindow.h"
+#include "edgewindows/hoverpreview.h"
 #include "edgewindows/movableview.h"
 #include "platform/base/path.h"
 #include "platform/screens/screen.h"
@@ -31,6 +32,9 @@ class DataModel;
 class KTDocument;
 class Theme;
 class QMenu;
+namespace platform {
+class KeyMonitor;
+}
 
 class KTEdgeWindowController : public QObject,
                                public KTWindowController,
@@ -86,6 +90,13 @@ public:
     /// menu's items belong to the editor and the theme views.
     using ContextMenuFactory = std::function<QMenu *(KTEdgeWindowController &controller)>;
     static void setContextMenuFactory(ContextMenuFactory factory);
+    /// What the delete gesture on the tab does (the note's trash action); the application installs it.
+    using DeleteHandler = std::function<void(KTEdgeWindowController &controller)>;
+    static void setDeleteHandler(DeleteHandler handler);
+    /// Makes what the hover preview of a folded note shows; the application installs it, since the
+    /// content belongs to the editor or the folder popup. None: no preview.
+    using PopoverContentFactory = std::function<std::unique_ptr<HoverPreviewContent>(KTEdgeWindowController &controller)>;
+    static void setPopoverContentFactory(PopoverContentFactory factory);
     [[nodiscard]] KTWindowController *contentController() const override { return m_contentController.get(); }
     /// Shows the snapshot window in place of the tab and content, or the other way round.
     void showAnimationWindow(bool show);
@@ -126,7 +137,8 @@ public:
     virtual void save();
 
     // Actions.
-    void expand() override { expandWithoutMakingKeyWindow(false); }
+    /// Closes the hover preview, then unfolds.
+    void expand() override;
     void expandWithoutMakingKeyWindow(bool withoutKey) override;
     void collapse() override;
     void collapeWithRefreshing() override;
@@ -143,14 +155,35 @@ public:
 
     // Hooks of the subclasses.
     [[nodiscard]] virtual QMenu *contextualMenu();
-    [[nodiscard]] virtual QWidget *viewControllerInPopover() { return nullptr; }
-    [[nodiscard]] virtual int popoverAppearance() const { return 0; }
+    [[nodiscard]] virtual std::unique_ptr<HoverPreviewContent> viewControllerInPopover();
     [[nodiscard]] virtual bool insideVersionBrowser() const { return false; }
 
-    // MovableViewDelegate
+    // MovableViewDelegate: presses and drags on the tab move the note, on a handle resize it.
     void windowDraggingMouseDown(MovableView *view) override;
+    void windowDraggingMouseDragged(MovableView *view, platform::Point mouseDownLocation) override;
     void windowDraggingMouseUp(MovableView *view) override;
     void windowDraggingRightMouseDown(MovableView *view) override;
+    /// The delete gesture; the handler may take this controller down.
+    void deleteAction(MovableView *view) override;
+    /// The pointer on the tab raises a folded tab (and unfolds it when the user wants that), a rest
+    /// shows the preview, and leaving takes both back.
+    void windowCursorDidEnter(MovableView *view) override;
+    void windowCursorDidStop(MovableView *view) override;
+    void windowCursorDidExit(MovableView *view) override;
+    /// The rename popover while it shows; laying the tab out again closes it.
+    void setRenamePopover(QWidget *popover) { m_renamePopover = popover; }
+    /// The hover preview while one was made (it may be closed: its timer closes it).
+    [[nodiscard]] HoverPreview *bubblePopover() const { return m_bubblePopover; }
+    /// Files or text dragged over a folded tab open it, watched as a hover-opened note is.
+    void windowDraggingMouseEntered(MovableView *view) override;
+
+    /// Unfolds a folded note and starts the leave watch.
+    void expandWithCollapseTimer();
+    /// Starts (again) the 0.5-second watch that folds a note opened by hovering or a drag passing
+    /// over it once the pointer leaves the content grown by 50 points; a note folded or torn off
+    /// the edge meanwhile ends the watch and stays as it is.
+    void startCollapseWatch();
+    [[nodiscard]] bool isCollapseWatchActive() const { return m_collapseTimer.isActive(); }
 
     // The fold's and the spring-back's frames and ends.
     void collapseAnimation(CollapseAnimation &animation, double value) override;
@@ -162,8 +195,6 @@ public:
 
     /// The level of a tab under the pointer, being built or brought to the front.
     [[nodiscard]] static int raisedLevel();
-    /// The farthest a press may move before its release and still count as a click, in points.
-    static constexpr double kClickSlop = 3.0;
 
     /// Shows the windows the model's state asks for (the steps of construction that reach the
     /// subclass's hooks, which a constructor cannot). The factory calls it right after construction.
@@ -179,11 +210,25 @@ protected:
     unsigned m_generation = 0;
     platform::Timer m_levelTimer;
     platform::Timer m_bubbleCloseTimer;
+    QPointer<HoverPreview> m_bubblePopover;
+    QPointer<QWidget> m_renamePopover;
+    std::unique_ptr<platform::KeyMonitor> m_eventMonitor;
     bool m_collapseWhenExpanded = false;
     double m_excessHeight = 0;
 
 private:
     void performCollapse();
+    void checkMouseExitCollapse();
+    // One drag step of the whole note; `maySwitchEdge` is false for the step that follows a
+    // switch, so that a corner within reach of two edges cannot bounce it between them.
+    void moveWindow(MovableView *view, bool maySwitchEdge);
+    void resizeWindow(MovableView *view);
+    /// The tab origin `p` may take on `screen`; sets the excess height while unfolded.
+    [[nodiscard]] platform::Point windowShouldMoveToPoint(platform::Point p, const platform::Screen &screen);
+    void moveViewUpdateLayout();
+    [[nodiscard]] bool checkExpand(MovableView *view);
+    [[nodiscard]] bool checkChangingDirection(MovableView *view);
+    void stretchFoldLayer(double by, bool animated);
     void saveNote();
     void refreshAnimatingWindow();
     [[nodiscard]] platform::Point springBackStartPoint();
@@ -195,6 +240,9 @@ private:
     void moveTabTo(platform::Point origin);
     void finishAnimation(bool isFold, bool collapsing, bool avoidKey);
     void takeDownWindows();
+    /// Closes and drops the hover preview and its key monitor.
+    void dropBubblePopover();
+    [[nodiscard]] bool animationRunning() const;
     void dropContentWindow();
     void dropAnimationWindow();
 
@@ -213,4 +261,6 @@ private:
     bool m_isResizing = false;
     bool m_sticky = false;
     double m_stickDif = 0;
+    /// The model as it was at the press: a resize computes from it.
+    std::unique_ptr<DataModel> m_savedModel;
 };

@@ -89,6 +89,8 @@ void MovableView::rightMouseDown(platform::Point p)
 void MovableView::mousePressEvent(QMouseEvent *event)
 {
     const platform::Point p = globalPoint(event);
+    // A press of any button means the pointer is not resting.
+    m_restTimer.stop();
     if (event->button() == Qt::RightButton) {
         rightMouseDown(p);
         return;
@@ -109,7 +111,6 @@ void MovableView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_contextualMenuMode = false;
-    m_restTimer.stop();
     recordPress(p);
     m_mouseLocation = m_lastLocation = p;
     m_mouseTime = m_lastTime = platform::Clock::current().now();

@@ -4,7 +4,7 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/documents/notefileactions.h"
-#include "editor/colorlabelmenuitemview.h"
+#include "folderpopup/base/colorlabelmenuitemview.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
@@ -216,6 +216,17 @@ void moveToTrash(KTDocument &document, const KTNoteMenuHooks &hooks)
         if (!trashed)
             showError(hooks, localized(QStringLiteral("The note could not be moved to the Trash.")), reason);
     });
+}
+
+void deleteNote(KTDocument &document, const KTNoteMenuHooks &hooks)
+{
+    auto *docs = qobject_cast<KTDocumentController *>(platform::DocumentController::sharedDocumentController());
+    if (!docs)
+        return;
+    if (KTNoteFileActions::isInsideFolder(document.fileURL().toLocalFile(), docs->documentsFolderPath()))
+        moveToTrash(document, hooks);
+    else
+        closeTemporaryDocument(document, hooks);
 }
 
 void closeTemporaryDocument(KTDocument &document, const KTNoteMenuHooks &hooks)

@@ -49,6 +49,9 @@ void fillOpenWith(QMenu &submenu, const QString &filePath, const KTNoteMenuHooks
 /// "Move to Trash": the note leaves for the Trash once its save is done; a failure is shown and
 /// the note stays.
 void moveToTrash(KTDocument &document, const KTNoteMenuHooks &hooks);
+/// The delete gesture on the tab: the menu's first item, "Move to Trash" for a note in the notes
+/// folder and "Close" for one from elsewhere (whose file is never trashed).
+void deleteNote(KTDocument &document, const KTNoteMenuHooks &hooks);
 /// "Close" for a note from outside the notes folder: the windows go, the file is written only if
 /// edited, and stays where it is.
 void closeTemporaryDocument(KTDocument &document, const KTNoteMenuHooks &hooks);

@@ -2,7 +2,7 @@
 #include "editor/kttextviewwindowcontroller.h"
 
 #include "core/documents/ktdocument.h"
-#include "editor/colorlabelmenuitemview.h"
+#include "folderpopup/base/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewpreviewcontroller.h"
 #include "editor/notetextconverter.h"

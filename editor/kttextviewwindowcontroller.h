@@ -11,7 +11,7 @@
 
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
-#include "editor/colorlabelmenuitemview.h"
+#include "folderpopup/base/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 
 #include <QColor>

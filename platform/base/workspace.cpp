@@ -3,6 +3,7 @@
 
 #include "platform/base/log.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -19,6 +20,8 @@ struct Hooks {
     QMutex mutex;
     Launcher launcher;
     RevealCall reveal;
+    RevealCall properties;
+    std::function<void(int)> sound;
     QString opener;
 };
 
@@ -50,12 +53,12 @@ QString openerPath()
     return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
 }
 
-bool callFileManager(const QStringList &fileUrls)
+bool callFileManager(const QStringList &fileUrls, const QString &method = QStringLiteral("ShowItems"))
 {
     RevealCall reveal;
     {
         QMutexLocker lock(&hooks().mutex);
-        reveal = hooks().reveal;
+        reveal = method == QLatin1String("ShowItems") ? hooks().reveal : hooks().properties;
     }
     if (reveal)
         return reveal(fileUrls);
@@ -64,7 +67,7 @@ bool callFileManager(const QStringList &fileUrls)
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        QStringLiteral("org.freedesktop.FileManager1"), method);
     call << fileUrls << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -117,6 +120,52 @@ bool revealInFileManager(const QString &path)
     if (callFileManager({url}))
         return true;
     return openFile(info.absolutePath());
+}
+
+bool showFileProperties(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.exists()) {
+        qCWarning(lcPlatform) << "cannot show the properties of a file that is not there:" << path;
+        return false;
+    }
+    const QString url = QString::fromLatin1(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded());
+    return callFileManager({url}, QStringLiteral("ShowItemProperties"));
+}
+
+bool isFilePackageAtPath(const QString &path)
+{
+    // No folder is opaque here: a package is a folder whose extension says it is one.
+    static const QStringList extensions = {QStringLiteral("app"), QStringLiteral("bundle"), QStringLiteral("framework"),
+                                           QStringLiteral("plugin"), QStringLiteral("rtfd"), QStringLiteral("pkg"),
+                                           QStringLiteral("kext"), QStringLiteral("notesthemebundle")};
+    const QFileInfo info(path);
+    return info.isDir() && extensions.contains(info.suffix(), Qt::CaseInsensitive);
+}
+
+void playSystemSound(int identifier)
+{
+    std::function<void(int)> sound;
+    {
+        QMutexLocker lock(&hooks().mutex);
+        sound = hooks().sound;
+    }
+    if (sound)
+        sound(identifier);
+    else
+        QApplication::beep();
+}
+
+void setPropertiesCallForTesting(RevealCall call)
+{
+    QMutexLocker lock(&hooks().mutex);
+    hooks().properties = std::move(call);
+}
+
+void setSoundForTesting(std::function<void(int identifier)> sound)
+{
+    QMutexLocker lock(&hooks().mutex);
+    hooks().sound = std::move(sound);
 }
 
 void setLauncherForTesting(Launcher launcher)

@@ -28,10 +28,21 @@ bool openFile(const QString &path);
 /// when that service is not there, opens the folder that holds it.
 bool revealInFileManager(const QString &path);
 
+/// Shows the file manager's properties window of `path` (org.freedesktop.FileManager1
+/// ShowItemProperties); false when no file manager answers.
+bool showFileProperties(const QString &path);
+/// True for a folder that counts as one document (an application or document bundle): by its
+/// extension, since folders here are never opaque.
+[[nodiscard]] bool isFilePackageAtPath(const QString &path);
+/// Plays the system's alert sound for a sound identifier (the display's bell).
+void playSystemSound(int identifier);
+
 /// Test hooks: replace how programs start and how the file manager is called (an empty function
 /// restores the real one).
 void setLauncherForTesting(Launcher launcher);
 void setRevealCallForTesting(RevealCall call);
+void setPropertiesCallForTesting(RevealCall call);
+void setSoundForTesting(std::function<void(int identifier)> sound);
 /// Test hook: the opener's path ("" restores the lookup of "xdg-open" on PATH).
 void setOpenerForTesting(const QString &programPath);
 

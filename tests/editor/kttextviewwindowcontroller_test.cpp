@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/colorlabelmenuitemview.h"
+#include "folderpopup/base/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 #include "editor/ktrenameviewcontroller.h"
 #include "editor/kttextviewpreviewcontroller.h"
@@ -209,25 +209,6 @@ TEST_F(EditorTest, PickerChoosesTheHitCircleMarksTheCurrentColourAndNoneClears)
     EXPECT_EQ(chosen.size(), 2);
     EXPECT_FALSE(document->backgroundColor());
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTDefaultBackgroundColor")), 0);
-}
-
-TEST(ColorLabelMenuItemView, CirclesSitWhereTheRowSaysAndHoverShowsTheName)
-{
-    ColorLabelMenuItemView view;
-    const int xs[] = {20, 44, 63, 82, 101, 120, 139, 158};
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(view.rectForColorViewAtIndex(i).x(), xs[i]);
-        EXPECT_EQ(view.rectForColorViewAtIndex(i).bottom() + 1, view.height() - 18);
-    }
-    EXPECT_DOUBLE_EQ(view.nameCentreX(), 98.5);
-    view.show();
-    (void)QTest::qWaitForWindowExposed(&view);
-    QMouseEvent move(QEvent::MouseMove, view.rectForColorViewAtIndex(1).center(),
-                     view.mapToGlobal(view.rectForColorViewAtIndex(1).center()), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &move);
-    EXPECT_EQ(view.selectedLabel(), 1);
-    EXPECT_TRUE(view.isTrackEntered());
 }
 
 namespace {

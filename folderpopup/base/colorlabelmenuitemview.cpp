@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/colorlabelmenuitemview.h"
+#include "folderpopup/base/colorlabelmenuitemview.h"
 
 #include "platform/data/bundle.h"
+#include "platform/files/filelabels.h"
 
 #include <QLinearGradient>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -22,16 +24,36 @@ QColor calibratedWhite(double w, double a = 1.0) { return QColor::fromRgbF(float
 
 } // namespace
 
-ColorLabelMenuItemView::ColorLabelMenuItemView(QWidget *parent) : QWidget(parent)
+ColorLabelMenuItemView::ColorLabelMenuItemView(const QSize &size, QWidget *parent) : QWidget(parent)
 {
-    setFixedSize(180, 55);
+    setFixedSize(size);
     setMouseTracking(true);
     m_labelTitle = platform::Bundle::main().localizedString(QStringLiteral("Label:"));
-    // The label colours and names of this desktop, in display order (none, red, orange, yellow,
-    // green, blue, purple, grey).
-    m_colors = {QColor(Qt::transparent), QColor(252, 97, 93), QColor(253, 167, 63), QColor(254, 206, 65),
-                QColor(103, 207, 79),    QColor(74, 152, 243), QColor(196, 122, 217), QColor(152, 152, 157)};
-    m_labelTitles = {tr("None"), tr("Red"), tr("Orange"), tr("Yellow"), tr("Green"), tr("Blue"), tr("Purple"), tr("Gray")};
+    // The file labels of this desktop in display order: none, red, orange, yellow, green, blue,
+    // purple, grey (label numbers 0, 6, 7, 5, 2, 4, 3, 1).
+    const QList<platform::Color> colors = platform::fileLabelColors();
+    const QStringList names = platform::fileLabels();
+    for (const int number : {0, 6, 7, 5, 2, 4, 3, 1}) {
+        m_colors.append(colors.value(number).toQColor());
+        m_labelTitles.append(names.value(number));
+    }
+}
+
+void ColorLabelMenuItemView::setShowMavericksTagHelp(bool show)
+{
+    m_showMavericksTagHelp = show;
+    if (!show || m_infoButton)
+        return;
+    auto *button = new QToolButton(this);
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(platform::Bundle::main().pathForResource(QStringLiteral("Info"), QStringLiteral("png"))));
+    button->setGeometry(width() - 20, 0, 15, 15);
+    connect(button, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->mavericksTagHelp();
+    });
+    button->show();
+    m_infoButton = button;
 }
 
 void ColorLabelMenuItemView::setColors(const QList<QColor> &colors) { m_colors = colors; }
@@ -174,6 +196,6 @@ void ColorLabelMenuItemView::paintEvent(QPaintEvent *)
         header.setPixelSize(14);
         p.setFont(header);
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QPointF(20, height() - HeaderBaseline), m_labelTitle);
+        p.drawText(QPointF(20, height() - HeaderBaseline - QFontMetricsF(header).descent()), m_labelTitle);
     }
 }

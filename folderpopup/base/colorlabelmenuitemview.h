@@ -18,6 +18,7 @@
 #include <optional>
 
 class ColorLabelMenuItemView;
+class QAbstractButton;
 
 class ColorLabelMenuItemViewDelegate
 {
@@ -35,7 +36,9 @@ public:
     static constexpr int MaxLabels = 8;
     static constexpr int NotFound = std::numeric_limits<int>::max();
 
-    explicit ColorLabelMenuItemView(QWidget *parent = nullptr);
+    /// A view of `size` (the note menu's is 180 x 55, the folder grid's 190 x 45 or 55) showing the
+    /// desktop's file labels.
+    explicit ColorLabelMenuItemView(const QSize &size = QSize(180, 55), QWidget *parent = nullptr);
 
     void setColors(const QList<QColor> &colors);
     [[nodiscard]] QList<QColor> colors() const { return m_colors; }
@@ -44,8 +47,14 @@ public:
     void setLabelTitle(const QString &title) { m_labelTitle = title; }
     [[nodiscard]] QString labelTitle() const { return m_labelTitle; }
     void setDelegate(ColorLabelMenuItemViewDelegate *delegate) { m_delegate = delegate; }
+    /// Hides the header line (files here always carry tags, so the flag is always honoured).
     void setDisableHeader(bool disable) { m_disableHeader = disable; }
     [[nodiscard]] bool disableHeader() const { return m_disableHeader; }
+    /// Adds the Info button at the top right (clients send it once, with true); a click on it asks
+    /// the delegate for its tag help.
+    void setShowMavericksTagHelp(bool show);
+    [[nodiscard]] bool showMavericksTagHelp() const { return m_showMavericksTagHelp; }
+    [[nodiscard]] QAbstractButton *infoButton() const { return m_infoButton; }
 
     /// The hovered circle: -1 for none, NotFound right after a choice.
     [[nodiscard]] int selectedLabel() const { return m_selectedLabel; }
@@ -75,6 +84,8 @@ private:
     std::optional<QList<int>> m_selectedLabels;
     bool m_trackEntered = false;
     bool m_disableHeader = false;
+    bool m_showMavericksTagHelp = false;
+    QAbstractButton *m_infoButton = nullptr;
     int m_selectedLabel = -1;
     QList<QColor> m_colors;
     QStringList m_labelTitles;
