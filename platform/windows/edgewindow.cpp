@@ -67,6 +67,10 @@ EdgeWindow::EdgeWindow(std::optional<Rect> frame, NativeWindow when, QWidget *pa
     }
     if (m_surface) {
         m_surface->onPointer = [this](const WindowSurface::PointerEvent &event) { surfacePointer(event); };
+        // Made where it stays: no move or resize to tell (drawing the widgets would send them,
+        // and each would draw the tab once more).
+        setAttribute(Qt::WA_PendingMoveEvent, false);
+        setAttribute(Qt::WA_PendingResizeEvent, false);
     } else {
         // The native window exists from the start: levels, children and regions attach to it.
         (void)winId();

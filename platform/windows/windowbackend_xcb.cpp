@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -176,6 +177,8 @@ public:
         if (mapped == m_mapped)
             return;
         m_mapped = mapped;
+        // Drawn once it is exposed: the server clears a window it maps.
+        m_exposed = false;
         if (mapped)
             xcb_map_window(m_c, m_id);
         else
@@ -196,6 +199,10 @@ public:
 
     void setShape(const QRegion &region) override
     {
+        // Every change of the bounding shape exposes the window again.
+        if (region == m_shape)
+            return;
+        m_shape = region;
         if (region.isEmpty()) {
             xcb_shape_mask(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_id, 0, 0, XCB_NONE);
             return;
@@ -207,11 +214,19 @@ public:
 
     void setImage(const QImage &image) override
     {
-        m_image = image.format() == QImage::Format_ARGB32_Premultiplied
-                      ? image
-                      : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        paint();
+        const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
+                                  ? image
+                                  : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A tab is asked to draw again more often than its picture changes: the same pixels are
+        // not sent again.
+        if (pixels == m_image)
+            return;
+        m_image = pixels;
+        if (m_exposed)
+            paint();
     }
+
+    void setExposed() { m_exposed = true; }
 
     // The picture in bands of rows that each fit in one request.
     void paint()
@@ -242,11 +257,14 @@ public:
     }
 
 private:
+
     xcb_connection_t *m_c;
     const SurfaceSetup &m_setup;
     xcb_window_t m_id;
     QRect m_geometry;
+    QRegion m_shape;
     bool m_mapped = false;
+    bool m_exposed = false;
     QImage m_image;
     std::unique_ptr<QWindow> m_stand;
     std::function<void(XcbSurface *)> m_forget;
@@ -439,8 +457,19 @@ private:
         case XCB_EXPOSE: {
             const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
             surface = m_surfaceIds.value(expose->window);
-            if (surface && expose->count == 0)
-                surface->paint();
+            if (surface && expose->count == 0) {
+                // A map and the restacking after it expose a window twice: drawn once for both.
+                surface->setExposed();
+                m_exposedSurfaces.insert(expose->window);
+                if (m_exposedSurfaces.size() == 1) {
+                    QMetaObject::invokeMethod(this, [this] {
+                        for (const xcb_window_t id : std::exchange(m_exposedSurfaces, {})) {
+                            if (XcbSurface *exposed = m_surfaceIds.value(id))
+                                exposed->paint();
+                        }
+                    }, Qt::QueuedConnection);
+                }
+            }
             return surface != nullptr;
         }
         case XCB_ENTER_NOTIFY: {
@@ -631,6 +660,7 @@ private:
     bool m_setupDone = false;
     QHash<const QWindow *, XcbSurface *> m_surfaces;
     QHash<xcb_window_t, XcbSurface *> m_surfaceIds;
+    QSet<xcb_window_t> m_exposedSurfaces;
 };
 
 } // namespace
