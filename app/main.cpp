@@ -20,6 +20,8 @@
 #include "editor/ktrenameviewcontroller.h"
 #include "editor/kttextviewpreviewcontroller.h"
 #include "editor/kttextviewwindowcontroller.h"
+#include "folderpopup/levels/ktfolderwindowcontroller.h"
+#include "folderpopup/levels/skpviewcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
@@ -53,6 +55,23 @@ public:
 
 private:
     std::unique_ptr<KTTextViewPreviewController> m_controller;
+    int m_appearance;
+};
+
+// A folder item's preview: a root level of its folder of its own, without the item's icon cache.
+class FolderPreviewContent final : public HoverPreviewContent
+{
+public:
+    FolderPreviewContent(std::unique_ptr<SKPViewController> level, int appearance)
+        : m_level(std::move(level))
+        , m_appearance(appearance)
+    {
+    }
+    QWidget *view() override { return m_level->view(); }
+    int appearance() const override { return m_appearance; }
+
+private:
+    std::unique_ptr<SKPViewController> m_level;
     int m_appearance;
 };
 
@@ -141,10 +160,11 @@ int main(int argc, char **argv)
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
-    // An unfolded text note shows the note editor; a note that cannot be read says so and stays folded.
+    // An unfolded text note shows the note editor, a folder item its folder's popup; a note that
+    // cannot be read says so and stays folded.
     KTEdgeWindowController::setContentControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
         if (document.fileType() == FolderDocumentType)
-            return nullptr;
+            return std::make_unique<KTFolderWindowController>(&document);
         auto editor = std::make_unique<KTTextViewWindowController>(&document);
         editor->showError = [](const QString &message) {
             QMessageBox::warning(nullptr, OVManager().displayName(), message);
@@ -158,6 +178,15 @@ int main(int argc, char **argv)
     });
     // The note's context menu: the editor's items and the theme pickers, acting through the tab.
     KTEdgeWindowController::setContextMenuFactory([](KTEdgeWindowController &edge) -> QMenu * {
+        QPointer<KTEdgeWindowController> guard(&edge);
+        // A folder item's menu: sorting, view style, reveal and close.
+        if (auto *folder = dynamic_cast<KTFolderWindowController *>(edge.contentController())) {
+            KTFolderMenuHooks hooks;
+            hooks.expand = [guard] { if (guard) guard->expand(); };
+            hooks.collapse = [guard] { if (guard) guard->collapse(); };
+            hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
+            return folder->contextualMenu(hooks);
+        }
         auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
         if (!editor)
             return nullptr;
@@ -170,9 +199,15 @@ int main(int argc, char **argv)
             return;
         KTNoteContextMenu::deleteNote(*document, noteMenuHooks(edge));
     });
-    // Resting on a folded text note's tab previews its text.
+    // Resting on a folded text note's tab previews its text, on a folder item's its folder (when the
+    // folder is still there).
     KTEdgeWindowController::setPopoverContentFactory(
         [](KTEdgeWindowController &edge) -> std::unique_ptr<HoverPreviewContent> {
+            if (auto *folder = dynamic_cast<KTFolderWindowController *>(edge.contentController())) {
+                if (!folder->canShowPreview())
+                    return nullptr;
+                return std::make_unique<FolderPreviewContent>(folder->viewControllerInPopover(), folder->popoverAppearance());
+            }
             auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
             if (!editor)
                 return nullptr;

@@ -273,7 +273,12 @@ void KTDocument::scaleChanged()
 
 void KTDocument::updateCollectionView()
 {
-    if (auto *folder = dynamic_cast<KTFolderWindowControllerBase *>(m_windowController.get()))
+    KTWindowController *controller = m_windowController.get();
+    auto *folder = dynamic_cast<KTFolderWindowControllerBase *>(controller);
+    // The edge windows host the folder popup's controller.
+    if (!folder && controller)
+        folder = dynamic_cast<KTFolderWindowControllerBase *>(controller->contentController());
+    if (folder)
         folder->updateCollectionView();
 }
 

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "folderpopup/levels/skplevelentry.h"
+
+#include "core/access/revealinfinder.h"
+#include "core/base/xattr.h"
+#include "folderpopup/base/folderpopuplog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+
+namespace SKPListing {
+
+namespace {
+
+QMutex &descriptionMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Type name to its description, made on first use and never emptied.
+QHash<QString, QString> &descriptionCache()
+{
+    static QHash<QString, QString> cache;
+    return cache;
+}
+
+QMimeType mimeTypeOf(const QFileInfo &info)
+{
+    static const QMimeDatabase database;
+    // The extension is enough where there is one; only files without one are read.
+    return database.mimeTypeForFile(info, info.suffix().isEmpty() || info.isDir() ? QMimeDatabase::MatchDefault
+                                                                                  : QMimeDatabase::MatchExtension);
+}
+
+QFileInfoList entriesOf(const QString &folder, bool *ok)
+{
+    QDir dir(folder);
+    *ok = dir.exists() && dir.isReadable();
+    if (!*ok)
+        return {};
+    return dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+}
+
+} // namespace
+
+bool isSkippedName(const QString &name)
+{
+    return name.startsWith(u'.') || name == QStringLiteral("Icon\r");
+}
+
+SKPItemEntryPtr revealInFinderEntry(const QImage &icon)
+{
+    auto entry = std::make_shared<SKPItemEntry>();
+    entry->icon = icon;
+    entry->name = QCoreApplication::translate("Localizable", "Reveal in Finder");
+    entry->url = RevealInFinder::revealInFinder();
+    entry->special = 1;
+    return entry;
+}
+
+std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error)
+{
+    bool ok = false;
+    const QFileInfoList infos = entriesOf(folder, &ok);
+    if (!ok) {
+        if (error)
+            *error = QFileInfo::exists(folder) ? QStringLiteral("The folder “%1” could not be read.").arg(folder)
+                                               : QStringLiteral("The folder “%1” does not exist.").arg(folder);
+        return std::nullopt;
+    }
+    SKPItemEntries entries;
+    for (const QFileInfo &info : infos) {
+        const QString name = info.fileName();
+        if (isSkippedName(name))
+            continue;
+        auto entry = std::make_shared<SKPItemEntry>();
+        entry->name = name;
+        entry->url = QUrl::fromLocalFile(info.filePath());
+        if (tags)
+            entry->colors = tags(entry->url);
+        entry->filetype = typeDescription(info.filePath());
+        if (const QDateTime modified = info.lastModified(); modified.isValid())
+            entry->modDate = modified;
+        if (const QDateTime born = info.birthTime(); born.isValid())
+            entry->creationDate = born;
+        entry->special = 0;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+SKPItemEntries listNames(const QString &folder)
+{
+    bool ok = false;
+    SKPItemEntries entries;
+    for (const QFileInfo &info : entriesOf(folder, &ok)) {
+        if (isSkippedName(info.fileName()))
+            continue;
+        auto entry = std::make_shared<SKPItemEntry>();
+        entry->name = info.fileName();
+        entry->url = QUrl::fromLocalFile(info.filePath());
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QList<qint64> tagColors(const QUrl &url)
+{
+    QList<qint64> colors;
+    Xattr *xattr = Xattr::sharedXattr();
+    if (!xattr)
+        return colors;
+    for (const XattrTag &tag : xattr->tagsAtURL(url)) {
+        if (tag.colorIndex() != 0 && !colors.contains(tag.colorIndex()))
+            colors.append(tag.colorIndex());
+    }
+    return colors;
+}
+
+std::optional<QString> typeDescription(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    const QMimeType type = mimeTypeOf(info);
+    if (!type.isValid())
+        return std::nullopt;
+    QMutexLocker lock(&descriptionMutex());
+    QHash<QString, QString> &cache = descriptionCache();
+    if (auto it = cache.constFind(type.name()); it != cache.constEnd())
+        return *it;
+    const QString description = type.comment().isEmpty() ? type.name() : type.comment();
+    cache.insert(type.name(), description);
+    return description;
+}
+
+void preloadTypeDescriptions(const QString &folder)
+{
+    bool ok = false;
+    for (const QFileInfo &info : entriesOf(folder, &ok))
+        (void)typeDescription(info.filePath());
+}
+
+void sort(SKPItemEntries &entries, const QString &key, bool ascending)
+{
+    const QString k = key.isEmpty() ? QStringLiteral("modDate") : key;
+    // -1, 0, 1 for a before, equal, after b, ascending; a missing value is the smallest.
+    const auto compareKey = [&k](const SKPItemEntry &a, const SKPItemEntry &b) -> int {
+        const auto missing = [](bool hasA, bool hasB) { return hasA == hasB ? 0 : (hasA ? 1 : -1); };
+        if (k == u"name")
+            return a.name.compare(b.name, Qt::CaseInsensitive);
+        if (k == u"filetype") {
+            if (!a.filetype || !b.filetype)
+                return missing(a.filetype.has_value(), b.filetype.has_value());
+            return a.filetype->compare(*b.filetype);
+        }
+        const std::optional<QDateTime> &da = k == u"creationDate" ? a.creationDate : a.modDate;
+        const std::optional<QDateTime> &db = k == u"creationDate" ? b.creationDate : b.modDate;
+        if (!da || !db)
+            return missing(da.has_value(), db.has_value());
+        return *da < *db ? -1 : (*db < *da ? 1 : 0);
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const SKPItemEntryPtr &a, const SKPItemEntryPtr &b) {
+        // "special" ascending by plain comparison, whatever the direction: a missing one is the smallest.
+        const int sa = a->special.value_or(-1);
+        const int sb = b->special.value_or(-1);
+        if (sa != sb)
+            return sa < sb;
+        const int c = compareKey(*a, *b);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+Reconciliation reconcile(const SKPItemEntries &entries, const SKPItemEntries &fresh)
+{
+    // By URL through sets: a folder of thousands of files is compared in one pass each way.
+    const auto urls = [](const SKPItemEntries &list) {
+        QSet<QUrl> set;
+        set.reserve(list.size());
+        for (const SKPItemEntryPtr &e : list) {
+            if (e->hasURL())
+                set.insert(e->url);
+        }
+        return set;
+    };
+    const QSet<QUrl> shown = urls(entries);
+    const QSet<QUrl> present = urls(fresh);
+    Reconciliation result;
+    for (const SKPItemEntryPtr &entry : entries) {
+        if (entry->isRevealInFinder())
+            continue;
+        if (!entry->hasURL() || !present.contains(entry->url))
+            result.removed.append(entry);
+    }
+    for (const SKPItemEntryPtr &entry : fresh) {
+        if (!shown.contains(entry->url))
+            result.added.append(entry);
+    }
+    return result;
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    if (f.isEmpty())
+        return false;
+    if (p == f)
+        return true;
+    return p.startsWith(f.endsWith(u'/') ? f : f + u'/');
+}
+
+bool isPackage(const QString &path)
+{
+    static const QStringList kExtensions{QStringLiteral("rtfd"), QStringLiteral("app"), QStringLiteral("bundle"),
+                                         QStringLiteral("notesthemebundle")};
+    const QFileInfo info(path);
+    return info.isDir() && kExtensions.contains(info.suffix().toLower());
+}
+
+} // namespace SKPListing

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The folder item's controller: its menu and actions, the cache clearing, following its folder
+// when it is renamed, the folder's tags on the tab, and closing the item.
+
+#include "folderfixture.h"
+
+#include "core/base/xattr.h"
+#include "folderpopup/levels/ktfolderwindowcontroller.h"
+#include "folderpopup/levels/skpnavigationcontroller.h"
+#include "platform/files/filelabels.h"
+#include "tests/fakes/xattrtestdir.h"
+#include "themes/theme.h"
+
+#include <QMenu>
+
+namespace {
+
+QAction *actionNamed(QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text().trimmed() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class FolderControllerTest : public FolderItemTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderItemTest::SetUp();
+        KTFolderWindowController::setSaveHandler([this](KTDocument &d) {
+            ++saves;
+            d.model()->setDirty(false);
+        });
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        KTFolderWindowController::setSaveHandler({});
+        KTFolderWindowController::setRootLatencyForTesting(0);
+        FolderItemTest::TearDown();
+    }
+    KTFolderWindowController &controller(const QString &shown = {})
+    {
+        KTDocument &doc = document(shown);
+        m_controller = std::make_unique<KTFolderWindowController>(&doc);
+        return *m_controller;
+    }
+    std::unique_ptr<KTFolderWindowController> m_controller;
+    int saves = 0;
+};
+
+TEST_F(FolderControllerTest, MenuMarksTheChoicesAndSortActionsSaveAndResort)
+{
+    makeFile(QStringLiteral("b.txt"), 1);
+    makeFile(QStringLiteral("a.txt"), 2);
+    KTFolderWindowController &c = controller();
+    std::unique_ptr<QMenu> menu(c.contextualMenu({}));
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Close"));
+    EXPECT_NE(actionNamed(*menu, QStringLiteral("Expand")), nullptr);
+    EXPECT_TRUE(actionNamed(*menu, QStringLiteral("Modification Date"))->isChecked()) << "no key stored";
+    EXPECT_TRUE(actionNamed(*menu, QStringLiteral("Descending"))->isChecked());
+    EXPECT_FALSE(actionNamed(*menu, QStringLiteral("Ascending"))->isChecked());
+    EXPECT_TRUE(actionNamed(*menu, QStringLiteral("View Style Grid"))->isChecked());
+    EXPECT_FALSE(actionNamed(*menu, QStringLiteral("Sort Order"))->isEnabled());
+
+    c.loadNib();
+    auto *root = dynamic_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(names(*root), (QStringList{"b.txt", "a.txt"}));
+    actionNamed(*menu, QStringLiteral("Name"))->trigger();
+    actionNamed(*menu, QStringLiteral("Ascending"))->trigger();
+    EXPECT_EQ(model().sortKey(), QStringLiteral("name"));
+    EXPECT_TRUE(model().isAscending());
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(names(*root), (QStringList{"a.txt", "b.txt"}));
+    actionNamed(*menu, QStringLiteral("View Style List"))->trigger();
+    EXPECT_EQ(model().folderStackType(), 1);
+
+    std::unique_ptr<QMenu> after(c.contextualMenu({}));
+    EXPECT_TRUE(actionNamed(*after, QStringLiteral("Name"))->isChecked());
+    EXPECT_TRUE(actionNamed(*after, QStringLiteral("View Style List"))->isChecked());
+}
+
+TEST_F(FolderControllerTest, AnItemWhoseFolderIsGoneSaysSoFirst)
+{
+    const QString gone = m_dir.path() + QStringLiteral("/Gone");
+    ASSERT_TRUE(QDir().mkpath(gone));
+    KTFolderWindowController &c = controller(gone);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    std::unique_ptr<QMenu> menu(c.contextualMenu({}));
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("This item no longer exists on this Mac"));
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    EXPECT_FALSE(c.canShowPreview());
+}
+
+TEST_F(FolderControllerTest, CellSizeChangesClearTheCacheOnceASecondAfterTheLast)
+{
+    platform::VirtualClock clock;
+    platform::Clock::setCurrent(&clock);
+    KTFolderWindowController &c = controller();
+    c.iconCache()->insert(QStringLiteral("/x"), QImage(1, 1, QImage::Format_ARGB32));
+    // Folded: nothing happens.
+    c.updateCollectionView();
+    clock.advance(2);
+    EXPECT_EQ(c.iconCache()->count(), 1);
+
+    model().setExpanded(true);
+    c.loadNib();
+    c.updateCollectionView();
+    clock.advance(0.6);
+    c.updateCollectionView();
+    clock.advance(0.6);
+    EXPECT_EQ(c.iconCache()->count(), 1);
+    clock.advance(0.5);
+    EXPECT_EQ(c.iconCache()->count(), 0);
+    c.iconCache()->insert(QStringLiteral("/x"), QImage(1, 1, QImage::Format_ARGB32));
+    clock.advance(5);
+    EXPECT_EQ(c.iconCache()->count(), 1) << "the clear armed no further clear";
+    m_controller.reset();
+    platform::Clock::setCurrent(nullptr);
+}
+
+TEST_F(FolderControllerTest, ARenamedFolderRetitlesTheTabAndShowsTheNewFolderFromItsRoot)
+{
+    KTFolderWindowController::setRootLatencyForTesting(0.05);
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("Sub")));
+    makeFile(QStringLiteral("Sub/x.txt"));
+    KTFolderWindowController &c = controller();
+    ASSERT_TRUE(c.isTrackingFolder());
+    c.loadNib();
+    auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, root->images().first()});
+    ASSERT_EQ(c.navigationController()->viewControllers().size(), 2u);
+
+    const QString renamed = m_dir.path() + QStringLiteral("/Renamed.d");
+    ASSERT_TRUE(QDir().rename(folder(), renamed));
+    ASSERT_TRUE(waitFor([&] { return model().theme()->title() == QStringLiteral("Renamed"); }));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(c.navigationController()->viewControllers().size(), 1u);
+    auto *newRoot = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    EXPECT_EQ(newRoot->folderPath(), renamed);
+    // The stored bookmark now names the new place: a fresh model from it resolves there.
+    DataModel fresh;
+    fresh.setBookmarkData(model().bookmarkData());
+    EXPECT_EQ(fresh.folderURL().toLocalFile(), renamed);
+
+    // A removed folder leaves the item as it is.
+    saves = 0;
+    ASSERT_TRUE(QDir(renamed).removeRecursively());
+    QTest::qWait(200);
+    EXPECT_EQ(model().theme()->title(), QStringLiteral("Renamed"));
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(FolderControllerTest, TheFoldersTagColoursGoOnTheTab)
+{
+    XATTR_TEST_DIR_OR_SKIP(dir);
+    const QString tagged = dir->path() + QStringLiteral("/Tagged");
+    ASSERT_TRUE(QDir().mkpath(tagged));
+    // An uncoloured tag, and the red label.
+    ASSERT_TRUE(Xattr::sharedXattr()->setTags({XattrTag(QStringLiteral("Plain"), 0)}, QUrl::fromLocalFile(tagged)));
+    ASSERT_TRUE(platform::setLabelNumber(tagged, 6));
+    KTFolderWindowController &c = controller(tagged);
+    c.checkContentsValidity();
+    EXPECT_EQ(model().theme()->userInfo().value(QStringLiteral("labelColors")).toList(), (QVariantList{0, 6}));
+    ASSERT_TRUE(Xattr::sharedXattr()->removeAllTags(QUrl::fromLocalFile(tagged)));
+    c.checkContentsValidity();
+    EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
+}
+
+TEST_F(FolderControllerTest, CloseRemovesTheItemFileAndNeverTheFolder)
+{
+    makeFile(QStringLiteral("kept.txt"));
+    KTFolderWindowController &c = controller();
+    const QString item = m_document->fileURL().toLocalFile();
+    bool tookDown = false;
+    KTFolderMenuHooks hooks;
+    hooks.takeDownWindows = [&tookDown] { tookDown = true; };
+    c.deleteItem(hooks);
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(item); }, 2000));
+    EXPECT_TRUE(tookDown);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("kept.txt"))));
+}
+
+TEST_F(FolderControllerTest, UnfoldingBuildsThePopupFoldingDropsItAndThePreviewHasNoCache)
+{
+    makeFile(QStringLiteral("a.txt"));
+    KTFolderWindowController &c = controller();
+    EXPECT_EQ(c.navigationController(), nullptr);
+    QWidget *content = c.generateContentView();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(c.navigationController(), nullptr);
+    EXPECT_EQ(content, c.navigationController()->view());
+    auto *root = dynamic_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->isRoot());
+    EXPECT_EQ(root->titleField(), nullptr) << "the root has no title bar";
+    c.setContentWindow(nullptr);
+    EXPECT_EQ(c.navigationController(), nullptr);
+
+    const std::unique_ptr<SKPViewController> preview = c.viewControllerInPopover();
+    ASSERT_EQ(preview->numberOfCells(), 1);
+    EXPECT_FALSE(preview->isWatching()) << "a preview lives for seconds";
+    (void)preview->cellForIndex(0);
+    SKPIconLoader::iconLoadingQueue().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.iconCache()->count(), 0);
+}
+
+TEST_F(FolderControllerTest, ARepairInAnyLevelRefreshesTheTabsColours)
+{
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("Sub")));
+    makeFile(QStringLiteral("Sub/x.txt"));
+    KTFolderWindowController &c = controller();
+    c.loadNib();
+    auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, root->images().first()});
+    auto *sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(sub, root);
+    // Colours the tab shows from before; the folder has no tags now.
+    QVariantMap info = model().theme()->userInfo();
+    info.insert(QStringLiteral("labelColors"), QVariantList{3});
+    model().theme()->setUserInfo(info);
+    sub->images().first()->url = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.txt"));
+    sub->checkContentsValidity();
+    EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
+}

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Icons of a level's entries: asked for at the sharpest screen's pixels, made once per entry while
+// a load is in flight, shared through the item's cache, and for links optionally from the target.
+
+#include "folderfixture.h"
+
+#include <QFileInfo>
+#include <QMutex>
+
+class IconLoadingTest : public FolderItemTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderItemTest::SetUp();
+        SKPIconLoader::setThumbnailMakerForTesting([this](const QString &source, QSize pixels) -> std::optional<QImage> {
+            QMutexLocker lock(&m_mutex);
+            requests << QStringLiteral("%1@%2").arg(QFileInfo(source).fileName()).arg(pixels.width());
+            if (!source.endsWith(QStringLiteral(".png")))
+                return std::nullopt;
+            QImage image(pixels, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            return image;
+        });
+    }
+    void TearDown() override
+    {
+        SKPIconLoader::setMaxScreenScaleForTesting({});
+        Settings::shared().setBool(QStringLiteral("KTGetOriginalIcon"), false);
+        FolderItemTest::TearDown();
+    }
+    QStringList takeRequests()
+    {
+        SKPIconLoader::iconLoadingQueue().waitForDone();
+        QCoreApplication::processEvents();
+        QMutexLocker lock(&m_mutex);
+        QStringList list = requests;
+        requests.clear();
+        list.sort();
+        return list;
+    }
+    QMutex m_mutex;
+    QStringList requests;
+};
+
+TEST_F(IconLoadingTest, LoadsAtTheSharpestScreensPixelsOnceAndSharesThemThroughTheCache)
+{
+    SKPIconLoader::setMaxScreenScaleForTesting([] { return 2.0; });
+    makeFile(QStringLiteral("pic.png"));
+    makeFile(QStringLiteral("doc.txt"));
+    auto cache = std::make_shared<SKPIconCache>();
+    SKPViewController level(QUrl::fromLocalFile(folder()), &document(), cache);
+    const int edge = SKPViewController::iconWidth();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < level.numberOfCells(); ++i)
+            (void)level.cellForIndex(i);
+    }
+    // Requests while a load is in flight do not queue another.
+    EXPECT_EQ(takeRequests(), (QStringList{QStringLiteral("doc.txt@%1").arg(2 * edge), QStringLiteral("pic.png@%1").arg(2 * edge)}));
+    for (const SKPItemEntryPtr &entry : level.images())
+        EXPECT_FALSE(entry->icon.isNull()) << qPrintable(entry->name);
+    EXPECT_EQ(cache->count(), 2);
+
+    // Another level of the item lists with the cached icons and loads nothing.
+    SKPViewController again(QUrl::fromLocalFile(folder()), &document(), cache);
+    for (int i = 0; i < again.numberOfCells(); ++i)
+        (void)again.cellForIndex(i);
+    EXPECT_TRUE(takeRequests().isEmpty());
+
+    // A hover preview's level has no cache and never writes one.
+    cache->removeAllObjects();
+    SKPViewController preview(QUrl::fromLocalFile(folder()), &document(), {});
+    for (int i = 0; i < preview.numberOfCells(); ++i)
+        (void)preview.cellForIndex(i);
+    EXPECT_EQ(takeRequests().size(), 2);
+    EXPECT_EQ(cache->count(), 0);
+}
+
+TEST_F(IconLoadingTest, ALinkShowsItsTargetsPictureOnlyWhenAskedAndKeepsItsName)
+{
+    makeFile(QStringLiteral("target.png"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target.png")), path(QStringLiteral("link"))));
+    for (const bool original : {false, true}) {
+        Settings::shared().setBool(QStringLiteral("KTGetOriginalIcon"), original);
+        SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
+        int linkIndex = -1;
+        for (int i = 0; i < level.numberOfCells(); ++i) {
+            if (level.images().at(i)->name == u"link")
+                linkIndex = i;
+        }
+        ASSERT_GE(linkIndex, 0);
+        (void)level.cellForIndex(linkIndex);
+        const QStringList asked = takeRequests();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked.first().startsWith(original ? QStringLiteral("target.png@") : QStringLiteral("link@")));
+        EXPECT_EQ(level.images().at(linkIndex)->name, QStringLiteral("link"));
+        EXPECT_EQ(level.images().at(linkIndex)->icon.pixel(0, 0) == QColor(Qt::red).rgba(), original);
+    }
+}
+
+TEST_F(IconLoadingTest, ALevelThatGoesBeforeItsLoadsEndIsLeftAlone)
+{
+    makeFile(QStringLiteral("pic.png"));
+    auto cache = std::make_shared<SKPIconCache>();
+    SKPItemEntryPtr entry;
+    {
+        SKPViewController level(QUrl::fromLocalFile(folder()), &document(), cache);
+        entry = level.cellForIndex(0);
+    }
+    (void)takeRequests();
+    EXPECT_EQ(cache->count(), 0) << "the load of a level that is gone is dropped";
+    EXPECT_FALSE(SKPIconLoader::isLoading(entry));
+}
