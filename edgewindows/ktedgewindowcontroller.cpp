@@ -587,8 +587,6 @@ bool KTEdgeWindowController::animationRunning() const
 
 void KTEdgeWindowController::save()
 {
-    DataModel *m = model();
-    KTDocument *d = document();
     if (KTContentView *view = heldContentView())
         view->commitEditing();
     saveNote();
@@ -1050,7 +1048,7 @@ void KTEdgeWindowController::stretchFoldLayer(double by, bool animated)
     if (!snapshot)
         return;
     snapshot->origamiLayer()->expandWith(by, animated, false);
-    snapshot->update();
+    snapshot->renderFrame();
 }
 
 void KTEdgeWindowController::moveViewUpdateLayout()
@@ -1267,10 +1265,13 @@ void KTEdgeWindowController::collapseAnimation(CollapseAnimation &animation, dou
         shift = QTransform::fromTranslate(0, at.y - fixed.y);
         at.y = fixed.y;
     }
-    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+    auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data());
+    if (snapshot)
         snapshot->origamiLayer()->setAffineTransform(shift);
     moveTabTo(at);
-    if (m_animationWindow)
+    if (snapshot)
+        snapshot->renderFrame();
+    else if (m_animationWindow)
         m_animationWindow->update();
 }
 
@@ -1292,10 +1293,12 @@ void KTEdgeWindowController::shrinkAnimation(ShrinkAnimation &animation, double 
     default: break;
     }
     moveTabTo(at);
-    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data())) {
         snapshot->origamiLayer()->expandWith(m_stickDif, false, false);
-    if (m_animationWindow)
+        snapshot->renderFrame();
+    } else if (m_animationWindow) {
         m_animationWindow->update();
+    }
 }
 
 void KTEdgeWindowController::animationDidEnd(platform::Animation &animation)

@@ -68,6 +68,20 @@ void OrigamiLayer::setNumberOfFolds(unsigned n)
     // The tab stays above the panels.
     if (m_headerLayer)
         addSublayer(m_headerLayer->removeFromSuperlayer());
+    prepareContents();
+}
+
+void OrigamiLayer::prepareContents() const
+{
+    // Panels turning about a vertical axis are drawn from transposed pictures: made here, once
+    // per snapshot, rather than in the animation's first frame.
+    const bool transposed = !vertical();
+    for (OrigamiTransformLayer *panel : m_transformLayers) {
+        panel->imageLayer()->prepareContents(transposed);
+        panel->shadowLayer()->prepareContents(transposed);
+    }
+    if (m_headerLayer)
+        m_headerLayer->prepareContents(transposed);
 }
 
 void OrigamiLayer::updateImage(const UIImage &image, double scale)
@@ -86,6 +100,7 @@ void OrigamiLayer::updateImage(const UIImage &image, double scale)
         if (!pixels.isEmpty())
             imageLayer->setContents(bitmap.copy(pixels));
     }
+    prepareContents();
 }
 
 void OrigamiLayer::setHeaderLayer(std::unique_ptr<Layer> header)
@@ -111,6 +126,7 @@ void OrigamiLayer::setHeaderLayer(std::unique_ptr<Layer> header)
         break;
     }
     m_headerLayer = addSublayer(std::move(header));
+    m_headerLayer->prepareContents(!vertical());
 }
 
 void OrigamiLayer::placeHeader()

@@ -77,6 +77,7 @@ private:
     [[nodiscard]] bool vertical() const;
     [[nodiscard]] double pitch() const;
     void placeHeader();
+    void prepareContents() const;
 
     std::vector<OrigamiTransformLayer *> m_transformLayers;
     platform::Rect m_originalFrame;

@@ -32,6 +32,8 @@ public:
     void place(const platform::Rect &frame, const platform::Rect &usableArea);
     /// A new picture of the content.
     void refreshImage(const QImage &picture);
+    /// Draws the fold as it stands now, repainting only what changed since the last frame.
+    void renderFrame() { m_drawing->contentView()->renderFrame(); }
 
     /// The factory the edge controllers make their snapshot windows with.
     static void install();

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow] [--trace]
+// fold-frames [--runs N] [--size WxH] [--duration S] [--dump DIR] [--no-shadow] [--trace] [--steps] [--direct]
 //             [--edge bottom|top|left|right] [--scale 1|2]: renders the whole unfold of a
 // note (500 x 700 points by default) frame by frame, as a 60 Hz display shows it, into the frame
-// of its snapshot window at scale 1 and 2, for each edge. Every frame is complete: the window's
-// pixels cleared, the fold's panels warped and shaded, the tab, and the drop shadow. Prints the
+// of its snapshot window at scale 1 and 2, for each edge, the way the on-screen layer view draws.
+// Every frame is complete: what the last frame drew cleared, the fold's panels warped and shaded,
+// the tab, the drop shadow, and the copy of the whole picture into the window. Prints the
 // median and worst frame time, and how many frames of a 60 Hz unfold would be dropped (frames
 // that take longer than 1/60 s). --dump writes the frames of the first run as PNG files.
 
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +62,12 @@ struct Result {
     double cpuWorst = 0;
     int dropped = 0;
     int frames = 0;
+    // Mean milliseconds per frame: panels, shading and tab, shadow, turning back, clearing, blit.
+    std::array<double, 6> steps{};
 };
 
 Result unfold(KTAnchor anchor, Size note, double scale, double duration, int runs, const QString &dump, bool shadow,
-              bool trace)
+              bool trace, bool steps, bool direct)
 {
     // The snapshot window: the note plus room for the tab and the shadow on every side.
     constexpr double kMargin = 70;
@@ -99,7 +103,16 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
     const int frameCount = std::max(1, int(std::lround(duration * 60)));
     std::vector<double> times;
     std::vector<double> cpu;
-    QImage frame = platform::createBitmap(window, scale);
+    // The path of the on-screen view: the tree drawn into the view's own picture, which is then
+    // copied into the window's cleared backing store.
+    platform::LayerFrameBuffer buffer;
+    QImage backing = platform::createBitmap(window, scale);
+    double blitMs = 0;
+    platform::LayerRenderTimings timings;
+    if (steps)
+        platform::setLayerRenderTimings(&timings);
+    platform::LayerRenderTimings last;
+    double lastBlit = 0;
     for (int run = 0; run < runs; ++run) {
         for (int f = 0; f <= frameCount; ++f) {
             QElapsedTimer timer;
@@ -108,21 +121,46 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
             // The unfold's eased value drives the visible extent.
             const double t = double(f) / frameCount;
             layer->setHeight(along * t * t);
-            frame.fill(Qt::transparent);
-            {
-                QPainter painter(&frame);
+            const QRect all(0, 0, int(std::ceil(window.width)), int(std::ceil(window.height)));
+            if (direct) {
+                // Straight into the window's painter, whose device is not a plain picture.
+                QPainter painter(&backing);
+                painter.setClipRect(all);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.fillRect(all, Qt::transparent);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
                 platform::renderLayer(root, painter, window.height, 0.0);
+            } else {
+                buffer.render(root, window, scale, 0.0);
+                QElapsedTimer blit;
+                blit.start();
+                QPainter painter(&backing);
+                buffer.draw(painter, all);
+                blitMs += double(blit.nsecsElapsed()) / 1e6;
             }
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(threadCpuMs() - cpuStart);
-            if (trace)
-                std::printf("  run %d frame %2d: %.2f ms (cpu %.2f ms)\n", run, f, times.back(), cpu.back());
+            if (trace) {
+                std::printf("  run %d frame %2d: %.2f ms (cpu %.2f ms)", run, f, times.back(), cpu.back());
+                if (steps)
+                    std::printf(": panels %.2f, shading %.2f, shadow %.2f, turning back %.2f, clearing %.2f, blit %.2f",
+                                timings.pictures - last.pictures, timings.overlays - last.overlays,
+                                timings.shadows - last.shadows, timings.transposing - last.transposing,
+                                timings.clearing - last.clearing, blitMs - lastBlit);
+                std::printf("\n");
+            }
+            last = timings;
+            lastBlit = blitMs;
             if (run == 0 && !dump.isEmpty())
-                frame.save(QStringLiteral("%1/fold-%2-x%3-%4.png").arg(dump).arg(anchor).arg(scale).arg(f, 2, 10, QLatin1Char('0')));
+                backing.save(QStringLiteral("%1/fold-%2-x%3-%4.png").arg(dump).arg(anchor).arg(scale).arg(f, 2, 10, QLatin1Char('0')));
         }
     }
+    platform::setLayerRenderTimings(nullptr);
     Result r;
     r.frames = int(times.size());
+    const double n = double(times.size());
+    r.steps = {timings.pictures / n, timings.overlays / n, timings.shadows / n, timings.transposing / n,
+               timings.clearing / n, blitMs / n};
     r.dropped = int(std::count_if(times.begin(), times.end(), [](double ms) { return ms > 1000.0 / 60; })) / runs;
     std::sort(times.begin(), times.end());
     r.median = times[times.size() / 2];
@@ -151,6 +189,11 @@ int main(int argc, char **argv)
     const bool shadow = !args.removeAll(QStringLiteral("--no-shadow"));
     // --trace prints every frame's time.
     const bool trace = args.removeAll(QStringLiteral("--trace"));
+    // --steps prints where the time of a mean frame goes.
+    const bool steps = args.removeAll(QStringLiteral("--steps"));
+    // --direct draws into the window's painter itself, as the view did before it kept a picture:
+    // QPainter's general paths, for comparison.
+    const bool direct = args.removeAll(QStringLiteral("--direct"));
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
@@ -169,7 +212,7 @@ int main(int argc, char **argv)
             QDir().mkpath(dump);
         }
     }
-    std::printf("unfold of a %gx%g note in %g s at 60 Hz, %d runs; frame = clear + panels + shading + tab%s\n",
+    std::printf("unfold of a %gx%g note in %g s at 60 Hz, %d runs; frame = clear + panels + shading + tab%s + blit\n",
                 note.width, note.height, duration, runs, shadow ? " + shadow" : "");
     double load[1] = {0};
     if (getloadavg(load, 1) == 1)
@@ -182,9 +225,13 @@ int main(int argc, char **argv)
         for (KTAnchor anchor = 0; anchor < 4; ++anchor) {
             if ((!onlyEdge.isEmpty() && onlyEdge != QLatin1String(names[anchor])) || (onlyScale > 0 && onlyScale != scale))
                 continue;
-            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow, trace);
+            const Result r = unfold(anchor, note, scale, duration, runs, dump, shadow, trace, steps, direct);
             std::printf("%-7s %5g %12.2f %12.2f %11d of %-6d %14.2f %13.2f\n", names[anchor], scale, r.median, r.worst,
                         r.dropped, r.frames / runs, r.cpuMedian, r.cpuWorst);
+            if (steps)
+                std::printf("        mean ms per frame: panels %.2f, shading and tab %.2f, shadow %.2f, turning back %.2f, "
+                            "clearing %.2f, blit %.2f\n",
+                            r.steps[0], r.steps[1], r.steps[2], r.steps[3], r.steps[4], r.steps[5]);
         }
     return 0;
 }

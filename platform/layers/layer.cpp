@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/layers/layer.h"
 
+#include "platform/layers/layerrenderer.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -101,6 +103,19 @@ void Layer::setAffineTransform(const QTransform &t)
 void Layer::setContents(const QImage &contents)
 {
     m_contents = contents;
+    m_drawnContents[0] = m_drawnContents[1] = QImage();
+}
+
+const QImage &Layer::drawnContents(bool transposed) const
+{
+    QImage &drawn = m_drawnContents[transposed ? 1 : 0];
+    if (drawn.isNull() && !m_contents.isNull()) {
+        const QImage upright = m_contents.format() == QImage::Format_ARGB32_Premultiplied
+                                   ? m_contents
+                                   : m_contents.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        drawn = transposed ? transposedImage(upright) : upright;
+    }
+    return drawn;
 }
 
 void Layer::setMask(std::unique_ptr<Layer> mask)

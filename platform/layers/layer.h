@@ -96,6 +96,11 @@ public:
     [[nodiscard]] const QImage &contents() const { return m_contents; }
     /// The contents image, drawn upright (its top row at the layer's visual top). Null for none.
     void setContents(const QImage &contents);
+    /// The contents as the renderer draws them: premultiplied ARGB32, and transposed for drawings
+    /// made with x and y swapped (planes that turn about a vertical axis). Made on first use and
+    /// kept until the contents change; prepareContents makes them before the first frame needs them.
+    [[nodiscard]] const QImage &drawnContents(bool transposed) const;
+    void prepareContents(bool transposed) const { (void)drawnContents(transposed); }
     /// The part of the contents shown, in unit coordinates of the image, y-down from its top-left.
     [[nodiscard]] QRectF contentsRect() const { return m_contentsRect; }
     void setContentsRect(const QRectF &rect) { m_contentsRect = rect; }
@@ -189,6 +194,7 @@ private:
     bool m_geometryFlipped = false;
     bool m_preservesDepth = false;
     QImage m_contents;
+    mutable QImage m_drawnContents[2];
     QRectF m_contentsRect{0, 0, 1, 1};
     ContentsGravity m_gravity = ContentsGravity::Resize;
     double m_contentsScale = 1.0;

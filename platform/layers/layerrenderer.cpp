@@ -4,7 +4,7 @@
 #include "platform/graphics/graphicscontext.h"
 #include "platform/layers/layer.h"
 
-#include <QHash>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -14,7 +14,11 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <cmath>
 
 namespace platform {
@@ -25,6 +29,36 @@ namespace {
 constexpr double kSeparableEpsilon = 1e-6;
 // Planes whose homogeneous coordinate falls to this are at or behind the eye and are not drawn.
 constexpr double kMinW = 1e-4;
+
+LayerRenderTimings *g_timings = nullptr;
+
+// Adds the time of its scope to one field of the installed timings; costs nothing without them.
+// Scopes inside a shadow's silhouette count as the shadow's.
+class StepTimer
+{
+public:
+    explicit StepTimer(double LayerRenderTimings::*field) : m_field(g_timings && !s_busy ? field : nullptr)
+    {
+        if (m_field) {
+            s_busy = true;
+            m_timer.start();
+        }
+    }
+    ~StepTimer()
+    {
+        if (m_field) {
+            g_timings->*m_field += double(m_timer.nsecsElapsed()) / 1e6;
+            s_busy = false;
+        }
+    }
+    StepTimer(const StepTimer &) = delete;
+    StepTimer &operator=(const StepTimer &) = delete;
+
+private:
+    static inline bool s_busy = false;
+    double LayerRenderTimings::*m_field;
+    QElapsedTimer m_timer;
+};
 
 enum class Projection { Affine, RowSeparable, ColumnSeparable, General };
 
@@ -100,24 +134,16 @@ QTransform pictureToLayer(const QRectF &source, const QRectF &target, bool flipp
     return QTransform(sx, 0, 0, -sy, target.x() - source.x() * sx, target.bottom() + source.y() * sy);
 }
 
-// Premultiplied `p` over `under`.
+// Premultiplied `p` over `under`, divided by 255 exactly enough that an opaque pixel under a
+// translucent one stays opaque.
 inline quint32 over(quint32 p, quint32 under)
 {
     const quint32 keep = 255 - (p >> 24);
-    const quint32 rb = (((under & 0xff00ff) * keep + 0x800080) >> 8) & 0xff00ff;
-    const quint32 ag = (((under >> 8) & 0xff00ff) * keep + 0x800080) & 0xff00ff00;
+    quint32 rb = (under & 0xff00ff) * keep;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 ag = ((under >> 8) & 0xff00ff) * keep;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return p + rb + ag;
-}
-
-// The mix of two premultiplied pixels, `w` / 256 of the way from `a` to `b`.
-inline quint32 interpolate(quint32 a, quint32 b, quint32 w)
-{
-    if (a == b)
-        return a;
-    const quint32 v = 256 - w;
-    const quint32 rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
-    const quint32 ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
-    return rb | ag;
 }
 
 // Source pixel `p` over `*out` with `Blend`, else in place of it.
@@ -158,6 +184,51 @@ inline void putFour(quint32 *out, __m128i p)
         putPixel<true>(out + i, pixels[i]);
 }
 #endif
+
+// Premultiplied `p` scaled by `a` / 256.
+inline quint32 scaled(quint32 p, quint32 a)
+{
+    return ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
+}
+
+// Device pixels x0..x1 of one row from picture row `in`, of which pixels uMin..uMax - 1 may be
+// read: device pixel x shows the picture pixel nearest to u = start + x·step (16.16 fixed
+// point), at `alpha` / 256.
+void drawSpan(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qint64 step, int uMin, int uMax,
+              quint32 alpha)
+{
+    qint64 u = start + x0 * step;
+    for (int x = x0; x <= x1; ++x, u += step) {
+        quint32 p = in[std::clamp(int(u >> 16), uMin, uMax - 1)];
+        if (alpha < 256)
+            p = scaled(p, alpha);
+        putPixel<true>(out + x, p);
+    }
+}
+
+// The nearest picture pixels, at full strength, over a row: the common case of an opaque panel's
+// silhouette, kept apart so that it does little more than copy.
+void drawSpanNearest(quint32 *out, const quint32 *in, int x0, int x1, qint64 start, qint64 step, int uMin, int uMax)
+{
+    qint64 u = start + x0 * step;
+    for (int x = x0; x <= x1; ++x, u += step) {
+        const quint32 p = in[std::clamp(int(u >> 16), uMin, uMax - 1)];
+        if ((p >> 24) == 255) [[likely]]
+            out[x] = p;
+        else if (p)
+            out[x] = over(p, out[x]);
+    }
+}
+
+// One colour over device pixels x0..x1 of a row.
+void fillSpan(quint32 *out, int x0, int x1, quint32 p)
+{
+    if ((p >> 24) == 255)
+        std::fill(out + x0, out + x1 + 1, p);
+    else if (p != 0)
+        for (int x = x0; x <= x1; ++x)
+            out[x] = over(p, out[x]);
+}
 
 // Draws the transpose of `source` at `at` of `target` in one pass: over it with `Blend`, else
 // in place of it. It walks cache-sized blocks; inside them, four-by-four tiles are turned in
@@ -205,8 +276,12 @@ void transposeInto(const QImage &source, QImage &target, QPoint at)
         }
 }
 
+} // namespace
+
 QImage transposedImage(const QImage &source)
 {
+    if (source.isNull())
+        return {};
     const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
                            ? source
                            : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -214,6 +289,8 @@ QImage transposedImage(const QImage &source)
     transposeInto<false>(src, out, {0, 0});
     return out;
 }
+
+namespace {
 
 void blendTransposed(const QImage &source, QImage &target, QPoint at)
 {
@@ -249,36 +326,6 @@ void blendOver(const QImage &source, QImage &target, QPoint at)
     }
 }
 
-// Transposed copies of pictures, kept while the picture lives (keyed by its data).
-class TransposeCache
-{
-public:
-    const QImage &get(const QImage &image)
-    {
-        const qint64 key = image.cacheKey();
-        auto it = m_images.find(key);
-        if (it == m_images.end()) {
-            if (m_images.size() > 64)
-                m_images.clear();
-            it = m_images.insert(key, {image, transposedImage(image)});
-        }
-        return it->transposed;
-    }
-
-private:
-    struct Entry {
-        QImage original; // holds the key's data alive so that the key is not reused meanwhile
-        QImage transposed;
-    };
-    QHash<qint64, Entry> m_images;
-};
-
-TransposeCache &transposeCache()
-{
-    static TransposeCache cache;
-    return cache;
-}
-
 struct ShadowGeometry {
     QPointF offset; // in pixels
     double blur = 0; // in pixels
@@ -303,21 +350,28 @@ public:
     {
         if (size_t(depth) >= m_buffers.size())
             m_buffers.resize(depth + 1);
-        std::vector<uchar> &buffer = m_buffers[depth];
+        Buffer &buffer = m_buffers[depth];
         const size_t bytes = size_t(size.width()) * size.height() * 4;
-        if (buffer.size() < bytes)
-            buffer.resize(bytes);
-        // A lot of memory stays behind after a large frame; it is given back when that frame was
-        // far larger than this one.
-        else if (buffer.size() > 4 * bytes && buffer.size() > (size_t(64) << 20))
-            std::vector<uchar>(bytes).swap(buffer);
-        QImage image(buffer.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied);
+        // Grown by half again at least, so that an unfold's growing frames reallocate a few
+        // times only, and never copied or zeroed: the image is cleared below. A lot of memory
+        // stays behind after a large frame; it is given back when that frame was far larger
+        // than this one.
+        if (buffer.size < bytes || (buffer.size > 4 * bytes && buffer.size > (size_t(64) << 20))) {
+            buffer.size = buffer.size < bytes ? std::max(bytes, buffer.size + buffer.size / 2) : bytes;
+            buffer.data.reset(new uchar[buffer.size]);
+        }
+        QImage image(buffer.data.get(), size.width(), size.height(), size.width() * 4,
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         return image;
     }
 
 private:
-    std::vector<std::vector<uchar>> m_buffers;
+    struct Buffer {
+        std::unique_ptr<uchar[]> data;
+        size_t size = 0;
+    };
+    std::vector<Buffer> m_buffers;
 };
 
 ScratchImages &scratchImages()
@@ -325,6 +379,47 @@ ScratchImages &scratchImages()
     static ScratchImages images;
     return images;
 }
+
+// A picture and the projection of its pixels to device pixels.
+struct PlacedPicture {
+    const QImage *image = nullptr;
+    QRectF source;
+    QTransform toPixels;
+    // The layer promises opaque contents over its bounds.
+    bool opaque = false;
+};
+
+// A picture under a projection that maps each device row to one picture row (turned about a
+// horizontal axis, or not turned), drawn straight into the pixels of a premultiplied image: per
+// row, the nearest picture row stretched across the row's span, unfiltered. Enough for the
+// alpha of a silhouette.
+class RowWarp
+{
+public:
+    RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity);
+    void draw(QImage &device, int row) const;
+    // The device rows it may touch; none when first > last.
+    int first = 1;
+    int last = 0;
+
+private:
+    double xOf(double u, double v) const
+    {
+        return (m_m.m11() * u + m_m.m21() * v + m_m.dx()) / (m_m.m23() * v + m_m.m33());
+    }
+    double yOf(double v) const { return (m_m.m22() * v + m_m.dy()) / (m_m.m23() * v + m_m.m33()); }
+
+    QTransform m_m;
+    double m_u0, m_u1, m_v0, m_v1;
+    quint32 m_alpha = 0;
+    int m_uMin = 0;
+    int m_uMax = 0;
+    int m_height = 0;
+    qsizetype m_stride = 0;
+    const quint32 *m_pixels = nullptr;
+    int m_left = 0;
+    int m_right = -1;
+};
 
 // A painter and how its pixel grid relates to its logical coordinates.
 struct Target {
@@ -355,8 +450,10 @@ private:
     void drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const QMatrix4x4 &superToPixels,
                     const Target &target, const QRect &area, float opacity);
     void drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Target &target, float opacity);
-    void drawPicture(const QImage &image, QRectF source, QTransform pictureToPixels, const Target &target,
-                     float opacity);
+    void drawPicture(const PlacedPicture &picture, const Target &target, float opacity);
+    std::optional<PlacedPicture> placedContents(const Layer &layer, const QTransform &toPixels) const;
+    // Whether the picture can be drawn row by row (RowWarp).
+    bool takesRows(const PlacedPicture &picture) const;
     QRectF ownPixelRect(const Layer &layer, const QMatrix4x4 &toPixels) const;
 
     double m_time;
@@ -365,6 +462,8 @@ private:
     double m_pixelsPerPoint;
     // How many groups are being drawn into each other (each takes its own scratch images).
     int m_depth = 0;
+    // How many shadow silhouettes are being drawn.
+    int m_silhouettes = 0;
 };
 
 QMatrix4x4 childMatrix(const Layer &layer, const QMatrix4x4 &toPixels)
@@ -448,135 +547,215 @@ void Renderer::renderContent(const Layer &layer, const QMatrix4x4 &toPixels, con
         renderTree(*sub, c, target, opacity);
 }
 
-// Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Both
-// directions walk rows, so the vertical pass keeps running column sums instead of striding.
-void boxBlurAlpha(std::vector<int> &alpha, int w, int h, int radius)
+// Working memory of the shadows, kept from frame to frame (one set per nesting depth): fresh
+// buffers per frame cost page faults and zeroing.
+struct ShadowBuffers {
+    std::vector<int> alpha;
+    std::vector<int> line;
+    std::vector<int> column;
+    std::vector<int> sums;
+    std::vector<quint32> shade;
+    std::vector<std::pair<int, int>> runs;
+
+    template <typename T>
+    static T *sized(std::vector<T> &buffer, size_t size)
+    {
+        if (buffer.size() < size)
+            buffer.resize(size);
+        return buffer.data();
+    }
+};
+
+ShadowBuffers &shadowBuffers(int depth)
+{
+    static std::vector<std::unique_ptr<ShadowBuffers>> buffers;
+    while (size_t(depth) >= buffers.size())
+        buffers.push_back(std::make_unique<ShadowBuffers>());
+    return *buffers[depth];
+}
+
+// One box pass of `radius` along a line of `n` values, from `in` into `out` (which must not
+// overlap it); the ends repeat the edge values.
+inline void boxLine(const int *in, int *out, int n, int radius, int inverse)
+{
+    auto at = [&](int i) { return in[std::clamp(i, 0, n - 1)]; };
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += at(i);
+    for (int i = 0; i < n; ++i) {
+        out[i] = (sum * inverse) >> 16;
+        sum += at(i + radius + 1) - at(i - radius);
+    }
+}
+
+// Blurs an 8-bit alpha plane in place with two box passes each way (close to a Gaussian). Rows
+// are blurred twice while they are in the cache; columns keep running sums over whole rows, from
+// the plane into a second one and back, so that nothing strides and nothing is copied.
+void boxBlurAlpha(int *alpha, int w, int h, int radius, ShadowBuffers &buffers)
 {
     if (radius <= 0 || w <= 0 || h <= 0)
         return;
     // Division by the window as a multiply and shift: exact enough for 8-bit alpha.
     const int inverse = (1 << 16) / (2 * radius + 1);
-    std::vector<int> line(w);
-    std::vector<int> column(size_t(w) * h);
-    for (int round = 0; round < 2; ++round) {
-        for (int y = 0; y < h; ++y) {
-            int *row = alpha.data() + size_t(y) * w;
-            std::copy(row, row + w, line.begin());
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += line[std::clamp(i, 0, w - 1)];
-            for (int x = 0; x < w; ++x) {
-                row[x] = (sum * inverse) >> 16;
-                sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
-            }
-        }
-        std::copy(alpha.begin(), alpha.end(), column.begin());
-        std::vector<int> sums(w, 0);
+    int *line = ShadowBuffers::sized(buffers.line, size_t(w));
+    for (int y = 0; y < h; ++y) {
+        int *row = alpha + size_t(y) * w;
+        boxLine(row, line, w, radius, inverse);
+        boxLine(line, row, w, radius, inverse);
+    }
+    int *other = ShadowBuffers::sized(buffers.column, size_t(w) * h);
+    int *sums = ShadowBuffers::sized(buffers.sums, size_t(w));
+    auto columns = [&](const int *in, int *out) {
+        auto row = [&](int y) { return in + size_t(std::clamp(y, 0, h - 1)) * w; };
+        std::fill(sums, sums + w, 0);
         for (int i = -radius; i <= radius; ++i) {
-            const int *src = column.data() + size_t(std::clamp(i, 0, h - 1)) * w;
+            const int *src = row(i);
             for (int x = 0; x < w; ++x)
                 sums[x] += src[x];
         }
         for (int y = 0; y < h; ++y) {
-            int *row = alpha.data() + size_t(y) * w;
-            const int *add = column.data() + size_t(std::min(y + radius + 1, h - 1)) * w;
-            const int *sub = column.data() + size_t(std::max(y - radius, 0)) * w;
+            int *dst = out + size_t(y) * w;
+            const int *add = row(y + radius + 1);
+            const int *sub = row(y - radius);
             for (int x = 0; x < w; ++x) {
-                row[x] = (sums[x] * inverse) >> 16;
+                dst[x] = (sums[x] * inverse) >> 16;
                 sums[x] += add[x] - sub[x];
             }
         }
-    }
+    };
+    columns(alpha, other);
+    columns(other, alpha);
 }
 
-// The shadow picture of a silhouette already drawn at the reduced size: its alpha blurred by
-// `radius` reduced pixels, in `color`.
-QImage shadeOfSilhouette(const QImage &silhouette, int radius, const QColor &color)
+// The alpha of a silhouette already drawn at the reduced size, blurred by `radius` reduced pixels,
+// in `buffers.alpha` (one int per pixel, rows packed) until their next use.
+const int *blurredSilhouette(const QImage &silhouette, int radius, ShadowBuffers &buffers)
 {
     const int w = silhouette.width();
     const int h = silhouette.height();
-    std::vector<int> alpha(size_t(w) * h);
+    int *alpha = ShadowBuffers::sized(buffers.alpha, size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const auto *src = reinterpret_cast<const quint32 *>(silhouette.constScanLine(y));
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * w + x] = int(src[x] >> 24);
     }
-    boxBlurAlpha(alpha, w, h, radius);
-    // The colour premultiplied by each alpha, looked up per pixel.
-    quint32 premultiplied[256];
-    const QRgb c = color.rgb();
-    for (int v = 0; v < 256; ++v)
-        premultiplied[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
-                           | quint32(qBlue(c) * v / 255);
-    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(shade.scanLine(y));
-        const int *a = alpha.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            row[x] = premultiplied[std::clamp(a[x], 0, 255)];
-    }
-    return shade;
+    boxBlurAlpha(alpha, w, h, radius, buffers);
+    return alpha;
 }
 
-// The columns of reduced row `y` of `silhouette` that are opaque in rows y - 1 to y + 1 as one
-// run, shrunk by a reduced pixel on each side; empty (first > last) when there is none.
-std::pair<int, int> coveredRun(const QImage &silhouette, int y)
+// `color` premultiplied by each alpha 0..255.
+std::array<quint32, 256> premultipliedRamp(const QColor &color)
 {
-    int first = 0;
-    int last = silhouette.width() - 1;
-    for (int row = y - 1; row <= y + 1; ++row) {
-        if (row < 0 || row >= silhouette.height())
-            return {1, 0};
-        const auto *a = reinterpret_cast<const quint32 *>(silhouette.constScanLine(row));
+    std::array<quint32, 256> ramp{};
+    const QRgb c = color.rgb();
+    for (int v = 0; v < 256; ++v)
+        ramp[v] = (quint32(v) << 24) | (quint32(qRed(c) * v / 255) << 16) | (quint32(qGreen(c) * v / 255) << 8)
+                  | quint32(qBlue(c) * v / 255);
+    return ramp;
+}
+
+// Per reduced row of a silhouette, its opaque pixels when they form one run (first > last when
+// they do not, or when there are none).
+void opaqueRuns(const QImage &silhouette, std::vector<std::pair<int, int>> &runs)
+{
+    runs.resize(size_t(silhouette.height()));
+    for (int y = 0; y < silhouette.height(); ++y) {
+        const auto *a = reinterpret_cast<const quint32 *>(silhouette.constScanLine(y));
+        int first = 0;
+        int last = silhouette.width() - 1;
         while (first <= last && (a[first] >> 24) != 255)
             ++first;
         while (last >= first && (a[last] >> 24) != 255)
             --last;
         for (int x = first; x <= last; ++x)
-            if ((a[x] >> 24) != 255)
-                return {1, 0};
+            if ((a[x] >> 24) != 255) {
+                first = 1;
+                last = 0;
+                break;
+            }
+        runs[size_t(y)] = {first, last};
     }
-    return {first + 1, last - 1};
 }
 
-// Draws the shadow `shade` (reduced by `factor`, its pixel (0, 0) at `shadeAt` of `target`) at
-// `alpha` where the layer's content will not cover it: `silhouette` (the same reduction, its
-// pixel (0, 0) at `silhouetteAt`) says where the content is opaque.
-void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, const QImage &silhouette,
-                       QPoint silhouetteAt, int factor, float alpha)
+// The columns of reduced row `y` that are opaque in rows y - 1 to y + 1 as one run, shrunk by two
+// reduced pixels on each side (the reduced drawing may reach a pixel further than the full one);
+// empty (first > last) when there is none.
+std::pair<int, int> coveredRun(const std::vector<std::pair<int, int>> &runs, int y)
 {
-    const QRect rect(shadeAt, shade.size() * factor);
+    if (y < 1 || size_t(y) + 1 >= runs.size())
+        return {1, 0};
+    int first = INT_MIN;
+    int last = INT_MAX;
+    for (int row = y - 1; row <= y + 1; ++row) {
+        const auto [f, l] = runs[size_t(row)];
+        if (f > l)
+            return {1, 0};
+        first = std::max(first, f);
+        last = std::min(last, l);
+    }
+    return {first + 2, last - 2};
+}
+
+// Draws the shadow whose reduced alpha plane is `shade` (`size` reduced pixels, each `factor`
+// pixels across, its pixel (0, 0) at `shadeAt` of `target`), in the colours of `ramp` at `alpha`,
+// where the layer's content will not cover it: `silhouette` (the same reduction, its pixel (0, 0)
+// at `silhouetteAt`) says where the content is opaque. The plane is sampled back smoothly: each
+// target row mixes its two reduced rows once, then each pixel its two reduced columns.
+void blendShadowAround(QImage &target, const int *shade, QSize size, QPoint shadeAt, const QImage &silhouette,
+                       QPoint silhouetteAt, int factor, float alpha, const std::array<quint32, 256> &ramp,
+                       ShadowBuffers &buffers)
+{
+    const QRect rect(shadeAt, size * factor);
     const QRect area = rect.intersected(target.rect());
     if (area.isEmpty() || alpha <= 0)
         return;
-    const quint32 a = quint32(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    const int a = int(std::clamp(alpha, 0.0f, 1.0f) * 256);
+    const int w = size.width();
     // The reduced columns and weights of every target column, worked out once.
     struct Column {
-        int x0, x1;
-        quint32 w;
+        int x0, x1, w;
     };
-    std::vector<Column> columns(area.width());
+    auto *columns = reinterpret_cast<Column *>(ShadowBuffers::sized(buffers.line, size_t(area.width()) * 3));
     for (int x = area.left(); x <= area.right(); ++x) {
         const int sx = ((x - rect.left()) * 256 + 128) / factor - 128;
-        const int x0 = std::clamp(sx >> 8, 0, shade.width() - 1);
-        columns[x - area.left()] = {x0, std::min(x0 + 1, shade.width() - 1), sx < 0 ? 0u : quint32(sx & 255)};
+        const int x0 = std::clamp(sx >> 8, 0, w - 1);
+        columns[x - area.left()] = {x0, std::min(x0 + 1, w - 1), sx < 0 ? 0 : (sx & 255)};
     }
+    int *mixed = ShadowBuffers::sized(buffers.sums, size_t(w));
+    opaqueRuns(silhouette, buffers.runs);
     int cachedRow = -1;
     std::pair<int, int> run{1, 0};
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const int cy = (y - silhouetteAt.y()) >= 0 ? (y - silhouetteAt.y()) / factor : -1;
         if (cy != cachedRow) {
             cachedRow = cy;
-            run = cy >= 0 ? coveredRun(silhouette, cy) : std::pair<int, int>{1, 0};
+            run = cy >= 0 ? coveredRun(buffers.runs, cy) : std::pair<int, int>{1, 0};
         }
         const int skipFrom = run.first <= run.second ? silhouetteAt.x() + run.first * factor : INT_MAX;
         const int skipTo = silhouetteAt.x() + (run.second + 1) * factor - 1;
         const int sy = ((y - rect.top()) * 256 + 128) / factor - 128;
-        const int y0 = std::clamp(sy >> 8, 0, shade.height() - 1);
-        const int y1 = std::min(y0 + 1, shade.height() - 1);
-        const quint32 wy = sy < 0 ? 0 : quint32(sy & 255);
-        const auto *row0 = reinterpret_cast<const quint32 *>(shade.constScanLine(y0));
-        const auto *row1 = reinterpret_cast<const quint32 *>(shade.constScanLine(y1));
+        const int y0 = std::clamp(sy >> 8, 0, size.height() - 1);
+        const int y1 = std::min(y0 + 1, size.height() - 1);
+        const int wy = sy < 0 ? 0 : (sy & 255);
+        const int *row0 = shade + size_t(y0) * w;
+        const int *row1 = shade + size_t(y1) * w;
+        // This row's reduced columns, alpha 0..255 at 8 more bits with the opacity applied: only
+        // those the pixels beside the covered run read.
+        bool any = false;
+        auto mix = [&](int from, int to) {
+            for (int i = from; i <= to; ++i) {
+                mixed[i] = ((row0[i] * (256 - wy) + row1[i] * wy) >> 8) * a;
+                any |= mixed[i] != 0;
+            }
+        };
+        const int leftEnd = std::min(skipFrom, area.right() + 1) - 1;
+        const int rightStart = std::max(skipFrom == INT_MAX ? area.left() : skipTo + 1, area.left());
+        if (leftEnd >= area.left())
+            mix(columns[0].x0, columns[leftEnd - area.left()].x1);
+        if (rightStart <= area.right())
+            mix(columns[rightStart - area.left()].x0, columns[area.width() - 1].x1);
+        if (!any)
+            continue;
         auto *out = reinterpret_cast<quint32 *>(target.scanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
             if (x >= skipFrom && x <= skipTo) {
@@ -584,12 +763,9 @@ void blendShadowAround(QImage &target, const QImage &shade, QPoint shadeAt, cons
                 continue;
             }
             const Column &c = columns[x - area.left()];
-            const quint32 p00 = row0[c.x0], p01 = row0[c.x1], p10 = row1[c.x0], p11 = row1[c.x1];
-            if (!(p00 | p01 | p10 | p11))
-                continue;
-            quint32 p = interpolate(interpolate(p00, p01, c.w), interpolate(p10, p11, c.w), wy);
-            p = ((((p & 0xff00ff) * a) >> 8) & 0xff00ff) | ((((p >> 8) & 0xff00ff) * a) & 0xff00ff00);
-            out[x] = over(p, out[x]);
+            const int v = (mixed[c.x0] * (256 - c.w) + mixed[c.x1] * c.w) >> 16;
+            if (v > 0)
+                out[x] = over(ramp[std::min(v, 255)], out[x]);
         }
     }
 }
@@ -610,23 +786,32 @@ void Renderer::drawShadow(const Layer &layer, const QMatrix4x4 &toPixels, const 
         QMatrix4x4 shrink;
         shrink.scale(float(1.0 / factor), float(1.0 / factor));
         shrink.translate(float(margin - area.x()), float(margin - area.y()));
+        ++m_silhouettes;
         renderContent(layer, shrink * toPixels, {&p, QTransform(), QRect(QPoint(0, 0), reduced)}, 1.0f);
+        --m_silhouettes;
     }
     const QColor c = layer.shadowColor().toQColor();
-    const QImage shade = shadeOfSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), c);
+    ShadowBuffers &buffers = shadowBuffers(m_depth);
+    const int *shade = blurredSilhouette(silhouette, std::max(1, int(std::lround(g.blur / factor / 2))), buffers);
+    const std::array<quint32, 256> ramp = premultipliedRamp(c);
     const QPoint origin(area.x() - margin, area.y() - margin);
     const QPoint shadeAt = origin + QPoint(int(std::lround(g.offset.x())), int(std::lround(g.offset.y())));
     const float alpha = float(opacity * layer.shadowOpacity() * c.alphaF());
     QPainter &out = *target.painter;
     if (QImage *device = target.pixelsToLogical.type() <= QTransform::TxScale ? plainImageTarget(out) : nullptr) {
         // The painter's device pixels are the image's pixels.
-        blendShadowAround(*device, shade, shadeAt, silhouette, origin, factor, alpha);
+        blendShadowAround(*device, shade, reduced, shadeAt, silhouette, origin, factor, alpha, ramp, buffers);
     } else {
+        quint32 *bits = ShadowBuffers::sized(buffers.shade, size_t(reduced.width()) * reduced.height());
+        for (size_t i = 0, n = size_t(reduced.width()) * reduced.height(); i < n; ++i)
+            bits[i] = ramp[std::clamp(shade[i], 0, 255)];
+        const QImage shadeImage(reinterpret_cast<const uchar *>(bits), reduced.width(), reduced.height(),
+                                reduced.width() * 4, QImage::Format_ARGB32_Premultiplied);
         out.save();
         out.setWorldTransform(target.pixelsToLogical);
         out.setRenderHint(QPainter::SmoothPixmapTransform, true);
         out.setOpacity(alpha);
-        out.drawImage(QRectF(QRect(shadeAt, shade.size() * factor)), shade);
+        out.drawImage(QRectF(QRect(shadeAt, reduced * factor)), shadeImage);
         out.restore();
     }
     --m_depth;
@@ -639,7 +824,10 @@ void Renderer::renderGroup(const Layer &layer, const QMatrix4x4 &toPixels, const
     if (area.isEmpty())
         return;
     if (layer.shadowOpacity() > 0)
+    {
+        const StepTimer timer(&LayerRenderTimings::shadows);
         drawShadow(layer, toPixels, superToPixels, target, area, opacity);
+    }
     // With nothing but a shadow, the layer needs no picture of its own.
     if (!layer.mask() && (layer.opacity() >= 1 || layer.sublayers().empty() || !drawsSomething(layer))) {
         renderContent(layer, toPixels, target, opacity);
@@ -697,23 +885,9 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
         p.fillRect(bounds, background->toQColor());
         p.restore();
     }
-    const QImage &contents = layer.contents();
-    if (!contents.isNull()) {
-        const QRectF unit = layer.contentsRect();
-        const QRectF source(unit.x() * contents.width(), unit.y() * contents.height(), unit.width() * contents.width(),
-                            unit.height() * contents.height());
-        const QRectF clipped = source.intersected(QRectF(contents.rect()));
-        const QRectF targetRect = contentsTarget(layer, clipped.size());
-        if (!clipped.isEmpty() && !targetRect.isEmpty()) {
-            const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
-            if (m_transposed) {
-                // The device is drawn with x and y swapped: swap the picture's axes to match.
-                const QTransform swap(0, 1, 1, 0, 0, 0);
-                drawPicture(transposeCache().get(contents), swap.mapRect(clipped), swap * toLayer * t, target, opacity);
-            } else {
-                drawPicture(contents, clipped, toLayer * t, target, opacity);
-            }
-        }
+    if (const auto picture = placedContents(layer, t)) {
+        const StepTimer timer(layer.isOpaque() ? &LayerRenderTimings::pictures : &LayerRenderTimings::overlays);
+        drawPicture(*picture, target, opacity);
     }
     if (layer.drawsContent()) {
         p.save();
@@ -729,12 +903,99 @@ void Renderer::drawOwn(const Layer &layer, const QMatrix4x4 &toPixels, const Tar
     }
 }
 
-void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, const Target &target, float opacity)
+RowWarp::RowWarp(const QImage &image, const QRectF &source, const QTransform &m, const QRect &clip, float opacity)
+    : m_m(m), m_u0(source.left()), m_u1(source.right()), m_v0(source.top()), m_v1(source.bottom())
 {
-    QPainter &p = *target.painter;
-    p.save();
-    p.setOpacity(opacity);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_alpha = quint32(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
+    m_uMin = std::max(0, int(std::floor(m_u0)));
+    m_uMax = std::min(image.width(), int(std::ceil(m_u1)));
+    m_height = image.height();
+    m_stride = image.bytesPerLine() / 4;
+    m_pixels = reinterpret_cast<const quint32 *>(image.constBits());
+    m_left = clip.left();
+    m_right = clip.right();
+    if (clip.isEmpty() || m_alpha == 0 || m_uMax <= m_uMin || m_height <= 0)
+        return;
+    const double ya = yOf(m_v0);
+    const double yb = yOf(m_v1);
+    first = std::max(int(std::ceil(std::min(ya, yb) - 0.5)), clip.top());
+    last = std::min(int(std::floor(std::max(ya, yb) - 0.5)), clip.bottom());
+}
+
+void RowWarp::draw(QImage &device, int row) const
+{
+    if (row < first || row > last)
+        return;
+    const QTransform &m = m_m;
+    const double y = row + 0.5;
+    // The picture row whose image covers this device row's centre.
+    const double v = (m.dy() - y * m.m33()) / (y * m.m23() - m.m22());
+    if (!(v >= m_v0 && v < m_v1))
+        return;
+    const double left = xOf(m_u0, v);
+    const double right = xOf(m_u1, v);
+    if (!(std::abs(right - left) > 1e-9))
+        return;
+    const int x0 = std::max(int(std::ceil(std::min(left, right) - 0.5)), m_left);
+    const int x1 = std::min(int(std::ceil(std::max(left, right) - 0.5)) - 1, m_right);
+    if (x1 < x0)
+        return;
+    const int sourceRow =
+        std::clamp(int(std::clamp(std::floor(v), m_v0, std::max(m_v0, std::ceil(m_v1) - 1))), 0, m_height - 1);
+    const quint32 *in = m_pixels + sourceRow * m_stride;
+    auto *out = reinterpret_cast<quint32 *>(device.scanLine(row));
+    if (m_uMax - m_uMin == 1) {
+        // A picture one pixel across shows one colour per row.
+        fillSpan(out, x0, x1, m_alpha < 256 ? scaled(in[m_uMin], m_alpha) : in[m_uMin]);
+        return;
+    }
+    const double du = (m_u1 - m_u0) / (right - left);
+    const auto start = qint64(std::llround((m_u0 + (0.5 - left) * du) * 65536.0));
+    const auto step = qint64(std::llround(du * 65536.0));
+    if (m_alpha == 256)
+        drawSpanNearest(out, in, x0, x1, start, step, m_uMin, m_uMax);
+    else
+        drawSpan(out, in, x0, x1, start, step, m_uMin, m_uMax, m_alpha);
+}
+
+bool Renderer::takesRows(const PlacedPicture &picture) const
+{
+    // QPainter's own row blits are fast where pictures are drawn to be seen. A silhouette only
+    // needs the alpha of opaque pictures, which is the same taken row by row without filtering;
+    // unturned ones too, where QPainter's filtered reduction of a large picture is slow.
+    if (m_silhouettes == 0 || !picture.opaque || picture.image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform &m = picture.toPixels;
+    const Projection kind = classify(m);
+    return kind == Projection::RowSeparable || (kind == Projection::Affine && m.m12() == 0 && m.m21() == 0);
+}
+
+std::optional<PlacedPicture> Renderer::placedContents(const Layer &layer, const QTransform &t) const
+{
+    const QImage &contents = layer.contents();
+    if (contents.isNull())
+        return {};
+    const QRectF unit = layer.contentsRect();
+    const QRectF source(unit.x() * contents.width(), unit.y() * contents.height(), unit.width() * contents.width(),
+                        unit.height() * contents.height());
+    const QRectF clipped = source.intersected(QRectF(contents.rect()));
+    const QRectF targetRect = contentsTarget(layer, clipped.size());
+    if (clipped.isEmpty() || targetRect.isEmpty())
+        return {};
+    const QTransform toLayer = pictureToLayer(clipped, targetRect, layer.isFlippedSpace());
+    if (m_transposed) {
+        // The device is drawn with x and y swapped: swap the picture's axes to match.
+        const QTransform swap(0, 1, 1, 0, 0, 0);
+        return PlacedPicture{&layer.drawnContents(true), swap.mapRect(clipped), swap * toLayer * t, layer.isOpaque()};
+    }
+    return PlacedPicture{&layer.drawnContents(false), clipped, toLayer * t, layer.isOpaque()};
+}
+
+void Renderer::drawPicture(const PlacedPicture &picture, const Target &target, float opacity)
+{
+    const QImage &image = *picture.image;
+    const QRectF source = picture.source;
+    const QTransform &m = picture.toPixels;
     const Projection kind = classify(m);
     const double u0 = source.left();
     const double u1 = source.right();
@@ -742,6 +1003,16 @@ void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, con
     const double v1 = source.bottom();
     auto x = [&](double u, double v) { return (m.m11() * u + m.m21() * v + m.dx()) / (m.m23() * v + m.m33()); };
     auto yOf = [&](double v) { return (m.m22() * v + m.dy()) / (m.m23() * v + m.m33()); };
+    QPainter &p = *target.painter;
+    if (QImage *device = takesRows(picture) ? plainImageTarget(p) : nullptr) {
+        const RowWarp warp(image, source, m, target.pixelArea.intersected(device->rect()), opacity);
+        for (int row = warp.first; row <= warp.last; ++row)
+            warp.draw(*device, row);
+        return;
+    }
+    p.save();
+    p.setOpacity(opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const bool mirrored = kind == Projection::RowSeparable && (x(u1, v0) < x(u0, v0) || x(u1, v1) < x(u0, v1));
     if (kind == Projection::RowSeparable && !mirrored) {
         p.setWorldTransform(target.pixelsToLogical);
@@ -774,7 +1045,10 @@ void Renderer::drawPicture(const QImage &image, QRectF source, QTransform m, con
     p.restore();
 }
 
-void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLogical, double time)
+// With `clearUnder` the painter's pixels under the tree are known to be transparent, so that a
+// transposed drawing can be stored rather than blended.
+void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLogical, double time,
+                bool clearUnder = false)
 {
     painter.save();
     painter.resetTransform();
@@ -802,8 +1076,12 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
                 renderer.renderTree(root, shift * swapped, {&sp, QTransform(), QRect(QPoint(0, 0), swappedArea.size())},
                                     1.0f);
             }
+            const StepTimer timer(&LayerRenderTimings::transposing);
             if (QImage *image = plainImageTarget(painter)) {
-                blendTransposed(scratch, *image, area.topLeft());
+                if (clearUnder)
+                    transposeInto<false>(scratch, *image, area.topLeft());
+                else
+                    blendTransposed(scratch, *image, area.topLeft());
             } else {
                 painter.setWorldTransform(pixelsToLogical);
                 painter.drawImage(area.topLeft(), transposedImage(scratch));
@@ -817,6 +1095,11 @@ void renderInto(const Layer &root, QPainter &painter, const QTransform &userToLo
 
 } // namespace
 
+void setLayerRenderTimings(LayerRenderTimings *timings)
+{
+    g_timings = timings;
+}
+
 void renderLayer(const Layer &root, GraphicsContext &context, std::optional<double> time)
 {
     if (QPainter *p = context.painter(); p && p->isActive())
@@ -827,6 +1110,84 @@ void renderLayer(const Layer &root, QPainter &painter, double height, std::optio
 {
     if (painter.isActive())
         renderInto(root, painter, QTransform(1, 0, 0, -1, 0, height), time.value_or(Layer::currentTime()));
+}
+
+namespace {
+
+// The picture of the last buffer that went away, with the pixels it may have drawn.
+struct SparePicture {
+    QImage image;
+    QRect drawn;
+};
+
+SparePicture &sparePicture()
+{
+    static SparePicture spare;
+    return spare;
+}
+
+} // namespace
+
+LayerFrameBuffer::~LayerFrameBuffer()
+{
+    if (!m_image.isNull())
+        sparePicture() = {std::move(m_image), m_drawn};
+}
+
+QRect LayerFrameBuffer::render(const Layer &root, Size size, double scale, double time)
+{
+    const QSize pixels(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)));
+    QRect changed;
+    if (m_image.size() != pixels || m_image.devicePixelRatio() != scale) {
+        SparePicture &spare = sparePicture();
+        if (spare.image.size() == pixels && spare.image.devicePixelRatio() == scale) {
+            m_image = std::move(spare.image);
+            m_drawn = spare.drawn;
+            spare = {};
+        } else {
+            m_image = createBitmap(size, scale);
+            m_drawn = QRect();
+        }
+        changed = m_image.rect();
+    }
+    if (m_image.isNull())
+        return {};
+    const QRect drawn = m_drawn.intersected(m_image.rect());
+    if (!drawn.isEmpty()) {
+        const StepTimer timer(&LayerRenderTimings::clearing);
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(m_image.scanLine(y)) + drawn.left(), drawn.width(), 0u);
+    }
+    const QMatrix4x4 base(QTransform(scale, 0, 0, -scale, 0, size.height * scale));
+    // A pixel more on each side for filtered edges.
+    m_drawn = Renderer(time, false, scale).pixelBounds(root, base, true).toAlignedRect().adjusted(-1, -1, 1, 1)
+                  .intersected(m_image.rect());
+    {
+        QPainter painter(&m_image);
+        renderInto(root, painter, QTransform(1, 0, 0, -1, 0, size.height), time, true);
+    }
+    return changed.united(drawn).united(m_drawn);
+}
+
+void LayerFrameBuffer::draw(QPainter &painter, const QRect &rect) const
+{
+    const double scale = m_image.devicePixelRatio();
+    const QRect pixels = QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale)
+                             .toAlignedRect()
+                             .intersected(m_image.rect());
+    if (pixels.isEmpty())
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // In bands: QPainter hands a copy of many rows to its thread pool, and waiting for those
+    // threads on a busy machine costs more than the copy itself.
+    constexpr int kBand = 64;
+    for (int y = pixels.top(); y <= pixels.bottom(); y += kBand) {
+        const QRect band(pixels.left(), y, pixels.width(), std::min(kBand, pixels.bottom() + 1 - y));
+        painter.drawImage(QRectF(band.x() / scale, band.y() / scale, band.width() / scale, band.height() / scale),
+                          m_image, QRectF(band));
+    }
+    painter.restore();
 }
 
 QImage renderLayerToImage(const Layer &root, Size size, double scale, std::optional<double> time)

@@ -24,6 +24,18 @@ namespace platform {
 class GraphicsContext;
 class Layer;
 
+/// Where rendering time went, in milliseconds, summed over every render while installed.
+struct LayerRenderTimings {
+    double pictures = 0; ///< contents of opaque layers (a fold's panels)
+    double overlays = 0; ///< other contents (shading pictures, the tab)
+    double shadows = 0; ///< drop shadows: silhouette, blur and blend
+    double transposing = 0; ///< turning drawings made with x and y swapped back
+    double clearing = 0; ///< clearing what the last frame drew (LayerFrameBuffer)
+};
+
+/// Installs timings to add to (nullptr: none, the default). For benchmarks; main thread only.
+void setLayerRenderTimings(LayerRenderTimings *timings);
+
 /// Draws `root` into the context: the root's frame, transform and the layers below it are taken in
 /// the context's user space. `time` (layer clock seconds; now when unset) picks animation values.
 void renderLayer(const Layer &root, GraphicsContext &context, std::optional<double> time = {});
@@ -36,5 +48,36 @@ void renderLayer(const Layer &root, QPainter &painter, double height, std::optio
 /// space.
 [[nodiscard]] QImage renderLayerToImage(const Layer &root, Size size, double scale = 1.0,
                                         std::optional<double> time = {});
+
+/// A picture of a layer tree kept from frame to frame, the way an on-screen view draws: each render
+/// clears only what the last one may have drawn, then draws the tree, so that a small fold in a
+/// large window touches few pixels, and nothing is allocated per frame.
+class LayerFrameBuffer
+{
+public:
+    LayerFrameBuffer() = default;
+    /// Leaves its picture for the next buffer of the same size: a fresh one costs page faults on
+    /// the first frame of every animation.
+    ~LayerFrameBuffer();
+    LayerFrameBuffer(const LayerFrameBuffer &) = delete;
+    LayerFrameBuffer &operator=(const LayerFrameBuffer &) = delete;
+
+    /// Draws `root`, placed in the y-up space of `size` points at `scale` pixels per point, at
+    /// layer clock `time`. Returns the pixels that may differ from the last render's.
+    QRect render(const Layer &root, Size size, double scale, double time);
+    /// Copies the part of the picture under `rect` (logical coordinates, top-left origin) in place
+    /// of what `painter` holds there.
+    void draw(QPainter &painter, const QRect &rect) const;
+    /// The picture, premultiplied ARGB32 with the scale as its device pixel ratio.
+    [[nodiscard]] const QImage &image() const { return m_image; }
+
+private:
+    QImage m_image;
+    // Pixels the last render may have touched.
+    QRect m_drawn;
+};
+
+/// `image` with x and y swapped, premultiplied ARGB32.
+[[nodiscard]] QImage transposedImage(const QImage &image);
 
 } // namespace platform

@@ -2,9 +2,11 @@
 #pragma once
 
 // A widget whose content is a layer tree: its root layer covers the widget (y-up), and the widget
-// repaints itself on every frame while an animation in the tree runs.
+// repaints itself on every frame while an animation in the tree runs. It draws the tree into a
+// picture of its own at the screen's scale, the renderer's fast path, and copies that to the window.
 
 #include "platform/layers/layer.h"
+#include "platform/layers/layerrenderer.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +24,9 @@ public:
     [[nodiscard]] const Layer &layer() const { return m_root; }
     /// Draws the tree as it stands now into an image of the widget's size at `scale`.
     [[nodiscard]] QImage renderToImage(double scale) const;
+    /// Draws the next frame now and repaints only the pixels that changed since the last one. A
+    /// plain update() repaints the whole widget from a fresh frame.
+    void renderFrame();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,6 +35,13 @@ protected:
 private:
     Layer m_root;
     QTimer m_frames;
+    // The tree drawn at the screen's scale, copied to the window on each paint.
+    LayerFrameBuffer m_buffer;
+    // The picture is the frame renderFrame() drew and the paint it asked for has not come yet.
+    bool m_rendered = false;
+
+    // Renders at the clock's time; answers the changed area in widget coordinates.
+    QRect renderNow();
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using platform::Layer;
 using platform::Point;
@@ -362,4 +363,111 @@ TEST(Layer, TransformAnimationFollowsItsCurveAndEnds)
     layer.removeAllAnimations();
     EXPECT_FALSE(layer.hasAnimations());
     Layer::setClock(nullptr);
+}
+
+// The view's kept picture: every frame equals a fresh render of the tree as it stands, although
+// only what the last frame drew is cleared, and the changed rectangle holds every pixel that
+// differs from the frame before. Frames turn a shadowed plane about either axis (the transposed
+// drawing stores over cleared pixels), move it, shrink it, and change the picture's size.
+TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
+{
+    auto root = perspectiveRoot();
+    auto child = std::make_unique<Layer>();
+    child->setBounds(Rect(0, 0, 90, 60));
+    child->setContents(quadrants(90, 60));
+    child->setShadowOpacity(0.5f);
+    child->setShadowRadius(4);
+    child->setShadowOffset({0, -5});
+    Layer *plane = root->addSublayer(std::move(child));
+    const struct {
+        Point position;
+        double aboutX, aboutY;
+        Size bounds;
+        Size picture;
+        double scale;
+    } frames[] = {
+        {{100, 100}, 0.0, 0.0, {90, 60}, {200, 200}, 1}, {{100, 100}, 0.7, 0.0, {90, 60}, {200, 200}, 1},
+        {{60, 130}, 0.0, 0.9, {90, 60}, {200, 200}, 1},  {{140, 70}, 0.0, -0.5, {40, 30}, {200, 200}, 1},
+        {{140, 70}, 0.3, 0.0, {40, 30}, {200, 200}, 2},  {{90, 90}, 0.0, 1.0, {120, 80}, {200, 200}, 2},
+        {{30, 40}, 0.0, 0.0, {20, 20}, {200, 200}, 2},   {{100, 100}, 0.0, 0.6, {90, 60}, {160, 180}, 1},
+    };
+    platform::LayerFrameBuffer buffer;
+    QImage previous;
+    for (const auto &f : frames) {
+        SCOPED_TRACE(testing::Message() << "at " << f.position.x << "," << f.position.y << " turned " << f.aboutX << "/"
+                                        << f.aboutY << " scale " << f.scale);
+        plane->setBounds(Rect(0, 0, f.bounds.width, f.bounds.height));
+        plane->setPosition(f.position);
+        QMatrix4x4 t;
+        t.rotate(float(f.aboutX * 180 / M_PI), 1, 0, 0);
+        t.rotate(float(f.aboutY * 180 / M_PI), 0, 1, 0);
+        plane->setTransform(t);
+        root->setFrame(Rect(0, 0, f.picture.width, f.picture.height));
+        const QRect changed = buffer.render(*root, f.picture, f.scale, 0.0);
+        const QImage fresh = platform::renderLayerToImage(*root, f.picture, f.scale, 0.0);
+        const QImage &kept = buffer.image();
+        ASSERT_EQ(kept.size(), fresh.size());
+        EXPECT_EQ(kept.devicePixelRatio(), f.scale);
+        int differing = 0;
+        int unreported = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                differing += kept.pixel(x, y) != fresh.pixel(x, y);
+                if (previous.size() == kept.size() && previous.pixel(x, y) != kept.pixel(x, y))
+                    unreported += !changed.contains(x, y);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(unreported, 0);
+        if (previous.size() != kept.size()) {
+            EXPECT_EQ(changed, kept.rect());
+        }
+        previous = kept.copy();
+    }
+    // The next buffer of the same size takes the picture over and clears what it held.
+    std::optional<platform::LayerFrameBuffer> first(std::in_place);
+    const auto &f = frames[0];
+    plane->setBounds(Rect(0, 0, f.bounds.width, f.bounds.height));
+    plane->setPosition(f.position);
+    plane->setTransform(QMatrix4x4());
+    root->setFrame(Rect(0, 0, f.picture.width, f.picture.height));
+    (void)first->render(*root, f.picture, 1, 0.0);
+    plane->setPosition({40, 150});
+    (void)first->render(*root, f.picture, 1, 0.0);
+    first.reset();
+    plane->setPosition({150, 60});
+    platform::LayerFrameBuffer next;
+    EXPECT_EQ(next.render(*root, f.picture, 1, 0.0), QRect(0, 0, 200, 200));
+    EXPECT_TRUE(next.image() == platform::renderLayerToImage(*root, f.picture, 1, 0.0));
+}
+
+// Pictures are drawn premultiplied, and transposed where planes turn about a vertical axis: both
+// copies are made once and follow the contents when they change.
+TEST(Layer, DrawnContentsArePremultipliedTransposedAndFollowTheContents)
+{
+    Layer layer;
+    QImage straight(3, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            straight.setPixel(x, y, qRgba(40 * x + 10, 100 * y + 20, 200, 60 + 90 * x));
+    layer.setContents(straight);
+    const QImage &upright = layer.drawnContents(false);
+    const QImage &transposed = layer.drawnContents(true);
+    ASSERT_EQ(upright.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(transposed.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(transposed.size(), QSize(2, 3));
+    const QImage expected = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(upright.pixel(x, y), expected.pixel(x, y));
+            EXPECT_EQ(transposed.pixel(y, x), expected.pixel(x, y));
+        }
+    // The same copy on every call, until the contents change.
+    EXPECT_EQ(layer.drawnContents(true).cacheKey(), transposed.cacheKey());
+    QImage other(4, 1, QImage::Format_RGB32);
+    other.fill(QColor(1, 2, 3));
+    layer.setContents(other);
+    EXPECT_EQ(layer.drawnContents(true).size(), QSize(1, 4));
+    EXPECT_EQ(layer.drawnContents(false).pixel(3, 0), qRgb(1, 2, 3));
+    layer.setContents(QImage());
+    EXPECT_TRUE(layer.drawnContents(true).isNull());
 }
