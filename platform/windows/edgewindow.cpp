@@ -67,6 +67,7 @@ EdgeWindow::EdgeWindow(std::optional<Rect> frame, NativeWindow when, QWidget *pa
     }
     if (m_surface) {
         m_surface->onPointer = [this](const WindowSurface::PointerEvent &event) { surfacePointer(event); };
+        m_surface->onExposed = [this] { paintSurface(); };
         // Made where it stays: no move or resize to tell (drawing the widgets would send them,
         // and each would draw the tab once more).
         setAttribute(Qt::WA_PendingMoveEvent, false);
@@ -169,11 +170,10 @@ void EdgeWindow::setVisible(bool visible)
     }
     if (visible == m_surface->isMapped())
         return;
+    // Drawn when the window system exposes it.
     m_surface->setMapped(visible);
-    if (visible) {
-        updateSurface();
+    if (visible)
         Stacking::instance().apply();
-    }
 }
 
 void EdgeWindow::updateSurface()

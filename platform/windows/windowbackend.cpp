@@ -59,6 +59,13 @@ RecordingSurface::~RecordingSurface()
     m_gone(this);
 }
 
+void RecordingSurface::setMapped(bool mapped)
+{
+    m_mapped = mapped;
+    if (mapped && onExposed)
+        onExposed();
+}
+
 void RecordingSurface::setImage(const QImage &image)
 {
     *m_image = image;

@@ -51,11 +51,15 @@ public:
     virtual void setOpacity(double opacity) = 0;
     /// Cuts the surface to `region` (window coordinates); an empty region cuts nothing.
     virtual void setShape(const QRegion &region) = 0;
-    /// What the surface shows, from its top left corner, kept to draw it again when exposed.
+    /// What the surface shows, from its top left corner; not kept (a thousand tabs' pictures
+    /// are tens of megabytes): onExposed asks for it again.
     virtual void setImage(const QImage &image) = 0;
 
     /// The pointer came to the surface, or pressed, dragged or let go on it.
     std::function<void(const PointerEvent &)> onPointer;
+    /// The surface shows nothing until it is given its picture: once mapped, and whenever the
+    /// window system lost its pixels. The owner answers with setImage().
+    std::function<void()> onExposed;
 };
 
 class WindowBackend : public QObject
@@ -106,7 +110,8 @@ public:
 
     QWindow *window() const override { return m_stand.get(); }
     void setGeometry(const QRect &geometry) override { m_geometry = geometry; }
-    void setMapped(bool mapped) override { m_mapped = mapped; }
+    /// Mapped, it is exposed at once.
+    void setMapped(bool mapped) override;
     bool isMapped() const override { return m_mapped; }
     void setOpacity(double opacity) override { m_opacity = opacity; }
     void setShape(const QRegion &region) override { m_shape = region; }

@@ -179,6 +179,7 @@ public:
         m_mapped = mapped;
         // Drawn once it is exposed: the server clears a window it maps.
         m_exposed = false;
+        m_painted = false;
         if (mapped)
             xcb_map_window(m_c, m_id);
         else
@@ -214,27 +215,36 @@ public:
 
     void setImage(const QImage &image) override
     {
+        if (!m_exposed || !m_mapped)
+            return; // it asks for the picture once exposed
         const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
                                   ? image
                                   : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         // A tab is asked to draw again more often than its picture changes: the same pixels are
         // not sent again.
-        if (pixels == m_image)
+        const size_t key = qHashBits(pixels.constBits(), static_cast<size_t>(pixels.sizeInBytes()), pixels.width());
+        if (m_painted && key == m_paintedKey)
             return;
-        m_image = pixels;
-        if (m_exposed)
-            paint();
+        paint(pixels);
+        m_painted = true;
+        m_paintedKey = key;
     }
 
-    void setExposed() { m_exposed = true; }
-
-    // The picture in bands of rows that each fit in one request.
-    void paint()
+    // Its pixels are gone: the next picture is sent whatever it is.
+    void expose()
     {
-        if (m_image.isNull() || !m_mapped)
-            return;
-        const int width = std::min(m_image.width(), m_geometry.width());
-        const int height = std::min(m_image.height(), m_geometry.height());
+        m_exposed = true;
+        m_painted = false;
+        if (onExposed)
+            onExposed();
+    }
+
+private:
+    // The picture in bands of rows that each fit in one request.
+    void paint(const QImage &image)
+    {
+        const int width = std::min(image.width(), m_geometry.width());
+        const int height = std::min(image.height(), m_geometry.height());
         if (width <= 0 || height <= 0)
             return;
         const auto stride = static_cast<size_t>(width) * 4;
@@ -243,11 +253,11 @@ public:
         std::vector<uint8_t> band;
         for (int y = 0; y < height; y += rowsPerRequest) {
             const int rows = std::min(rowsPerRequest, height - y);
-            const uint8_t *data = m_image.constScanLine(y);
-            if (static_cast<size_t>(m_image.bytesPerLine()) != stride) {
+            const uint8_t *data = image.constScanLine(y);
+            if (static_cast<size_t>(image.bytesPerLine()) != stride) {
                 band.resize(stride * static_cast<size_t>(rows));
                 for (int r = 0; r < rows; ++r)
-                    std::copy_n(m_image.constScanLine(y + r), stride, band.data() + stride * static_cast<size_t>(r));
+                    std::copy_n(image.constScanLine(y + r), stride, band.data() + stride * static_cast<size_t>(r));
                 data = band.data();
             }
             xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, m_setup.gc, static_cast<uint16_t>(width),
@@ -256,8 +266,6 @@ public:
         }
     }
 
-private:
-
     xcb_connection_t *m_c;
     const SurfaceSetup &m_setup;
     xcb_window_t m_id;
@@ -265,7 +273,8 @@ private:
     QRegion m_shape;
     bool m_mapped = false;
     bool m_exposed = false;
-    QImage m_image;
+    bool m_painted = false;
+    size_t m_paintedKey = 0;
     std::unique_ptr<QWindow> m_stand;
     std::function<void(XcbSurface *)> m_forget;
 };
@@ -459,13 +468,12 @@ private:
             surface = m_surfaceIds.value(expose->window);
             if (surface && expose->count == 0) {
                 // A map and the restacking after it expose a window twice: drawn once for both.
-                surface->setExposed();
                 m_exposedSurfaces.insert(expose->window);
                 if (m_exposedSurfaces.size() == 1) {
                     QMetaObject::invokeMethod(this, [this] {
                         for (const xcb_window_t id : std::exchange(m_exposedSurfaces, {})) {
                             if (XcbSurface *exposed = m_surfaceIds.value(id))
-                                exposed->paint();
+                                exposed->expose();
                         }
                     }, Qt::QueuedConnection);
                 }
