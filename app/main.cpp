@@ -5,6 +5,7 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "app/appdelegate.h"
+#include "app/edgewindowhooks.h"
 #include "app/preferencepanewiring.h"
 #include "app/services.h"
 #include "core/base/corelog.h"
@@ -16,8 +17,6 @@
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
-#include "editor/ktnotecontextmenu.h"
-#include "editor/ktrenameviewcontroller.h"
 #include "editor/kttextviewpreviewcontroller.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
@@ -26,14 +25,9 @@
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
 #include "platform/data/bundle.h"
-#include "platform/screens/screen.h"
 #include "platform/windows/sessionplatform.h"
 #include "preferences/preferencecontroller.h"
-#include "themes/ui/thememanagerwindowcontroller.h"
 
-#include <QCursor>
-#include <QFileInfo>
-#include <QPointer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -74,57 +68,6 @@ private:
     std::unique_ptr<SKPViewController> m_level;
     int m_appearance;
 };
-
-// The rename field in a small window beside the tab; the window owns the renamer and goes with it.
-void showRenamePopover(KTEdgeWindowController &edge, const KTNoteMenuHooks &hooks)
-{
-    auto *popover = new KTRenameViewController;
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setWindowFlag(Qt::Tool);
-    popover->setWindowTitle(OVManager().displayName());
-    auto *renamer = new KTNoteRenamer(edge.document(), hooks);
-    QObject::connect(popover, &QObject::destroyed, [renamer] { delete renamer; });
-    QPointer<KTEdgeWindowController> guard(&edge);
-    renamer->finished = [popover, guard](bool renamed) {
-        if (renamed && guard)
-            guard->updateHeaderWindow();
-        popover->close();
-    };
-    popover->setDelegate(renamer);
-    popover->setFilename(QFileInfo(edge.document()->fileURL().toLocalFile()).completeBaseName());
-    // Beside the tab on the side away from the edge, as the hover preview opens.
-    popover->adjustSize();
-    DataModel *model = edge.model();
-    if (HeaderWindow *tab = edge.headerWindow(); tab && model) {
-        const platform::Size size{double(popover->width()), double(popover->height())};
-        const platform::Rect frame = HoverPreview::placementFor(tab->frame(), previewEdgeForAnchor(model->anchor()),
-                                                                size, model->screen().visibleFrame())
-                                         .frame;
-        popover->move(platform::Screen::toQtGlobal(frame).topLeft().toPoint());
-    } else {
-        popover->move(QCursor::pos());
-    }
-    edge.setRenamePopover(popover);
-    popover->show();
-    popover->popoverDidShow();
-}
-
-// What the note's menu and the delete gesture do through the tab.
-KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
-{
-    QPointer<KTEdgeWindowController> guard(&edge);
-    KTNoteMenuHooks hooks;
-    hooks.expand = [guard] { if (guard) guard->expand(); };
-    hooks.collapse = [guard] { if (guard) guard->collapse(); };
-    hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
-    hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
-    hooks.rename = [guard, hooks] {
-        if (!guard || !guard->document())
-            return;
-        showRenamePopover(*guard, hooks);
-    };
-    return hooks;
-}
 
 } // namespace
 
@@ -176,29 +119,9 @@ int main(int argc, char **argv)
         };
         return editor;
     });
-    // The note's context menu: the editor's items and the theme pickers, acting through the tab.
-    KTEdgeWindowController::setContextMenuFactory([](KTEdgeWindowController &edge) -> QMenu * {
-        QPointer<KTEdgeWindowController> guard(&edge);
-        // A folder item's menu: sorting, view style, reveal and close.
-        if (auto *folder = dynamic_cast<KTFolderWindowController *>(edge.contentController())) {
-            KTFolderMenuHooks hooks;
-            hooks.expand = [guard] { if (guard) guard->expand(); };
-            hooks.collapse = [guard] { if (guard) guard->collapse(); };
-            hooks.takeDownWindows = [guard] { if (guard) guard->close(); };
-            return folder->contextualMenu(hooks);
-        }
-        auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
-        if (!editor)
-            return nullptr;
-        return KTNoteContextMenu::contextualMenu(*editor, noteMenuHooks(edge));
-    });
-    // The delete gesture on a text note's tab does what the menu's first item does.
-    KTEdgeWindowController::setDeleteHandler([](KTEdgeWindowController &edge) {
-        KTDocument *document = edge.document();
-        if (!document || !dynamic_cast<KTTextViewWindowController *>(edge.contentController()))
-            return;
-        KTNoteContextMenu::deleteNote(*document, noteMenuHooks(edge));
-    });
+    // The note's context menu and the delete gesture act through the tab.
+    KTEdgeWindowController::setContextMenuFactory(&EdgeWindowHooks::contextMenu);
+    KTEdgeWindowController::setDeleteHandler(&EdgeWindowHooks::deleteFromTab);
     // Resting on a folded text note's tab previews its text, on a folder item's its folder (when the
     // folder is still there).
     KTEdgeWindowController::setPopoverContentFactory(

@@ -5,7 +5,7 @@
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
-#include "edgewindows/ktwindowcontent.h"
+#include "edgewindows/base/ktwindowcontent.h"
 #include "edgewindows/notedragging.h"
 #include "edgewindows/snapshotwindow.h"
 #include "edgewindows/base/brinkersextension.h"
@@ -510,7 +510,8 @@ void KTEdgeWindowController::updateLayout()
     const std::optional<platform::Path> outline = createMaskPath();
     m_headerWindow->setCombinedMask(outline);
     if (outline) {
-        if (auto *content = dynamic_cast<KTWindowContent *>(m_contentView.get())) {
+        // The subclass's own view or the hosted controller's (the folder popup's background).
+        if (auto *content = dynamic_cast<KTWindowContent *>(heldContentView())) {
             const Rect tab = m_headerWindow->frame();
             const Rect window = m_contentWindow ? m_contentWindow->frame() : Rect{};
             content->setCombinedMask(*outline, QTransform::fromTranslate(tab.x() - window.x(), tab.y() - window.y()),
@@ -1309,6 +1310,8 @@ void KTEdgeWindowController::animationDidEnd(platform::Animation &animation)
         return;
     const bool collapsing = isFold && m_animation->isCollapse();
     const bool avoidKey = isFold && m_animation->avoidMakingKeyWindow();
+    if (m_contentController)
+        m_contentController->windowAnimationDidEnd();
     const unsigned generation = m_generation;
     m_endTimer.start(kEndDelay, [this, generation, isFold, collapsing, avoidKey] {
         if (generation == m_generation)

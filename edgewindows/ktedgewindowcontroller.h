@@ -71,7 +71,11 @@ public:
     /// Drops the content view (the end of a fold).
     virtual void unloadNib();
     virtual void checkContentsValidity() {}
-    [[nodiscard]] virtual bool animationWindowHasShadow() const { return true; }
+    /// The hosted controller's answer; true without one.
+    [[nodiscard]] bool animationWindowHasShadow() const override
+    {
+        return m_contentController ? m_contentController->animationWindowHasShadow() : true;
+    }
     /// A new content window for the note, child of nothing yet.
     [[nodiscard]] virtual ContentWindow *generateContentWindowInScreen(const platform::Screen &screen);
     /// Makes the content window, below the tab, at alpha 1, and lays out.

@@ -231,9 +231,18 @@ void deleteNote(KTDocument &document, const KTNoteMenuHooks &hooks)
 
 void closeTemporaryDocument(KTDocument &document, const KTNoteMenuHooks &hooks)
 {
-    if (hooks.takeDownWindows)
-        hooks.takeDownWindows();
-    document.closeSavingOnlyEdits();
+    QPointer<KTDocument> held(&document);
+    auto finish = [held, takeDown = hooks.takeDownWindows] {
+        if (!held)
+            return;
+        if (takeDown)
+            takeDown();
+        held->closeSavingOnlyEdits();
+    };
+    if (hooks.poof)
+        hooks.poof(std::move(finish));
+    else
+        finish();
 }
 
 } // namespace KTNoteContextMenu

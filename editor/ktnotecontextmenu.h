@@ -26,8 +26,11 @@ struct KTNoteMenuHooks {
     std::function<void()> rename;
     std::function<void()> expand;
     std::function<void()> collapse;
-    /// Takes the note's windows down (the poof of Close); the file is handled here.
+    /// Takes the note's windows down (the end of Close); the file is handled here.
     std::function<void()> takeDownWindows;
+    /// Makes the windows invisible and plays the disappearing-item animation over them; `ended`
+    /// runs once when it is over. Empty: Close goes on at once.
+    std::function<void(std::function<void()> ended)> poof;
     std::function<void()> customizeThemes;
     /// Empty: the note saves, then prints through the print panel.
     std::function<void()> print;
@@ -52,8 +55,8 @@ void moveToTrash(KTDocument &document, const KTNoteMenuHooks &hooks);
 /// The delete gesture on the tab: the menu's first item, "Move to Trash" for a note in the notes
 /// folder and "Close" for one from elsewhere (whose file is never trashed).
 void deleteNote(KTDocument &document, const KTNoteMenuHooks &hooks);
-/// "Close" for a note from outside the notes folder: the windows go, the file is written only if
-/// edited, and stays where it is.
+/// "Close" for a note from outside the notes folder: after the poof the windows go, the file is
+/// written only if edited, and stays where it is.
 void closeTemporaryDocument(KTDocument &document, const KTNoteMenuHooks &hooks);
 
 } // namespace KTNoteContextMenu

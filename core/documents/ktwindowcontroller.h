@@ -51,6 +51,12 @@ public:
     [[nodiscard]] KTWindowController *hostController() const { return m_host; }
     void setHostController(KTWindowController *host) { m_host = host; }
 
+    // What the host asks of, or tells, the controller it hosts.
+    /// Whether the snapshot window the note folds in casts a shadow.
+    [[nodiscard]] virtual bool animationWindowHasShadow() const { return true; }
+    /// A fold, unfold or spring-back of the note's windows has just ended.
+    virtual void windowAnimationDidEnd() {}
+
 private:
     QPointer<KTDocument> m_document;
     KTWindowController *m_host = nullptr;

@@ -167,6 +167,21 @@ void KTFolderWindowController::setContentWindow(QWidget *window)
     }
 }
 
+void KTFolderWindowController::setCombinedMask(const platform::Path &path, const QTransform &transform,
+                                               const platform::Rect &clip)
+{
+    if (auto *background = m_navigation ? qobject_cast<SKPBackgroundView *>(m_navigation->view()) : nullptr)
+        background->setCombinedMask(path, transform, clip);
+}
+
+void KTFolderWindowController::windowAnimationDidEnd()
+{
+    if (!m_navigation)
+        return;
+    if (auto *level = dynamic_cast<SKPViewController *>(m_navigation->topViewController()); level && level->collectionView())
+        level->collectionView()->hideTooltipWithoutAnimation();
+}
+
 void KTFolderWindowController::updateCollectionView()
 {
     if (!isExpanded())
@@ -398,19 +413,28 @@ void KTFolderWindowController::deleteItem(const KTFolderMenuHooks &hooks)
     QPointer<KTDocument> held(document());
     if (!held)
         return;
-    if (hooks.takeDownWindows)
-        hooks.takeDownWindows();
-    held->saveToURL(held->fileURL(), held->fileType(), platform::SaveOperation::Save,
-                    [held](const std::optional<platform::DocumentError> &error) {
-                        if (error)
-                            qCWarning(lcFolderPopup).noquote() << QStringLiteral("** error %1").arg(error->message);
-                        if (!held)
-                            return;
-                        // The item's own file goes; the folder it shows stays untouched.
-                        const QString path = held->fileURL().toLocalFile();
-                        held->close();
-                        QFile::remove(path);
-                    });
+    // Runs after the poof, when this controller may be gone with the windows: it holds the document only.
+    auto finish = [held, takeDown = hooks.takeDownWindows] {
+        if (!held)
+            return;
+        if (takeDown)
+            takeDown();
+        held->saveToURL(held->fileURL(), held->fileType(), platform::SaveOperation::Save,
+                        [held](const std::optional<platform::DocumentError> &error) {
+                            if (error)
+                                qCWarning(lcFolderPopup).noquote() << QStringLiteral("** error %1").arg(error->message);
+                            if (!held)
+                                return;
+                            // The item's own file goes; the folder it shows stays untouched.
+                            const QString path = held->fileURL().toLocalFile();
+                            held->close();
+                            QFile::remove(path);
+                        });
+    };
+    if (hooks.poof)
+        hooks.poof(std::move(finish));
+    else
+        finish();
 }
 
 std::unique_ptr<SKPViewController> KTFolderWindowController::viewControllerInPopover()

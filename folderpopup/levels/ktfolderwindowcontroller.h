@@ -10,6 +10,7 @@
 
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
+#include "edgewindows/base/ktwindowcontent.h"
 #include "folderpopup/levels/skpiconloader.h"
 #include "platform/windows/clock.h"
 
@@ -32,11 +33,17 @@ class ItemTracker;
 struct KTFolderMenuHooks {
     std::function<void()> expand;
     std::function<void()> collapse;
-    /// Takes the item's windows down (the start of Close).
+    /// Takes the item's windows down (once the poof of Close is over).
     std::function<void()> takeDownWindows;
+    /// Makes the windows invisible and plays the disappearing-item animation over them; `ended`
+    /// runs once when it is over. Empty: Close goes on at once.
+    std::function<void(std::function<void()> ended)> poof;
 };
 
-class KTFolderWindowController : public QObject, public KTFolderWindowControllerBase, public KTContentView
+class KTFolderWindowController : public QObject,
+                                 public KTFolderWindowControllerBase,
+                                 public KTContentView,
+                                 public KTWindowContent
 {
     Q_OBJECT
 public:
@@ -64,6 +71,15 @@ public:
     /// Refreshes the tab's tag colours and builds the content for a content window.
     QWidget *generateContentView() override;
     void setContentWindow(QWidget *window) override;
+
+    // KTWindowContent: the popup's background is drawn to the outline of tab and content.
+    void setCombinedMask(const platform::Path &path, const QTransform &transform, const platform::Rect &clip) override;
+
+    // KTWindowController: the hooks of the edge windows.
+    /// A folder item's fold casts its shadow.
+    [[nodiscard]] bool animationWindowHasShadow() const override { return true; }
+    /// The tooltip of the level on screen goes at once: the fold moved the cells from under it.
+    void windowAnimationDidEnd() override;
 
     // KTFolderWindowControllerBase
     /// The icon size, spacing or fonts changed: only while unfolded, every level takes the new
@@ -94,7 +110,8 @@ public:
     void folderStackGrid() { setFolderStackType(0); }
     void folderStackList() { setFolderStackType(1); }
     void revealInFinder();
-    /// Close: removes the folder item (never the folder it shows).
+    /// Close: after the poof the windows go, the item saves, closes and its file is removed (never
+    /// the folder it shows).
     void deleteItem(const KTFolderMenuHooks &hooks);
 
     /// The hover preview's content: a root level of its own, without the item's cache.

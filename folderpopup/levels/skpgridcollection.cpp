@@ -81,6 +81,12 @@ void SKPGridCollection::hideTooltip()
         m_grid->hideTooltip();
 }
 
+void SKPGridCollection::hideTooltipWithoutAnimation()
+{
+    if (m_grid)
+        m_grid->hideTooltipWithoutAnimation();
+}
+
 QRectF SKPGridCollection::frameForItemAtIndex(int index) const
 {
     return m_grid ? m_grid->frameForItemAtIndex(index) : QRectF();

@@ -31,6 +31,7 @@ public:
     void hideHighlightFrame() override;
     void sendHighlightFrameToBack() override;
     void hideTooltip() override;
+    void hideTooltipWithoutAnimation() override;
     [[nodiscard]] QRectF frameForItemAtIndex(int index) const override;
     void scrollRectToVisible(const QRectF &rect) override;
     void justPushed() override;

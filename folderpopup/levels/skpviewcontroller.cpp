@@ -738,6 +738,9 @@ void SKPViewController::updateEventStream()
     if (isSmartFolder() || !m_watches)
         return;
     m_stream = std::make_unique<platform::FolderWatcher>();
+    // A level lists one folder: watching the tree below it would cost a watch per subfolder (a
+    // whole home folder) for changes it never shows.
+    m_stream->setRecursive(false);
     QPointer<SKPViewController> guard(this);
     QString error;
     // One reconciliation per batch: the changed paths are not used, so one listing covers them all.
@@ -755,6 +758,11 @@ void SKPViewController::updateEventStream()
 bool SKPViewController::isWatching() const
 {
     return m_stream && m_stream->isRunning();
+}
+
+int SKPViewController::watchCount() const
+{
+    return m_stream ? m_stream->watchCount() : 0;
 }
 
 void SKPViewController::fileModifiedAtPath(const QString &path)

@@ -50,6 +50,7 @@ public:
     virtual void hideHighlightFrame() {}
     virtual void sendHighlightFrameToBack() {}
     virtual void hideTooltip() {}
+    virtual void hideTooltipWithoutAnimation() {}
     /// The frame of the entry's item, in the grid's coordinates.
     [[nodiscard]] virtual QRectF frameForItemAtIndex(int index) const = 0;
     virtual void scrollRectToVisible(const QRectF &rect) { (void)rect; }
@@ -137,6 +138,8 @@ public:
     // Change tracking.
     void updateEventStream();
     [[nodiscard]] bool isWatching() const;
+    /// The inotify watches the level holds: one for its folder, none for what lies below it.
+    [[nodiscard]] int watchCount() const;
     /// Reconciles the entries with the folder (the path is not used).
     void fileModifiedAtPath(const QString &path = {});
     /// Repairs the entries' URLs when the folder was moved away under them.

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <optional>
+
 namespace {
 
 constexpr double kDragUpdateInterval = 0.2;
@@ -42,24 +44,34 @@ bool isSameOrInside(const QString &path, const QString &folder)
     return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
-/// The drop operation code for the keyboard's modifiers: Ctrl copies (1), Ctrl+Shift links (2),
-/// anything else moves (0), as drags do on this desktop.
-int operationCode(Qt::KeyboardModifiers modifiers)
+/// The drop operation code (0 move, 1 copy, 2 link) for the keyboard's modifiers, as drags do on
+/// this desktop (Ctrl copies, Ctrl+Shift links, anything else moves), within what the drag's source
+/// allows: a move it does not allow becomes a copy (else a link), since moving deletes the source.
+/// Nothing when the source allows none of them.
+std::optional<int> operationCode(Qt::KeyboardModifiers modifiers, Qt::DropActions possible)
 {
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
-    if (ctrl && shift)
-        return 2;
-    return ctrl ? 1 : 0;
+    const int wanted = ctrl && shift ? 2 : (ctrl ? 1 : 0);
+    const Qt::DropAction actions[] = {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction};
+    if (possible & actions[wanted])
+        return wanted;
+    // Never a move in place of what was asked: only the non-destructive operations stand in.
+    for (int code : {1, 2})
+        if (possible & actions[code])
+            return code;
+    return std::nullopt;
 }
 
-Qt::DropAction actionForCode(int code, Qt::DropActions possible)
+Qt::DropAction actionForCode(std::optional<int> code)
 {
-    if (code == 1)
+    if (!code)
+        return Qt::IgnoreAction;
+    if (*code == 1)
         return Qt::CopyAction;
-    if (code == 2)
+    if (*code == 2)
         return Qt::LinkAction;
-    return possible & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction;
+    return Qt::MoveAction;
 }
 
 } // namespace
@@ -183,7 +195,7 @@ void SKPCollectionView::draggingUpdated()
         hideHighlightFrame();
         return;
     }
-    m_dropAction = actionForCode(operationCode(m_dragModifiers), m_dragPossibleActions);
+    m_dropAction = actionForCode(operationCode(m_dragModifiers, m_dragPossibleActions));
 }
 
 void SKPCollectionView::autoscrollDrag()
@@ -312,11 +324,11 @@ void SKPCollectionView::dropEvent(QDropEvent *event)
         for (const QString &path : paths)
             if (isSameOrInside(*target, path))
                 refused = true;
-    const int code = operationCode(event->modifiers());
-    if (refused || !d->dropFiles(paths, target, code)) {
+    const std::optional<int> code = operationCode(event->modifiers(), event->possibleActions());
+    if (refused || !code || !d->dropFiles(paths, target, *code)) {
         event->ignore();
         return;
     }
-    event->setDropAction(actionForCode(code, event->possibleActions()));
+    event->setDropAction(actionForCode(code));
     event->accept();
 }

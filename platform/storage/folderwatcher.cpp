@@ -124,6 +124,8 @@ bool FolderWatcher::isEventLoopBusy()
 
 void FolderWatcher::addWatchesBelow(const QString &folder)
 {
+    if (!m_recursive)
+        return;
     const int baseDepth = int(folder.count(u'/'));
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
@@ -175,7 +177,9 @@ void FolderWatcher::readEvents()
             const QString name = event->len ? QFile::decodeName(event->name) : QString();
             if ((event->mask & IN_ISDIR) && !name.isEmpty()) {
                 const QString child = folder + u'/' + name;
-                if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                if (!m_recursive) {
+                    // A subfolder's arrival or leaving is a change of this folder, seen below.
+                } else if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
                     const int wd = inotify_add_watch(m_fd, QFile::encodeName(child).constData(), kMask);
                     if (wd >= 0) {
                         m_watches->byDescriptor.insert(wd, child);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Watches a folder and everything below it through inotify and hands changes on in batches.
+// Watches a folder and everything below it (or the folder alone) through inotify and hands changes
+// on in batches.
 //
 // A batch starts with the first change after the previous delivery and is delivered `latency` after
 // that change, so a burst of writes arrives as one batch. Each batch lists the folders in which
@@ -42,9 +43,13 @@ public:
     explicit FolderWatcher(QObject *parent = nullptr);
     ~FolderWatcher() override;
 
-    /// Starts watching `folder` recursively; each batch goes to `callback`. Stops an earlier watch
+    /// Starts watching `folder` (recursively unless set otherwise); each batch goes to `callback`. Stops an earlier watch
     /// first. False, with the reason in `error`, when the folder cannot be watched.
     bool start(const QString &folder, double latencySeconds, Callback callback, QString *error = nullptr);
+    /// False: start() watches the folder alone, not its subfolders (one watch, whatever the tree
+    /// below holds). Takes effect at the next start().
+    void setRecursive(bool recursive) { m_recursive = recursive; }
+    [[nodiscard]] bool isRecursive() const { return m_recursive; }
     /// Stops watching and drops changes not yet delivered.
     void stop();
     [[nodiscard]] bool isRunning() const { return m_fd >= 0; }
@@ -86,6 +91,7 @@ private:
     int m_fd = -1;
     QString m_root;
     double m_latency = kDefaultLatency;
+    bool m_recursive = true;
     Callback m_callback;
     BusyQuery m_busy;
     int m_holds = 0;

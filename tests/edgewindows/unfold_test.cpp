@@ -4,11 +4,13 @@
 // hosted content controller.
 
 #include "core/documents/ktdocument.h"
+#include "edgewindows/base/ktwindowcontent.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
 #include "notewindows_fixture.h"
 #include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
+#include "themes/titletheme.h"
 
 #include <QApplication>
 
@@ -317,6 +319,80 @@ TEST_F(UnfoldTest, HostedContentControllerShowsInTheContentWindowAndTheDocumentR
     run(0.7);
     EXPECT_EQ(hosted->window, nullptr) << "the content window went";
     EXPECT_EQ(hosted->widget, nullptr);
+    doc.reset();
+}
+
+namespace {
+// A hosted controller as the folder popup is one: its background takes the outline, it answers
+// the fold's shadow and hears the animations end.
+struct HostedOutlineContent : KTWindowController, KTContentView, KTWindowContent
+{
+    explicit HostedOutlineContent(KTDocument *d) : KTWindowController(d) {}
+    std::unique_ptr<QWidget> widget;
+    std::optional<platform::Path> outline;
+    QTransform transform;
+    int animationEnds = 0;
+
+    QWidget *contentWidget() override
+    {
+        if (!widget)
+            widget = std::make_unique<QWidget>();
+        return widget.get();
+    }
+    DataModel *model() const override { return document()->model(); }
+    void takeFocus() override {}
+    void commitEditing() override {}
+    void setContentWindow(QWidget *w) override
+    {
+        if (!w)
+            widget.reset();
+    }
+    void setCombinedMask(const platform::Path &path, const QTransform &t, const platform::Rect &) override
+    {
+        outline = path;
+        transform = t;
+    }
+    bool animationWindowHasShadow() const override { return false; }
+    void windowAnimationDidEnd() override { ++animationEnds; }
+};
+} // namespace
+
+TEST_F(UnfoldTest, AHostedControllerTakesTheOutlineAnswersTheShadowAndHearsTheAnimationsEnd)
+{
+    HostedOutlineContent *hosted = nullptr;
+    KTEdgeWindowController::setContentControllerFactory([&](KTDocument &d) -> std::unique_ptr<KTWindowController> {
+        auto content = std::make_unique<HostedOutlineContent>(&d);
+        hosted = content.get();
+        return content;
+    });
+    // A titled tab: its theme has an outline.
+    doc = std::make_unique<KTDocument>();
+    doc->setFileType(FolderDocumentType);
+    std::unique_ptr<DataModel> titled = modelOnEdge(KTAnchorBottom, FolderDocumentType);
+    const TitleTheme title(1.0);
+    titled->setTheme(&title);
+    doc->setModel(std::move(titled));
+    c = std::make_unique<KTEdgeWindowController>(doc.get());
+    c->showWindows();
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_FALSE(c->animationWindowHasShadow());
+    c->expand();
+    EXPECT_EQ(hosted->animationEnds, 0);
+    run(0.7);
+    ASSERT_TRUE(model().isExpanded());
+    EXPECT_EQ(hosted->animationEnds, 1);
+    ASSERT_TRUE(hosted->outline.has_value()) << "the hosted view's background is drawn to tab and content";
+    c->updateLayout();
+    const std::optional<platform::Path> outline = c->createMaskPath();
+    ASSERT_TRUE(outline.has_value());
+    EXPECT_EQ(hosted->outline->boundingBox(), outline->boundingBox());
+    const platform::Rect tab = c->headerWindow()->frame();
+    const platform::Rect window = c->contentWindow()->frame();
+    EXPECT_EQ(hosted->transform, QTransform::fromTranslate(tab.x() - window.x(), tab.y() - window.y()));
+    c->collapse();
+    run(0.7);
+    EXPECT_EQ(hosted->animationEnds, 2);
+    c.reset();
     doc.reset();
 }
 

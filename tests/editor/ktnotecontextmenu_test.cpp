@@ -275,3 +275,25 @@ TEST_F(NoteMenuTest, FindNotesSearchesEveryChangeAndOpensTheMatchPicked)
 }
 
 } // namespace
+
+TEST_F(NoteMenuTest, CloseOfANoteFromElsewhereWaitsForThePoofThenTakesTheWindowsDownAndKeepsTheFile)
+{
+    auto document = note(QStringLiteral("Notes Archive/A.rtf"));
+    QStringList steps;
+    std::function<void()> ended;
+    KTNoteMenuHooks hooks;
+    hooks.poof = [&](std::function<void()> whenOver) {
+        steps << QStringLiteral("poof");
+        ended = std::move(whenOver);
+    };
+    hooks.takeDownWindows = [&] { steps << QStringLiteral("windows"); };
+    std::unique_ptr<QMenu> menu(KTNoteContextMenu::contextualMenu(controller(*document), hooks));
+    menu->findChild<QAction *>(QStringLiteral("Close"))->trigger();
+    EXPECT_EQ(steps, QStringList{QStringLiteral("poof")});
+    EXPECT_FALSE(document->isClosed()) << "the note stays until the animation is over";
+    ASSERT_TRUE(ended);
+    ended();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("poof"), QStringLiteral("windows")}));
+    EXPECT_TRUE(document->isClosed());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Notes Archive/A.rtf"))));
+}

@@ -189,7 +189,7 @@ TEST_F(FolderItemTest, ReconcilingAddsNewFilesFirstDropsGoneOnesAndEmptiesTheCac
     EXPECT_EQ(names(level), (QStringList{"0-renamed.txt", "a.txt", "zz.txt"}));
 }
 
-TEST_F(FolderItemTest, ChangesInTheFolderAndBelowReachTheLevel)
+TEST_F(FolderItemTest, ChangesInTheFolderReachTheLevel)
 {
     SKPViewController::setEventLatencyForTesting(0.05);
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("Sub")));
@@ -204,9 +204,12 @@ TEST_F(FolderItemTest, ChangesInTheFolderAndBelowReachTheLevel)
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("added.txt"))));
     EXPECT_TRUE(waitFor([&] { return !names(level).contains(QStringLiteral("added.txt")); }));
 
-    changes = 0;
-    makeFile(QStringLiteral("Sub/deep.txt"));
-    EXPECT_TRUE(waitFor([&] { return changes > 0; })) << "a change below the folder reconciles the level";
+    // A subfolder coming and going is a change of the folder; what happens inside it is not shown here.
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("Sub2")));
+    EXPECT_TRUE(waitFor([&] { return names(level).contains(QStringLiteral("Sub2")); }));
+    ASSERT_TRUE(QDir(folder()).rmdir(QStringLiteral("Sub")));
+    EXPECT_TRUE(waitFor([&] { return !names(level).contains(QStringLiteral("Sub")); }));
+    EXPECT_GT(changes, 0);
     EXPECT_EQ(names(level).size(), 2);
 }
 

@@ -7,6 +7,7 @@
 #include "core/base/xattr.h"
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
+#include "folderpopup/views/skpbackgroundview.h"
 #include "platform/files/filelabels.h"
 #include "tests/fakes/xattrtestdir.h"
 #include "themes/theme.h"
@@ -230,4 +231,90 @@ TEST_F(FolderControllerTest, ARepairInAnyLevelRefreshesTheTabsColours)
     sub->images().first()->url = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.txt"));
     sub->checkContentsValidity();
     EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
+}
+
+namespace {
+
+/// The inotify watches this process holds now, over all its inotify instances.
+int processInotifyWatches()
+{
+    int count = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fdinfo")).entryInfoList(QDir::Files)) {
+        QFile info(fd.filePath());
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            count += line.startsWith("inotify wd:") ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWatchWhenItGoes)
+{
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("Sub%1/Deeper").arg(i)));
+    KTFolderWindowController &c = controller();
+    const int before = processInotifyWatches();
+    c.loadNib();
+    auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_TRUE(root->isWatching());
+    EXPECT_EQ(root->watchCount(), 1);
+    EXPECT_EQ(processInotifyWatches() - before, 1);
+    root->openFolder(path(QStringLiteral("Sub0")), SKPItemInfo{std::nullopt, root->images().first()});
+    auto *sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_NE(sub, root);
+    EXPECT_EQ(sub->watchCount(), 1);
+    EXPECT_EQ(processInotifyWatches() - before, 2);
+
+    // Still told of a new subfolder, with no watch added for it.
+    SKPViewController::setEventLatencyForTesting(0.02);
+    c.unloadNib();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(processInotifyWatches(), before) << "levels that go take their watches with them";
+    c.loadNib();
+    root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    const qsizetype shown = root->images().size();
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("New")));
+    EXPECT_TRUE(waitFor([&] { return root->images().size() == shown + 1; }));
+    EXPECT_EQ(root->watchCount(), 1);
+}
+
+namespace {
+
+// A level's grid that counts the tooltips it was told to hide at once.
+struct CountingCollection : SKPLevelCollection {
+    explicit CountingCollection(int &hidden) : hidden(hidden) {}
+    QWidget *widget() override { return &view; }
+    void reloadData() override {}
+    void setListMode(bool) override {}
+    void setCellSize(QSizeF) override {}
+    void hideTooltipWithoutAnimation() override { ++hidden; }
+    QRectF frameForItemAtIndex(int) const override { return {}; }
+    int &hidden;
+    QWidget view;
+};
+
+} // namespace
+
+TEST_F(FolderControllerTest, TheBackgroundTakesTheOutlineAndTheTooltipGoesWhenTheFoldEnds)
+{
+    int hidden = 0;
+    SKPViewController::setCollectionFactory(
+        [&hidden](SKPViewController &) { return std::make_unique<CountingCollection>(hidden); });
+    KTFolderWindowController &c = controller();
+    c.windowAnimationDidEnd(); // folded, no popup: nothing to hide
+    EXPECT_EQ(hidden, 0);
+    EXPECT_TRUE(c.animationWindowHasShadow());
+    c.loadNib();
+    auto *background = qobject_cast<SKPBackgroundView *>(c.navigationController()->view());
+    ASSERT_NE(background, nullptr);
+    platform::Path outline;
+    outline.addRect({10, 10, 200, 100});
+    static_cast<KTWindowContent &>(c).setCombinedMask(outline, QTransform::fromTranslate(-5, -5), {20, 0, 40, 10});
+    ASSERT_TRUE(background->bezierPath().has_value());
+    EXPECT_EQ(background->bezierPath()->boundingBox(), (platform::Rect{5, 5, 200, 100}));
+    c.windowAnimationDidEnd();
+    EXPECT_EQ(hidden, 1);
 }

@@ -26,21 +26,22 @@ protected:
         mime.setUrls({QUrl::fromLocalFile(dropped)});
     }
 
-    void enter(QPointF at, Qt::KeyboardModifiers mods = {})
+    static constexpr Qt::DropActions kAll = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    void enter(QPointF at, Qt::KeyboardModifiers mods = {}, Qt::DropActions possible = kAll)
     {
-        QDragEnterEvent event(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, mods);
+        QDragEnterEvent event(at.toPoint(), possible, &mime, Qt::LeftButton, mods);
         QCoreApplication::sendEvent(grid, &event);
     }
-    Qt::DropAction moveTo(QPointF at, Qt::KeyboardModifiers mods = {})
+    Qt::DropAction moveTo(QPointF at, Qt::KeyboardModifiers mods = {}, Qt::DropActions possible = kAll)
     {
         cursor = grid->mapToGlobal(at.toPoint());
-        QDragMoveEvent event(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, mods);
+        QDragMoveEvent event(at.toPoint(), possible, &mime, Qt::LeftButton, mods);
         QCoreApplication::sendEvent(grid, &event);
         return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
     }
-    bool drop(QPointF at, Qt::KeyboardModifiers mods = {})
+    bool drop(QPointF at, Qt::KeyboardModifiers mods = {}, Qt::DropActions possible = kAll)
     {
-        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, mods);
+        QDropEvent event(at, possible, &mime, Qt::LeftButton, mods);
         QCoreApplication::sendEvent(grid, &event);
         return event.isAccepted();
     }
@@ -129,6 +130,37 @@ TEST_F(FolderDropTest, TheModifiersChooseTheOperation)
         EXPECT_EQ(moveTo(centre(2), c.mods), c.action);
         EXPECT_TRUE(drop(centre(2), c.mods));
         EXPECT_EQ(level.take(), QStringList{QStringLiteral("drop dropped.txt onto - op %1").arg(c.code)});
+    }
+}
+
+TEST_F(FolderDropTest, TheOperationStaysWithinWhatTheSourceAllowsAndNeverMovesWhereItMayNot)
+{
+    show(4 * 60 + 20);
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        Qt::DropActions possible;
+        Qt::DropAction action; // IgnoreAction: refused
+        int code;
+    };
+    const Case cases[] = {
+        // A source that allows no move has its files copied, or linked when it allows only that.
+        {{}, Qt::CopyAction, Qt::CopyAction, 1},
+        {{}, Qt::CopyAction | Qt::LinkAction, Qt::CopyAction, 1},
+        {{}, Qt::LinkAction, Qt::LinkAction, 2},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::CopyAction, Qt::CopyAction, 1},
+        // A copy or link asked of a source that allows only a move is refused, never moved.
+        {Qt::ControlModifier, Qt::MoveAction, Qt::IgnoreAction, -1},
+        {{}, Qt::MoveAction, Qt::MoveAction, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.possible));
+        enter(centre(2), c.mods, c.possible);
+        EXPECT_EQ(moveTo(centre(2), c.mods, c.possible), c.action);
+        EXPECT_EQ(drop(centre(2), c.mods, c.possible), c.action != Qt::IgnoreAction);
+        if (c.action == Qt::IgnoreAction)
+            EXPECT_TRUE(level.take().isEmpty());
+        else
+            EXPECT_EQ(level.take(), QStringList{QStringLiteral("drop dropped.txt onto - op %1").arg(c.code)});
     }
 }
 
