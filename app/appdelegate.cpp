@@ -353,7 +353,9 @@ void AppDelegate::otherProgramFullscreen(bool fullscreen)
     if (fullscreen) {
         qCInfo(lcCore) << "another program fills the screen: the notes leave it";
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && !qobject_cast<QMenu *>(window)) {
+            // A tab not used yet is shown without a Qt window: the widget reads as hidden.
+            const auto *edge = qobject_cast<platform::EdgeWindow *>(window);
+            if ((edge ? edge->isShown() : window->isVisible()) && !qobject_cast<QMenu *>(window)) {
                 m_hiddenForFullscreen << window;
                 window->hide();
             }

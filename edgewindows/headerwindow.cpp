@@ -214,7 +214,7 @@ void HeaderImageView::stopAnimation()
 // ---- HeaderWindow
 
 HeaderWindow::HeaderWindow(const Rect &contentRect, DataModel *model, MovableViewDelegate *controller)
-    : EdgeWindow(contentRect)
+    : EdgeWindow(contentRect, NativeWindow::OnFirstUse)
     , m_model(model)
 {
     m_overrideAlpha = !model || model->fileType() != FolderDocumentType;
@@ -227,6 +227,7 @@ HeaderWindow::HeaderWindow(const Rect &contentRect, DataModel *model, MovableVie
     // The input follows the picture once per event-loop turn: a tab is laid out several times
     // before it is first shown, and drawing it each time would slow the start.
     connect(m_view, &HeaderImageView::pictureChanged, this, [this] {
+        updateSurface();
         if (m_inputPending)
             return;
         m_inputPending = true;

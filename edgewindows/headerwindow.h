@@ -103,7 +103,12 @@ public:
     /// The tab picture's frame in the window (y-up).
     [[nodiscard]] platform::Rect headerImageFrame() const;
     void displayHeader();
-    void startAnimation() { m_view->startAnimation(); }
+    /// Plays the tab's animated frames, in a Qt window: a surface shows one picture.
+    void startAnimation()
+    {
+        makeNativeWindow();
+        m_view->startAnimation();
+    }
 
     /// Slides the tab out of sight behind its screen edge, and back.
     void hideWithAnimation();

@@ -3,7 +3,8 @@
 // documents folders of N generated notes (default 0, 100 and 1,000; each in a fresh temporary HOME)
 // and prints the time from exec to every tab mapped (and to the log's "notes shown", when every
 // tab was made and asked to map), the resident memory then, the CPU used over the
-// first S seconds after that (default 10), and over S seconds more once the first ones are over.
+// first S seconds after that (default 10), and over S seconds more once the first ones are over,
+// and the resident memory at the end (once every tab was drawn).
 // Needs an X display: run it inside tests/e2e/xsession.sh.
 
 #include <QCoreApplication>
@@ -14,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,13 +52,53 @@ void writeNote(const QString &path, int index)
     file.write(" with a line of text to read.}\n");
 }
 
-int visibleTabs()
+// The viewable windows of class instance "skiffpane" anywhere in the tree (as `xdotool search
+// --onlyvisible --classname` counts them). The tree is read a level at a time, and every window's
+// attributes and class of a level are asked for together: a few round trips, however many
+// windows, so that the count itself costs the display almost nothing (xdotool asks window by
+// window and takes a second for a thousand).
+int visibleTabs(xcb_connection_t *c, xcb_window_t root)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--classname"), QStringLiteral("^skiffpane$")});
-    search.waitForFinished(5000);
-    return int(search.readAllStandardOutput().count('\n'));
+    int count = 0;
+    std::vector<xcb_window_t> level{root};
+    while (!level.empty()) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        trees.reserve(level.size());
+        for (const xcb_window_t w : level)
+            trees.push_back(xcb_query_tree(c, w));
+        std::vector<xcb_window_t> children;
+        for (const xcb_query_tree_cookie_t cookie : trees) {
+            if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, cookie, nullptr)) {
+                const xcb_window_t *ids = xcb_query_tree_children(reply);
+                children.insert(children.end(), ids, ids + xcb_query_tree_children_length(reply));
+                std::free(reply);
+            }
+        }
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_property_cookie_t> classes;
+        for (const xcb_window_t w : children) {
+            attributes.push_back(xcb_get_window_attributes(c, w));
+            classes.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64));
+        }
+        level.clear();
+        for (size_t i = 0; i < children.size(); ++i) {
+            xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, attributes[i], nullptr);
+            xcb_get_property_reply_t *p = xcb_get_property_reply(c, classes[i], nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            const QByteArray instance =
+                p ? QByteArray(static_cast<const char *>(xcb_get_property_value(p)), xcb_get_property_value_length(p))
+                        .split('\0')
+                        .value(0)
+                  : QByteArray();
+            if (viewable && instance == "skiffpane")
+                ++count;
+            else if (viewable)
+                level.push_back(children[i]);
+            std::free(a);
+            std::free(p);
+        }
+    }
+    return count;
 }
 
 qint64 residentKb(qint64 pid)
@@ -100,13 +145,19 @@ int main(int argc, char **argv)
     }
     if (sizes.isEmpty())
         sizes = {0, 100, 1000};
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    int screenNumber = 0;
+    xcb_connection_t *display = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xcb_connect(nullptr, &screenNumber);
+    if (!display || xcb_connection_has_error(display)) {
         std::fprintf(stderr, "bench-startup needs an X display (run it inside tests/e2e/xsession.sh)\n");
         return 2;
     }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t root = screens.data->root;
 
-    std::printf("%8s %14s %14s %14s %12s %12s %14s\n", "notes", "all mapped ms", "logged ms", "resident MB",
-                "CPU % then", "CPU % idle", "MB per 1000");
+    std::printf("%8s %14s %14s %14s %12s %12s %14s %14s\n", "notes", "all mapped ms", "logged ms", "resident MB",
+                "CPU % then", "CPU % idle", "MB per 1000", "MB at the end");
     double emptyMb = 0;
     for (const int n : sizes) {
         QTemporaryDir home;
@@ -150,7 +201,7 @@ int main(int argc, char **argv)
         }
         qint64 mappedMs = n == 0 ? shownMs : -1;
         while (n > 0 && shownMs >= 0 && clock.elapsed() < 60000) {
-            if (visibleTabs() >= n) {
+            if (visibleTabs(display, root) >= n) {
                 mappedMs = clock.elapsed();
                 break;
             }
@@ -164,14 +215,17 @@ int main(int argc, char **argv)
         const double cpu = (cpu1 - cpu0) / idle * 100.0;
         QThread::usleep(static_cast<unsigned long>(idle * 1e6));
         const double idleCpu = (cpuSeconds(pid) - cpu1) / idle * 100.0;
+        const double endMb = double(residentKb(pid)) / 1024.0;
         if (n == 0)
             emptyMb = mb;
-        std::printf("%8d %14lld %14lld %14.1f %12.2f %12.2f %14s\n", n, static_cast<long long>(mappedMs),
+        std::printf("%8d %14lld %14lld %14.1f %12.2f %12.2f %14s %14.1f\n", n, static_cast<long long>(mappedMs),
                     static_cast<long long>(shownMs), mb, cpu, idleCpu,
-                    n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-");
+                    n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-",
+                    endMb);
         std::fflush(stdout);
         skiffpane.terminate();
         skiffpane.waitForFinished(10000);
     }
+    xcb_disconnect(display);
     return 0;
 }

@@ -7,7 +7,13 @@
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowbackend.h"
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -30,16 +36,21 @@ void logCompositorOnce()
 } // namespace
 
 EdgeWindow::EdgeWindow(QWidget *parent)
-    : EdgeWindow(std::nullopt, parent)
+    : EdgeWindow(std::nullopt, NativeWindow::Now, parent)
 {
 }
 
 EdgeWindow::EdgeWindow(const Rect &frame, QWidget *parent)
-    : EdgeWindow(std::optional<Rect>(frame), parent)
+    : EdgeWindow(std::optional<Rect>(frame), NativeWindow::Now, parent)
 {
 }
 
-EdgeWindow::EdgeWindow(std::optional<Rect> frame, QWidget *parent)
+EdgeWindow::EdgeWindow(const Rect &frame, NativeWindow when, QWidget *parent)
+    : EdgeWindow(std::optional<Rect>(frame), when, parent)
+{
+}
+
+EdgeWindow::EdgeWindow(std::optional<Rect> frame, NativeWindow when, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -50,8 +61,21 @@ EdgeWindow::EdgeWindow(std::optional<Rect> frame, QWidget *parent)
         m_frame = *frame;
         setGeometry(qtGeometry());
     }
-    // The native window exists from the start: levels, children and regions attach to it.
-    (void)winId();
+    if (when == NativeWindow::OnFirstUse && frame && !parent) {
+        const QScreen *screen = this->screen();
+        m_surface = WindowBackend::instance().createSurface(geometry(), screen ? screen->devicePixelRatio() : 1.0);
+    }
+    if (m_surface) {
+        m_surface->onPointer = [this](const WindowSurface::PointerEvent &event) { surfacePointer(event); };
+        m_surface->onExposed = [this] { paintSurface(); };
+        // Made where it stays: no move or resize to tell (drawing the widgets would send them,
+        // and each would draw the tab once more).
+        setAttribute(Qt::WA_PendingMoveEvent, false);
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+    } else {
+        // The native window exists from the start: levels, children and regions attach to it.
+        (void)winId();
+    }
     logCompositorOnce();
     Compositor::onChange(this, [this](bool) {
         applyShape();
@@ -62,6 +86,163 @@ EdgeWindow::EdgeWindow(std::optional<Rect> frame, QWidget *parent)
 EdgeWindow::~EdgeWindow()
 {
     UpdateBatch::forget(this);
+    if (QWindow *window = windowHandle())
+        window->removeEventFilter(this);
+}
+
+QWindow *EdgeWindow::serviceWindow() const
+{
+    return m_surface ? m_surface->window() : windowHandle();
+}
+
+void EdgeWindow::makeNativeWindow()
+{
+    if (!m_surface)
+        return;
+    std::unique_ptr<WindowSurface> surface = std::move(m_surface);
+    QWindow *stand = surface->window();
+    (void)winId();
+    QWindow *window = windowHandle();
+    Stacking &stacking = Stacking::instance();
+    stacking.replace(stand, window);
+    setWindowOpacity(m_alpha);
+    if (m_allDesktops)
+        WindowBackend::instance().setOnAllDesktops(window, *m_allDesktops);
+    applyInput();
+    applyShape();
+    if (!surface->isMapped())
+        return;
+    // Shown over the surface, which goes once the window has drawn itself.
+    m_retiring = std::move(surface);
+    stacking.setParent(m_retiring->window(), window, Stacking::Placement::Below);
+    window->installEventFilter(this);
+    QWidget::setVisible(true);
+    stacking.apply();
+    scheduleRetirement();
+}
+
+void EdgeWindow::scheduleRetirement()
+{
+    // In case the window is never exposed, or a gesture's end never reaches the surface (a menu
+    // it opened took the pointer).
+    QTimer::singleShot(1000, this, [this] {
+        if (m_gestureTarget && WindowBackend::instance().pointerButtons() == Qt::NoButton)
+            m_gestureTarget = nullptr;
+        retireSurface();
+        if (m_retiring)
+            scheduleRetirement();
+    });
+}
+
+void EdgeWindow::retireSurface()
+{
+    if (!m_retiring)
+        return;
+    if (m_gestureTarget) {
+        // It holds the pointer for the gesture begun on it, out of sight: the window shows itself.
+        m_retiring->setGeometry(QRect(QPoint(-30000, -30000), size()));
+        return;
+    }
+    m_retiring.reset();
+}
+
+bool EdgeWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && m_retiring) {
+        // Qt draws the window while it handles the exposure: the surface may go after that.
+        QMetaObject::invokeMethod(this, [this] { retireSurface(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool EdgeWindow::isShown() const
+{
+    return m_surface ? m_surface->isMapped() : isVisible();
+}
+
+void EdgeWindow::setVisible(bool visible)
+{
+    if (!m_surface) {
+        if (!visible)
+            m_retiring.reset();
+        QWidget::setVisible(visible);
+        return;
+    }
+    if (visible == m_surface->isMapped())
+        return;
+    // Drawn when the window system exposes it.
+    m_surface->setMapped(visible);
+    if (visible)
+        Stacking::instance().apply();
+}
+
+void EdgeWindow::updateSurface()
+{
+    if (!m_surface || m_surfacePaintQueued)
+        return;
+    m_surfacePaintQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_surfacePaintQueued = false;
+        paintSurface();
+    }, Qt::QueuedConnection);
+}
+
+void EdgeWindow::paintSurface()
+{
+    if (!m_surface || !m_surface->isMapped())
+        return;
+    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_surface->setImage(image);
+}
+
+void EdgeWindow::surfacePointer(const WindowSurface::PointerEvent &event)
+{
+    using Type = WindowSurface::PointerEvent::Type;
+    QPointer<EdgeWindow> self(this);
+    QEvent::Type type = QEvent::None;
+    switch (event.type) {
+    case Type::Enter:
+    case Type::DragEnter:
+        // The Qt window, mapped over the surface under the pointer, gets the entry or the drag.
+        if (!m_gestureTarget)
+            makeNativeWindow();
+        return;
+    case Type::Press:
+        if (!m_gestureTarget) {
+            QWidget *target = childAt((event.globalPosition - QPointF(geometry().topLeft())).toPoint());
+            m_gestureTarget = target ? target : this;
+        }
+        type = QEvent::MouseButtonPress;
+        break;
+    case Type::Move:
+        if (!m_gestureTarget)
+            return;
+        type = QEvent::MouseMove;
+        break;
+    case Type::Release:
+        if (!m_gestureTarget)
+            return;
+        type = QEvent::MouseButtonRelease;
+        break;
+    }
+    QPointer<QWidget> target = m_gestureTarget;
+    if (type == QEvent::MouseButtonPress)
+        makeNativeWindow();
+    if (!self || !target)
+        return;
+    // The press grabbed the pointer for the surface: the rest of the gesture comes here too,
+    // wherever the window and the surface have gone since.
+    const QPointF position = event.globalPosition - QPointF(geometry().topLeft());
+    QMouseEvent mouse(type, target->mapFrom(this, position), position, event.globalPosition, event.button,
+                      event.buttons, event.modifiers);
+    QCoreApplication::sendEvent(target, &mouse);
+    if (self && event.buttons == Qt::NoButton) {
+        m_gestureTarget = nullptr;
+        if (m_retiring)
+            QMetaObject::invokeMethod(this, [this] { retireSurface(); }, Qt::QueuedConnection);
+    }
 }
 
 void EdgeWindow::setFrame(const Rect &frame)
@@ -71,8 +252,21 @@ void EdgeWindow::setFrame(const Rect &frame)
         // An unchanged frame sends nothing: every configure comes back as an event that Qt answers
         // with round trips of its own.
         const QRect geometry = qtGeometry();
-        if (geometry != this->geometry())
-            setGeometry(geometry);
+        if (geometry == this->geometry())
+            return;
+        const QRect old = this->geometry();
+        setGeometry(geometry);
+        if (m_surface) {
+            // A widget with no native window hears of its moves only when shown.
+            m_surface->setGeometry(geometry);
+            QMoveEvent move(geometry.topLeft(), old.topLeft());
+            QCoreApplication::sendEvent(this, &move);
+            if (geometry.size() != old.size()) {
+                QResizeEvent resize(geometry.size(), old.size());
+                QCoreApplication::sendEvent(this, &resize);
+            }
+            updateSurface();
+        }
     });
 }
 
@@ -111,6 +305,8 @@ void EdgeWindow::setAlphaValue(double alpha)
     const bool inputChanges = (alpha <= 0) != (m_alpha <= 0);
     m_alpha = alpha;
     setWindowOpacity(alpha);
+    if (m_surface)
+        m_surface->setOpacity(alpha);
     if (inputChanges) {
         applyInput();
         applyVisibility();
@@ -119,24 +315,24 @@ void EdgeWindow::setAlphaValue(double alpha)
 
 void EdgeWindow::setLevel(int level)
 {
-    Stacking::instance().setLevel(windowHandle(), level);
+    Stacking::instance().setLevel(serviceWindow(), level);
 }
 
 int EdgeWindow::level() const
 {
-    return Stacking::instance().level(windowHandle());
+    return Stacking::instance().level(serviceWindow());
 }
 
 void EdgeWindow::addChildWindow(EdgeWindow *child, Stacking::Placement placement)
 {
     if (child)
-        Stacking::instance().setParent(child->windowHandle(), windowHandle(), placement);
+        Stacking::instance().setParent(child->serviceWindow(), serviceWindow(), placement);
 }
 
 void EdgeWindow::removeChildWindow(EdgeWindow *child)
 {
-    if (child && Stacking::instance().parent(child->windowHandle()) == windowHandle())
-        Stacking::instance().setParent(child->windowHandle(), nullptr, Stacking::Placement::Above);
+    if (child && Stacking::instance().parent(child->serviceWindow()) == serviceWindow())
+        Stacking::instance().setParent(child->serviceWindow(), nullptr, Stacking::Placement::Above);
 }
 
 void EdgeWindow::setOnAllDesktops(bool all)
@@ -144,14 +340,14 @@ void EdgeWindow::setOnAllDesktops(bool all)
     if (m_allDesktops == all)
         return;
     m_allDesktops = all;
-    WindowBackend::instance().setOnAllDesktops(windowHandle(), all);
+    WindowBackend::instance().setOnAllDesktops(serviceWindow(), all);
 }
 
 void EdgeWindow::orderFront()
 {
     m_ordered = true;
     applyVisibility();
-    Stacking::instance().raise(windowHandle());
+    Stacking::instance().raise(serviceWindow());
 }
 
 void EdgeWindow::orderOut()
@@ -162,6 +358,8 @@ void EdgeWindow::orderOut()
 
 void EdgeWindow::makeKeyWindow()
 {
+    if (m_surface && m_surface->isMapped())
+        makeNativeWindow();
     if (!isVisible())
         return;
     activateWindow();
@@ -205,18 +403,18 @@ void EdgeWindow::resizeEvent(QResizeEvent *event)
 
 void EdgeWindow::applyInput()
 {
-    InputRegion::set(windowHandle(), effectiveInputRegion());
+    InputRegion::set(serviceWindow(), effectiveInputRegion());
 }
 
 void EdgeWindow::applyShape()
 {
-    QWindow *window = windowHandle();
-    if (!window)
+    const QRegion shape = Compositor::isRunning() || !m_opaqueShape ? QRegion() : *m_opaqueShape;
+    if (m_surface) {
+        m_surface->setShape(shape);
         return;
-    if (Compositor::isRunning() || !m_opaqueShape || m_opaqueShape->isEmpty())
-        window->setMask(QRegion());
-    else
-        window->setMask(*m_opaqueShape);
+    }
+    if (QWindow *window = windowHandle())
+        window->setMask(shape);
 }
 
 void EdgeWindow::applyVisibility()
@@ -224,7 +422,7 @@ void EdgeWindow::applyVisibility()
     UpdateBatch::apply(this, VisibilitySlot, [this] {
         // Without a compositor an alpha of 0 is not honoured: the window must leave the screen.
         const bool mapped = m_ordered && (m_alpha > 0 || Compositor::isRunning());
-        if (mapped == isVisible())
+        if (mapped == isShown())
             return;
         setVisible(mapped);
         if (mapped)

@@ -6,13 +6,22 @@
 // Its frame is given in global y-up coordinates; its level and child windows go to Stacking; its
 // input follows what it shows (none at alpha 0); without a compositing manager it is cut to its
 // opaque shape, since its clear pixels would show black.
+//
+// A window made with NativeWindow::OnFirstUse starts as a surface of the window backend when it
+// has them (X11): the same place, picture, input region, level and opacity, but no Qt window,
+// which would cost a thousand tabs seconds at start. The Qt window is made when the pointer first
+// comes to the window, a file is dragged over it, or it is to take the keyboard; a gesture begun
+// on the surface before that is handed to the widgets as mouse events.
 
 #include "platform/base/geometry.h"
 #include "platform/windows/stacking.h"
+#include "platform/windows/windowbackend.h"
 
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -21,11 +30,26 @@ class EdgeWindow : public QWidget
 {
     Q_OBJECT
 public:
+    enum class NativeWindow { Now, OnFirstUse };
+
     explicit EdgeWindow(QWidget *parent = nullptr);
     /// Made at `frame` (global, y-up, points): the native window is created where it will stay,
     /// so no move or resize follows (each costs the X server and Qt a round trip or more).
     explicit EdgeWindow(const Rect &frame, QWidget *parent = nullptr);
+    EdgeWindow(const Rect &frame, NativeWindow when, QWidget *parent = nullptr);
     ~EdgeWindow() override;
+
+    /// Whether the window is still a surface, with no Qt window yet.
+    [[nodiscard]] bool isSurface() const { return m_surface != nullptr; }
+    /// On the screen: the surface mapped, or the Qt window visible.
+    [[nodiscard]] bool isShown() const;
+    /// Shows or hides the surface while there is one.
+    void setVisible(bool visible) override;
+    /// Makes the Qt window now (a surface becomes one); nothing for a window that has it.
+    void makeNativeWindow();
+    /// Draws a surface again on the next turn of the event loop (the widgets' own updates reach
+    /// only a Qt window); nothing for a Qt window.
+    void updateSurface();
 
     /// Places the window (global, y-up, points); inside an update batch at the batch's end.
     void setFrame(const Rect &frame);
@@ -71,13 +95,20 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    EdgeWindow(std::optional<Rect> frame, QWidget *parent);
+    EdgeWindow(std::optional<Rect> frame, NativeWindow when, QWidget *parent);
     [[nodiscard]] QRect qtGeometry() const;
+    /// The window the window services know this one by: the surface's while there is one.
+    [[nodiscard]] QWindow *serviceWindow() const;
     void applyInput();
     void applyShape();
     void applyVisibility();
+    void paintSurface();
+    void surfacePointer(const WindowSurface::PointerEvent &event);
+    void retireSurface();
+    void scheduleRetirement();
 
     Rect m_frame;
     double m_alpha = 1.0;
@@ -85,6 +116,12 @@ private:
     std::optional<bool> m_allDesktops;
     std::optional<QRegion> m_inputShape;
     std::optional<QRegion> m_opaqueShape;
+    std::unique_ptr<WindowSurface> m_surface;
+    /// The surface stays under the new Qt window until that has drawn, and until a gesture begun
+    /// on it is over (the pointer stays grabbed for it).
+    std::unique_ptr<WindowSurface> m_retiring;
+    QPointer<QWidget> m_gestureTarget;
+    bool m_surfacePaintQueued = false;
 };
 
 } // namespace platform

@@ -112,6 +112,21 @@ void Stacking::remove(QWindow *window)
     }
 }
 
+void Stacking::replace(QWindow *from, QWindow *to)
+{
+    Entry *e = find(from);
+    if (!e || !to || find(to))
+        return;
+    e->window = to;
+    connect(to, &QObject::destroyed, this, [this, to] { remove(to); });
+    for (Entry &c : m_entries) {
+        if (c.parent == from)
+            c.parent = to;
+    }
+    recordWindowLevel(to, e->level);
+    apply();
+}
+
 void Stacking::appendWithChildren(const Entry &e, QList<QWindow *> &out) const
 {
     QList<const Entry *> children;

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] QWindow *parent(const QWindow *child) const;
     /// Forgets the window (and makes its children stand alone).
     void remove(QWindow *window);
+    /// `to` takes the place of `from`: its level, its place in the order, its children.
+    void replace(QWindow *from, QWindow *to);
 
     /// Every known window, bottom to top.
     [[nodiscard]] QList<QWindow *> order() const;

@@ -4,6 +4,7 @@
 #include "platform/windows/windowbackend_xcb_p.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QWindow>
 
@@ -14,6 +15,13 @@ Q_LOGGING_CATEGORY(lcWindows, "skiffpane.windows")
 namespace platform {
 
 WindowBackend::~WindowBackend() = default;
+
+WindowSurface::~WindowSurface() = default;
+
+std::unique_ptr<WindowSurface> WindowBackend::createSurface(const QRect &, qreal)
+{
+    return nullptr;
+}
 
 namespace {
 std::unique_ptr<WindowBackend> makeBackend()
@@ -36,6 +44,52 @@ WindowBackend &WindowBackend::instance()
 RecordingWindowBackend *recordingWindowBackend()
 {
     return qobject_cast<RecordingWindowBackend *>(&WindowBackend::instance());
+}
+
+RecordingSurface::RecordingSurface(const QRect &geometry, std::function<void(RecordingSurface *)> gone)
+    : m_stand(std::make_unique<QWindow>())
+    , m_image(std::make_unique<QImage>())
+    , m_gone(std::move(gone))
+    , m_geometry(geometry)
+{
+}
+
+RecordingSurface::~RecordingSurface()
+{
+    m_gone(this);
+}
+
+void RecordingSurface::setMapped(bool mapped)
+{
+    m_mapped = mapped;
+    if (mapped && onExposed)
+        onExposed();
+}
+
+void RecordingSurface::setImage(const QImage &image)
+{
+    *m_image = image;
+    ++m_paints;
+}
+
+const QImage &RecordingSurface::image() const
+{
+    return *m_image;
+}
+
+void RecordingSurface::deliver(const PointerEvent &event)
+{
+    if (onPointer)
+        onPointer(event);
+}
+
+std::unique_ptr<WindowSurface> RecordingWindowBackend::createSurface(const QRect &geometry, qreal)
+{
+    if (!m_makesSurfaces)
+        return nullptr;
+    auto surface = std::make_unique<RecordingSurface>(geometry, [this](RecordingSurface *gone) { m_surfaces.removeAll(gone); });
+    m_surfaces.append(surface.get());
+    return surface;
 }
 
 void RecordingWindowBackend::setInputRegion(QWindow *window, const QRegion &region)
@@ -107,6 +161,7 @@ void RecordingWindowBackend::reset()
     m_restacks = 0;
     m_flushes = 0;
     m_buttons = {};
+    m_makesSurfaces = false;
     setCompositor(true);
 }
 

@@ -88,7 +88,9 @@ if [ "$mode" != nocompositor ]; then
   xdotool mousemove 660 $((H - 6)) click 1
   skp_wait_for_line "below clicked" 5 "$work/probe" || { cat "$work/probe" >&2; xwininfo -root -tree | grep -E "x[0-9]+[+-]" | head -40 >&2; xdotool getmouselocation >&2; skp_fail "the click beside the tab did not reach the window below"; }
 
-  # That click raised the ordinary window; floating tabs stay above it.
+  # That click raised the ordinary window; floating tabs stay above it. The window manager raises
+  # its windows among its own only, so the helper's frame is then put on the very top past it (as
+  # an unmanaged window): the floating tabs must come back above it, raised again.
   sleep 0.5
   order=$(xwininfo -root -children | awk '/^ +0x/{print $1, $0}')
   frame=$below
@@ -97,6 +99,10 @@ if [ "$mode" != nocompositor ]; then
     frame=$(xwininfo -id "$frame" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
     [ "$frame" != "$root" ] || skp_fail "the helper window is not on the screen"
   done
+  xdotool set_window --overrideredirect 1 "$frame"
+  xdotool windowraise "$frame"
+  sleep 0.5
+  order=$(xwininfo -root -children | awk '/^ +0x/{print $1, $0}')
   frame_pos=$(echo "$order" | grep -n "^$frame " | cut -d: -f1)
   tab_pos=$(echo "$order" | grep -n '"Skiffpane".*300x[0-9]*+650+' | head -n1 | cut -d: -f1)
   [ -n "$tab_pos" ] && [ "$tab_pos" -lt "$frame_pos" ] || { echo "$order" >&2; skp_fail "a floating tab is below a raised window"; }

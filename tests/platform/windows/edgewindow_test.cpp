@@ -9,6 +9,7 @@
 #include "platform/windows/windowlevel.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -137,6 +138,157 @@ TEST_F(EdgeWindows, DestroyedWindowsLeaveTheStackingAndTheBatch)
         child.reset(); // its waiting frame change must not run on a dead window
     }
     EXPECT_FALSE(Stacking::instance().order().contains(handle));
+}
+
+namespace {
+// Paints a red square and records the mouse events it gets.
+class Patch : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    struct Seen
+    {
+        QEvent::Type type;
+        QPointF local;
+        QPointF global;
+        Qt::MouseButtons buttons;
+    };
+    QList<Seen> seen;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::red); }
+    void mousePressEvent(QMouseEvent *e) override { record(e); }
+    void mouseMoveEvent(QMouseEvent *e) override { record(e); }
+    void mouseReleaseEvent(QMouseEvent *e) override { record(e); }
+
+private:
+    void record(QMouseEvent *e) { seen.append({e->type(), e->position(), e->globalPosition(), e->buttons()}); }
+};
+
+class EdgeWindowSurfaces : public EdgeWindows
+{
+protected:
+    void SetUp() override
+    {
+        EdgeWindows::SetUp();
+        recorder->setMakesSurfaces(true);
+    }
+    // A 200 x 30 window with a patch at (10, 5, 20, 20), given an input shape, a level and an alpha.
+    std::unique_ptr<EdgeWindow> makeTab(Patch **patch)
+    {
+        auto window = std::make_unique<EdgeWindow>(Rect{100, 0, 200, 30}, EdgeWindow::NativeWindow::OnFirstUse);
+        *patch = new Patch(window.get());
+        (*patch)->setGeometry(10, 5, 20, 20);
+        (*patch)->show();
+        window->setInputShape(tabShape);
+        window->setLevel(level);
+        window->setAlphaValue(0.6);
+        window->orderFront();
+        return window;
+    }
+    static WindowSurface::PointerEvent pointer(WindowSurface::PointerEvent::Type type, QPointF global,
+                                               Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        WindowSurface::PointerEvent e;
+        e.type = type;
+        e.globalPosition = global;
+        e.button = button;
+        e.buttons = buttons;
+        return e;
+    }
+    const QRegion tabShape{QRect(10, 5, 20, 20)};
+    const int level = CGWindowLevelForKey(WindowLevelKey::MainMenu) + 4;
+};
+} // namespace
+
+TEST_F(EdgeWindowSurfaces, ATabNotUsedYetIsASurfaceWithItsPlacePictureInputLevelAndAlpha)
+{
+    Patch *patch = nullptr;
+    auto tab = makeTab(&patch);
+    ASSERT_EQ(recorder->surfaces().size(), 1);
+    RecordingSurface *surface = recorder->surfaces().first();
+    EXPECT_TRUE(tab->isSurface());
+    EXPECT_EQ(tab->windowHandle(), nullptr) << "no Qt window yet";
+    EXPECT_TRUE(surface->isMapped());
+    EXPECT_TRUE(tab->isShown());
+    EXPECT_EQ(surface->geometry(), tab->geometry());
+    EXPECT_DOUBLE_EQ(surface->opacity(), 0.6);
+    EXPECT_EQ(recorder->inputRegion(surface->window()), tabShape);
+    EXPECT_TRUE(Stacking::instance().order().contains(surface->window()));
+    EXPECT_EQ(tab->level(), level);
+
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(surface->image().size(), QSize(200, 30));
+    EXPECT_EQ(surface->image().pixel(15, 10), qRgb(255, 0, 0)) << "the widgets are drawn into the surface";
+    EXPECT_EQ(qAlpha(surface->image().pixel(2, 2)), 0);
+
+    // Moved, hidden and shown as a Qt window would be.
+    tab->setFrame({120, 0, 200, 30});
+    EXPECT_EQ(surface->geometry(), tab->geometry());
+    tab->hide();
+    EXPECT_FALSE(surface->isMapped());
+    EXPECT_FALSE(tab->isShown());
+    tab->show();
+    EXPECT_TRUE(surface->isMapped());
+    EXPECT_TRUE(tab->isSurface()) << "showing makes no Qt window";
+}
+
+TEST_F(EdgeWindowSurfaces, ThePointerComingMakesTheQtWindowInTheSurfacesPlace)
+{
+    Patch *patch = nullptr;
+    auto tab = makeTab(&patch);
+    EdgeWindow above;
+    above.setLevel(level);
+    above.orderFront();
+    RecordingSurface *surface = recorder->surfaces().first();
+    QWindow *stand = surface->window();
+    ASSERT_LT(Stacking::instance().order().indexOf(stand), Stacking::instance().order().indexOf(above.windowHandle()));
+
+    surface->deliver(pointer(WindowSurface::PointerEvent::Type::Enter, QPointF(115, 0), Qt::NoButton, {}));
+    QWindow *window = tab->windowHandle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(tab->isSurface());
+    EXPECT_TRUE(tab->isVisible());
+    const QList<QWindow *> order = Stacking::instance().order();
+    EXPECT_LT(order.indexOf(window), order.indexOf(above.windowHandle())) << "it keeps the surface's place";
+    EXPECT_EQ(tab->level(), level);
+    EXPECT_EQ(recorder->inputRegion(window), tabShape);
+    EXPECT_DOUBLE_EQ(tab->windowOpacity(), 0.6);
+
+    // The surface stays under the new window until that has drawn itself.
+    for (int i = 0; i < 50 && !recorder->surfaces().isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(recorder->surfaces().isEmpty()) << "the surface goes once the window is exposed";
+    EXPECT_FALSE(Stacking::instance().order().contains(stand));
+}
+
+TEST_F(EdgeWindowSurfaces, AGestureBegunOnTheSurfaceReachesTheWidgetsUntilItEnds)
+{
+    using Type = WindowSurface::PointerEvent::Type;
+    Patch *patch = nullptr;
+    auto tab = makeTab(&patch);
+    RecordingSurface *surface = recorder->surfaces().first();
+    const QPointF origin = tab->geometry().topLeft();
+
+    surface->deliver(pointer(Type::Press, origin + QPointF(15, 10), Qt::LeftButton, Qt::LeftButton));
+    EXPECT_NE(tab->windowHandle(), nullptr) << "the Qt window takes over after this gesture";
+    surface->deliver(pointer(Type::Move, origin + QPointF(40, 12), Qt::NoButton, Qt::LeftButton));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(recorder->surfaces().size(), 1) << "the surface holds the pointer until the gesture ends";
+    surface->deliver(pointer(Type::Release, origin + QPointF(40, 12), Qt::LeftButton, {}));
+
+    ASSERT_EQ(patch->seen.size(), 3);
+    EXPECT_EQ(patch->seen[0].type, QEvent::MouseButtonPress);
+    EXPECT_EQ(patch->seen[0].local, QPointF(5, 5));
+    EXPECT_EQ(patch->seen[0].global, origin + QPointF(15, 10));
+    EXPECT_EQ(patch->seen[1].type, QEvent::MouseMove);
+    EXPECT_EQ(patch->seen[1].local, QPointF(30, 7)) << "the press's widget gets the whole gesture";
+    EXPECT_EQ(patch->seen[1].buttons, Qt::LeftButton);
+    EXPECT_EQ(patch->seen[2].type, QEvent::MouseButtonRelease);
+    for (int i = 0; i < 50 && !recorder->surfaces().isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(recorder->surfaces().isEmpty());
 }
 
 TEST(InputRegionFromImage, CoversExactlyThePaintedPixelsInPoints)
