@@ -921,6 +921,16 @@ void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
     m_savedModel.reset();
     if (view->moveType() != KTMoveTypeMove) {
         setIsResizing(false);
+        if (m_resizedByHand) {
+            // New notes of this kind start at the size last given by hand; written once the
+            // handle is let go, not on every move (each write rewrites the settings file).
+            m_resizedByHand = false;
+            const QString type = document() ? document()->fileType() : m->fileType();
+            const bool rtf = type == RTFDocumentType || type == RTFDDocumentType;
+            platform::UserDefaults::standard().setString(
+                platform::toString(m->windowSize()),
+                rtf ? QStringLiteral("DataModelWindowSizeRTFDocumentType") : QStringLiteral("DataModelWindowSize"));
+        }
         if (m_contentWindow)
             m_contentWindow->updateLayout();
         return;
@@ -1130,12 +1140,7 @@ void KTEdgeWindowController::resizeWindow(MovableView *view)
         m->setWindowSize({corners->a.x - corners->b.x + in.left + in.right,
                           corners->b.y - corners->a.y + in.top + in.bottom});
         updateHeaderWindow();
-        // New notes of this kind start at the size last given by hand.
-        const QString type = document() ? document()->fileType() : m->fileType();
-        const bool rtf = type == RTFDocumentType || type == RTFDDocumentType;
-        platform::UserDefaults::standard().setString(
-            platform::toString(m->windowSize()),
-            rtf ? QStringLiteral("DataModelWindowSizeRTFDocumentType") : QStringLiteral("DataModelWindowSize"));
+        m_resizedByHand = true;
         m->setDirty(true);
         m->setHeaderPosition(
             tabPositionAfterResize(shape, *corners, view->moveType(), m->contentSize(), saved.headerPosition()));
@@ -1212,13 +1217,16 @@ void KTEdgeWindowController::windowCursorDidStop(MovableView *view)
     if (!m_bubblePopover) {
         m_bubblePopover = new HoverPreview;
         m_bubblePopover->onTransientClose = [this] { windowCursorDidExit(nullptr); };
-        m_eventMonitor = std::make_unique<platform::KeyMonitor>([this] { windowCursorDidExit(nullptr); });
     }
+    if (!m_eventMonitor)
+        m_eventMonitor = std::make_unique<platform::KeyMonitor>([this] { windowCursorDidExit(nullptr); });
     m_bubblePopover->setContentSize(m->contentSize());
     m_bubblePopover->setContent(std::move(content));
     m_bubblePopover->showRelativeTo(m_headerWindow->frame(), previewEdgeForAnchor(m->anchor()),
                                     m->screen().visibleFrame());
     m_bubbleCloseTimer.start(kBubbleCloseDelay, [this] {
+        // Nothing to close on a key any more: stop listening to the whole display's keys.
+        m_eventMonitor.reset();
         if (m_bubblePopover)
             m_bubblePopover->close();
     });

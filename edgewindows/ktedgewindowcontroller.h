@@ -264,6 +264,8 @@ private:
     bool m_isDragging = false;
     bool m_isResizing = false;
     bool m_sticky = false;
+    // A handle changed the size during the current press.
+    bool m_resizedByHand = false;
     double m_stickDif = 0;
     /// The model as it was at the press: a resize computes from it.
     std::unique_ptr<DataModel> m_savedModel;

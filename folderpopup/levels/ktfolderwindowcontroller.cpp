@@ -81,6 +81,15 @@ DataModel *KTFolderWindowController::model() const
     return d ? d->model() : nullptr;
 }
 
+bool KTFolderWindowController::canShowPreview() const
+{
+    const QUrl url = folderURL();
+    if (url.isEmpty())
+        return false;
+    const QFileInfo info(url.toLocalFile());
+    return info.exists() && info.isReadable() && (!info.isDir() || info.isExecutable());
+}
+
 QUrl KTFolderWindowController::folderURL() const
 {
     DataModel *m = model();
@@ -237,7 +246,11 @@ void KTFolderWindowController::checkContentsValidity()
 
 void KTFolderWindowController::updateEventStream()
 {
-    m_stream.reset();
+    // Often called from the tracker's own callback: it goes once that call has returned.
+    if (m_stream) {
+        m_stream->stop();
+        m_stream.release()->deleteLater();
+    }
     const QUrl url = folderURL();
     if (url.isEmpty()) {
         qCWarning(lcFolderPopup) << "*** Not Found ***";

@@ -118,7 +118,8 @@ public:
     [[nodiscard]] std::unique_ptr<SKPViewController> viewControllerInPopover();
     [[nodiscard]] int popoverAppearance() const;
     /// Whether the hover preview may show (the folder resolves).
-    [[nodiscard]] bool canShowPreview() const { return !folderURL().isEmpty(); }
+    /// A folder that cannot be listed shows no preview (each rest would alert again).
+    [[nodiscard]] bool canShowPreview() const;
 
     /// Saves go through this instead of the shared document controller (tests).
     static void setSaveHandler(std::function<void(KTDocument &document)> handler);

@@ -115,7 +115,8 @@ void SKPCollectionView::checkHighlight(const QPointF &point)
     }
     const QFileInfo info(resolved);
     const bool folder = info.exists() && info.isDir() && !platform::Workspace::isFilePackageAtPath(resolved);
-    const bool application = info.suffix().toLower() == QLatin1String("app");
+    // Applications are their desktop entries: the level starts the entry with the dropped files.
+    const bool application = info.isFile() && info.suffix().toLower() == QLatin1String("desktop");
     if (!folder && !application) {
         showHighlightFullFrame();
         m_highlightedIndex = NotFound;

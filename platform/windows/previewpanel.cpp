@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/previewpanel.h"
 
+#include "platform/base/fileio.h"
 #include "platform/base/log.h"
 #include "platform/windows/windowlevel.h"
 
@@ -73,20 +74,22 @@ void setLevel(int level)
 Content contentForPath(const QString &path)
 {
     Content content;
-    QImageReader reader(path);
-    if (reader.canRead()) {
-        // Outside files: a picture larger than the panel can show is read scaled down.
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > kPictureLimit || size.height() > kPictureLimit))
-            reader.setScaledSize(size.scaled(kPictureLimit, kPictureLimit, Qt::KeepAspectRatio));
-        content.image = reader.read();
-        if (!content.image.isNull())
-            return content;
-    }
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    if (type.inherits(QStringLiteral("text/plain"))) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+    // Regular files only: opening a named pipe would block until another program writes to it.
+    QFile file;
+    if (openRegularFile(file, path)) {
+        QImageReader reader(&file);
+        if (reader.canRead()) {
+            // Outside files: a picture larger than the panel can show is read scaled down.
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > kPictureLimit || size.height() > kPictureLimit))
+                reader.setScaledSize(size.scaled(kPictureLimit, kPictureLimit, Qt::KeepAspectRatio));
+            content.image = reader.read();
+            if (!content.image.isNull())
+                return content;
+        }
+        file.seek(0);
+        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, &file);
+        if (type.inherits(QStringLiteral("text/plain")) && file.seek(0)) {
             content.text = QString::fromUtf8(file.read(kTextLimit));
             return content;
         }

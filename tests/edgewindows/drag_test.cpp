@@ -158,8 +158,9 @@ TEST_F(DragTest, ANotePushedPastTheScreensEndFoldsWithUnderTwentyPointsLeftElseS
         run(1);
         EXPECT_EQ(model().isExpanded(), shown >= 20);
         EXPECT_EQ(c->excessHeight(), 0);
-        if (shown >= 20)
+        if (shown >= 20) {
             EXPECT_EQ(model().headerOrigin(), attached);
+        }
     }
 }
 
@@ -267,11 +268,12 @@ TEST_F(DragTest, AHandleResizesWithinTheMinimumSizeAndSetsTheSizeOfNewNotes)
         EXPECT_EQ(after.maxY(), before.maxY()) << "the top stays";
         EXPECT_EQ(after.x(), before.x());
         EXPECT_EQ(model().headerPosition().y, after.y() + 80) << "the tab at the middle of the side";
-        EXPECT_EQ(defaults().stringForKey(kind.key), QStringLiteral("{300, 160}"));
-        EXPECT_TRUE(defaults().stringForKey(kind.key == kSizeRTF ? kSizeOther : kSizeRTF).isNull());
+        EXPECT_TRUE(defaults().stringForKey(kind.key).isNull()) << "no settings write per move";
         EXPECT_TRUE(model().isDirty());
         release({at.x + 7, at.y + 100});
         EXPECT_FALSE(c->isResizing());
+        EXPECT_EQ(defaults().stringForKey(kind.key), QStringLiteral("{300, 160}"));
+        EXPECT_TRUE(defaults().stringForKey(kind.key == kSizeRTF ? kSizeOther : kSizeRTF).isNull());
         EXPECT_EQ(model().location().x, 0) << "still on its edge";
         EXPECT_NEAR(model().location().y, (after.y() + 80) / 900.0, 1e-9);
         ASSERT_NE(handle(KTMoveTypeBottom), nullptr) << "handles laid out for the new size";

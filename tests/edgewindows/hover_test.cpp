@@ -238,11 +238,12 @@ TEST_F(HoverTest, ThirtySecondsCloseThePreviewAndTheNextRestShowsTheSameBubble)
     run(10.5);
     EXPECT_FALSE(previewShown());
     EXPECT_EQ(c->bubblePopover(), first) << "closed, but kept until the pointer leaves";
-    EXPECT_EQ(platform::KeyMonitor::activeCount(), 1);
+    EXPECT_EQ(platform::KeyMonitor::activeCount(), 0) << "no listening to the display's keys for a closed bubble";
     hover();
     run(0.25);
     EXPECT_TRUE(previewShown());
     EXPECT_EQ(c->bubblePopover(), first);
+    EXPECT_EQ(platform::KeyMonitor::activeCount(), 1);
     leave();
     EXPECT_EQ(platform::KeyMonitor::activeCount(), 0);
 }

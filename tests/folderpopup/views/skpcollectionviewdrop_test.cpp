@@ -20,7 +20,7 @@ protected:
         addEntry(addFolder(QStringLiteral("Folder")));
         addEntry(addFolder(QStringLiteral("Other")));
         addEntry(addFile(QStringLiteral("file.txt")));
-        addEntry(addFolder(QStringLiteral("Editor.app")));
+        addEntry(addFile(QStringLiteral("editor.desktop"), "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\n"));
         // Not an entry: it comes from elsewhere.
         dropped = addFile(QStringLiteral("dropped.txt"));
         mime.setUrls({QUrl::fromLocalFile(dropped)});
@@ -92,11 +92,11 @@ TEST_F(FolderDropTest, MovingOnRestartsOrCancelsTheSpring)
     moveTo(centre(0));
     moveTo(centre(3)); // an application takes drops but never springs, and stops a spring armed before
     EXPECT_FALSE(grid->isSpringPending());
-    EXPECT_EQ(grid->droppingFolderPath(), path(QStringLiteral("Editor.app")));
+    EXPECT_EQ(grid->droppingFolderPath(), path(QStringLiteral("editor.desktop")));
     clock.advance(3);
     EXPECT_TRUE(level.take().isEmpty());
     EXPECT_TRUE(drop(centre(3)));
-    EXPECT_EQ(level.take(), QStringList{"drop dropped.txt onto Editor.app op 0"});
+    EXPECT_EQ(level.take(), QStringList{"drop dropped.txt onto editor.desktop op 0"});
 }
 
 TEST_F(FolderDropTest, ASavedSearchLevelShowsNoFullFrameButStillDropsTheOldTarget)

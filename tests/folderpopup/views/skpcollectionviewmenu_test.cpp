@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QWidgetAction>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList titles(const QMenu &menu)
@@ -151,6 +153,15 @@ TEST_F(FolderGridTest, TheLabelPickerWritesAndReadsTheLabelNumber)
     EXPECT_EQ(platform::labelNumber(file), 6) << "positions outside the picker change nothing";
     grid->applyLabelToSelectedRows(picker, 0);
     EXPECT_EQ(platform::labelNumber(file), 0);
+}
+
+TEST_F(FolderGridTest, ThePreviewOfANamedPipeShowsItsNameWithoutOpeningIt)
+{
+    // Opening a pipe for reading would wait for a writer: the whole program would hang.
+    const QString pipe = path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const platform::PreviewPanel::Content content = platform::PreviewPanel::contentForPath(pipe);
+    EXPECT_EQ(content.text, QStringLiteral("pipe.png"));
 }
 
 TEST_F(FolderGridTest, ThePreviewShowsTheHighlightedEntryOrTheOneUnderThePointer)
