@@ -35,11 +35,13 @@
 
 namespace {
 
-// A text note's hover preview: its stored text, read-only.
-class TextPreviewContent final : public HoverPreviewContent
+// A hover preview that owns what makes its view: a text note's read-only text controller, or a
+// folder item's root level of its own (without the item's icon cache).
+template <typename Controller>
+class OwnedPreviewContent final : public HoverPreviewContent
 {
 public:
-    TextPreviewContent(std::unique_ptr<KTTextViewPreviewController> controller, int appearance)
+    OwnedPreviewContent(std::unique_ptr<Controller> controller, int appearance)
         : m_controller(std::move(controller))
         , m_appearance(appearance)
     {
@@ -48,24 +50,7 @@ public:
     int appearance() const override { return m_appearance; }
 
 private:
-    std::unique_ptr<KTTextViewPreviewController> m_controller;
-    int m_appearance;
-};
-
-// A folder item's preview: a root level of its folder of its own, without the item's icon cache.
-class FolderPreviewContent final : public HoverPreviewContent
-{
-public:
-    FolderPreviewContent(std::unique_ptr<SKPViewController> level, int appearance)
-        : m_level(std::move(level))
-        , m_appearance(appearance)
-    {
-    }
-    QWidget *view() override { return m_level->view(); }
-    int appearance() const override { return m_appearance; }
-
-private:
-    std::unique_ptr<SKPViewController> m_level;
+    std::unique_ptr<Controller> m_controller;
     int m_appearance;
 };
 
@@ -129,12 +114,14 @@ int main(int argc, char **argv)
             if (auto *folder = dynamic_cast<KTFolderWindowController *>(edge.contentController())) {
                 if (!folder->canShowPreview())
                     return nullptr;
-                return std::make_unique<FolderPreviewContent>(folder->viewControllerInPopover(), folder->popoverAppearance());
+                return std::make_unique<OwnedPreviewContent<SKPViewController>>(folder->viewControllerInPopover(),
+                                                                                 folder->popoverAppearance());
             }
             auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
             if (!editor)
                 return nullptr;
-            return std::make_unique<TextPreviewContent>(editor->viewControllerInPopover(), editor->popoverAppearance());
+            return std::make_unique<OwnedPreviewContent<KTTextViewPreviewController>>(editor->viewControllerInPopover(),
+                                                                                     editor->popoverAppearance());
         });
     SnapshotWindow::install();
     // Every note hangs on its edge as soon as its document opens.

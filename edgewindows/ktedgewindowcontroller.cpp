@@ -31,40 +31,20 @@ using platform::Stacking;
 using platform::UpdateBatch;
 
 namespace {
-std::function<void(KTDocument &)> &saveHandler()
-{
-    static std::function<void(KTDocument &)> handler;
-    return handler;
-}
+// What the application installs: how notes are saved, and the windows, content and menus it makes.
+struct InstalledHooks {
+    std::function<void(KTDocument &)> save;
+    KTEdgeWindowController::AnimationWindowFactory animationWindow;
+    KTEdgeWindowController::ContentControllerFactory contentController;
+    KTEdgeWindowController::ContextMenuFactory contextMenu;
+    KTEdgeWindowController::DeleteHandler deleteNote;
+    KTEdgeWindowController::PopoverContentFactory popoverContent;
+};
 
-KTEdgeWindowController::AnimationWindowFactory &animationWindowFactory()
+InstalledHooks &installed()
 {
-    static KTEdgeWindowController::AnimationWindowFactory factory;
-    return factory;
-}
-
-KTEdgeWindowController::ContentControllerFactory &contentControllerFactory()
-{
-    static KTEdgeWindowController::ContentControllerFactory factory;
-    return factory;
-}
-
-KTEdgeWindowController::ContextMenuFactory &contextMenuFactory()
-{
-    static KTEdgeWindowController::ContextMenuFactory factory;
-    return factory;
-}
-
-KTEdgeWindowController::DeleteHandler &deleteHandler()
-{
-    static KTEdgeWindowController::DeleteHandler handler;
-    return handler;
-}
-
-KTEdgeWindowController::PopoverContentFactory &popoverContentFactory()
-{
-    static KTEdgeWindowController::PopoverContentFactory factory;
-    return factory;
+    static InstalledHooks hooks;
+    return hooks;
 }
 
 constexpr double kLevelDelay = 0.5;
@@ -87,50 +67,50 @@ int KTEdgeWindowController::raisedLevel()
 
 void KTEdgeWindowController::setSaveHandler(std::function<void(KTDocument &)> handler)
 {
-    saveHandler() = std::move(handler);
+    installed().save = std::move(handler);
 }
 
 void KTEdgeWindowController::setContentControllerFactory(ContentControllerFactory factory)
 {
-    contentControllerFactory() = std::move(factory);
+    installed().contentController = std::move(factory);
 }
 
 void KTEdgeWindowController::setAnimationWindowFactory(AnimationWindowFactory factory)
 {
-    animationWindowFactory() = std::move(factory);
+    installed().animationWindow = std::move(factory);
 }
 
 void KTEdgeWindowController::setContextMenuFactory(ContextMenuFactory factory)
 {
-    contextMenuFactory() = std::move(factory);
+    installed().contextMenu = std::move(factory);
 }
 
 void KTEdgeWindowController::setDeleteHandler(DeleteHandler handler)
 {
-    deleteHandler() = std::move(handler);
+    installed().deleteNote = std::move(handler);
 }
 
 void KTEdgeWindowController::deleteAction(MovableView *view)
 {
     (void)view;
-    if (const DeleteHandler handler = deleteHandler())
+    if (const DeleteHandler handler = installed().deleteNote)
         handler(*this);
 }
 
 void KTEdgeWindowController::setPopoverContentFactory(PopoverContentFactory factory)
 {
-    popoverContentFactory() = std::move(factory);
+    installed().popoverContent = std::move(factory);
 }
 
 std::unique_ptr<HoverPreviewContent> KTEdgeWindowController::viewControllerInPopover()
 {
-    const PopoverContentFactory &factory = popoverContentFactory();
+    const PopoverContentFactory &factory = installed().popoverContent;
     return factory ? factory(*this) : nullptr;
 }
 
 QMenu *KTEdgeWindowController::contextualMenu()
 {
-    const ContextMenuFactory &factory = contextMenuFactory();
+    const ContextMenuFactory &factory = installed().contextMenu;
     return factory ? factory(*this) : nullptr;
 }
 
@@ -158,8 +138,8 @@ KTEdgeWindowController::KTEdgeWindowController(KTDocument *document)
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { save(); });
     connect(&platform::ScreenChanges::instance(), &platform::ScreenChanges::changed, this, [this] { screenUpdated(); });
 
-    if (document && contentControllerFactory()) {
-        m_contentController = contentControllerFactory()(*document);
+    if (document && installed().contentController) {
+        m_contentController = installed().contentController(*document);
         m_providedView = dynamic_cast<KTContentView *>(m_contentController.get());
         if (m_contentController)
             m_contentController->setHostController(this);
@@ -318,7 +298,7 @@ void KTEdgeWindowController::updateContentWindow(bool flag)
 
 void KTEdgeWindowController::updateAnimatingWindow(bool startFolded)
 {
-    const AnimationWindowFactory &factory = animationWindowFactory();
+    const AnimationWindowFactory &factory = installed().animationWindow;
     if (!factory)
         return;
     const QImage picture = m_contentWindow ? m_contentWindow->image() : QImage();
@@ -602,8 +582,8 @@ void KTEdgeWindowController::saveNote()
     KTDocument *d = document();
     if (!m || !d || !m->isDirty())
         return;
-    if (saveHandler()) {
-        saveHandler()(*d);
+    if (installed().save) {
+        installed().save(*d);
         return;
     }
     if (KTDocumentController *controller = KTDocumentController::sharedDocumentController()) {
