@@ -2,28 +2,36 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the source tree against the layer table.
 
-Every quoted #include of every C++ file must name a header of the including file's own layer or of
-a layer that it uses (directly or through the layers it uses). With --links, the project's real
-library graph (one "library: linked;items" line per library, written by CMake) must have no cycle,
-and every link must follow the table.
+Every #include of every C++ file that names a header of the tree must name one of the including
+file's own layer or of a layer that it uses (directly or through the layers it uses). A quoted
+include is looked up as the compiler does: beside the including file first, then from the top of
+the tree; an angle include from the top of the tree. A header found outside the tree that way is a
+fault too. X11 and xcb headers may appear only in the files the table's "x11" rows name. With
+--links, the project's real library graph (one "library: linked;items" line per library, written
+by CMake) must have no cycle, and every link must follow the table.
 
 Usage: check_layers.py --root SRC --table layers.txt [--links links.txt]
 Exit status 0 when everything follows the table, 1 with one line per fault otherwise.
 """
 
 import argparse
+import fnmatch
 import os
 import re
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
+# The window system's own headers, and Qt's way to its X connection.
+X11_HEADER = re.compile(r"^(?:X11|xcb)/|^xkbcommon/xkbcommon-x11\.h$")
+X11_ACCESS = re.compile(r"\bQX11Application\b")
 
 
 class Table:
     def __init__(self, path):
         self.layers = {}  # layer -> (library or None, [folders], [uses])
         self.ignored = []
+        self.x11_units = []  # glob patterns of the files that may speak X11
         faults = []
         with open(path, encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
@@ -33,6 +41,9 @@ class Table:
                 words = line.split()
                 if words[0] == "ignore":
                     self.ignored.extend(w.rstrip("/") for w in words[1:])
+                    continue
+                if words[0] == "x11":
+                    self.x11_units.extend(words[1:])
                     continue
                 if len(words) != 4:
                     faults.append(f"{path}:{number}: want 'layer library folders uses', got {line!r}")
@@ -71,6 +82,9 @@ class Table:
                     best, best_length = layer, len(folder)
         return best
 
+    def may_speak_x11(self, relative):
+        return any(fnmatch.fnmatchcase(relative, pattern) for pattern in self.x11_units)
+
     def is_ignored(self, relative):
         return any(relative == p or relative.startswith(p + "/") for p in self.ignored)
 
@@ -94,6 +108,17 @@ def source_files(root, table):
                 yield os.path.join(relative_folder, name).lstrip("/")
 
 
+def resolve(root, relative, included, quoted):
+    """Where the compiler finds `included`: a path relative to `root` (which may leave it, "../"
+    first), or None for a header that is not in the tree (the system's, Qt's, or generated)."""
+    bases = [os.path.dirname(relative), ""] if quoted else [""]
+    for base in bases:
+        candidate = os.path.normpath(os.path.join(base, included))
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
 def check_includes(root, table):
     faults = []
     for relative in source_files(root, table):
@@ -103,17 +128,30 @@ def check_includes(root, table):
             continue
         with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        speaks_x11 = table.may_speak_x11(relative)
         for match in INCLUDE.finditer(text):
-            included = match.group(1)
+            quoted = match.group(1) is not None
+            included = match.group(1) if quoted else match.group(2)
             line = text.count("\n", 0, match.start()) + 1
-            if not os.path.exists(os.path.join(root, included)):
-                # Beside the file, or generated (ui_*.h, moc): the file's own layer.
+            if X11_HEADER.search(included) and not speaks_x11:
+                faults.append(f"{relative}:{line}: includes {included}, but only the X11 units may")
                 continue
-            target = table.layer_of(included)
+            found = resolve(root, relative, included, quoted)
+            if found is None:
+                continue
+            if found == ".." or found.startswith("../"):
+                faults.append(f"{relative}:{line}: includes {included}, which is outside the source tree")
+                continue
+            target = table.layer_of(found)
             if target is None:
                 faults.append(f"{relative}:{line}: includes {included}, which is in no layer")
             elif target not in table.reach[layer]:
-                faults.append(f"{relative}:{line}: {layer} may not include {included} ({target})")
+                where = "" if found == included else f", which is {found}"
+                faults.append(f"{relative}:{line}: {layer} may not include {included}{where} ({target})")
+        if not speaks_x11:
+            for match in X11_ACCESS.finditer(text):
+                line = text.count("\n", 0, match.start()) + 1
+                faults.append(f"{relative}:{line}: reaches the X connection, but only the X11 units may")
     return faults
 
 
