@@ -5,12 +5,13 @@
 Every #include of every C++ file that names a header of the tree must name one of the including
 file's own layer or of a layer that it uses (directly or through the layers it uses). A quoted
 include is looked up as the compiler does: beside the including file first, then from the top of
-the tree; an angle include from the top of the tree. A header found outside the tree that way is a
+the tree; an angle include, and the header of a Designer form's promoted widget, from the top. A header found outside the tree that way is a
 fault too. X11 and xcb headers may appear only in the files the table's "x11" rows name. With
 --links, the project's real library graph (one "library: linked;items" line per library, written
-by CMake) must have no cycle, and every link must follow the table.
+by CMake) must have no cycle, and every link must follow the table. With --sources, every library
+builds only files of its own layers' folders (one "library source-folder: sources" line each).
 
-Usage: check_layers.py --root SRC --table layers.txt [--links links.txt]
+Usage: check_layers.py --root SRC --table layers.txt [--links links.txt] [--sources sources.txt]
 Exit status 0 when everything follows the table, 1 with one line per fault otherwise.
 """
 
@@ -20,9 +21,12 @@ import os
 import re
 import sys
 
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".ui")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
 # The window system's own headers, and Qt's way to its X connection.
+# A Designer form names the header of each promoted widget; its generated header includes it, from
+# the build tree, so it is looked up from the top of the tree only.
+UI_HEADER = re.compile(r"<header(?:\s[^>]*)?>\s*([^<\s]+)\s*</header>")
 X11_HEADER = re.compile(r"^(?:X11|xcb)/|^xkbcommon/xkbcommon-x11\.h$")
 X11_ACCESS = re.compile(r"\bQX11Application\b")
 
@@ -129,9 +133,11 @@ def check_includes(root, table):
         with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
             text = f.read()
         speaks_x11 = table.may_speak_x11(relative)
-        for match in INCLUDE.finditer(text):
-            quoted = match.group(1) is not None
-            included = match.group(1) if quoted else match.group(2)
+        if relative.endswith(".ui"):
+            includes = [(m, m.group(1), False) for m in UI_HEADER.finditer(text)]
+        else:
+            includes = [(m, m.group(1) or m.group(2), m.group(1) is not None) for m in INCLUDE.finditer(text)]
+        for match, included, quoted in includes:
             line = text.count("\n", 0, match.start()) + 1
             if X11_HEADER.search(included) and not speaks_x11:
                 faults.append(f"{relative}:{line}: includes {included}, but only the X11 units may")
@@ -206,11 +212,50 @@ def check_links(links, table):
     return faults
 
 
+def in_build_tree(root, relative):
+    """Whether `relative` lies in a build tree (a folder holding a CMakeCache.txt) inside `root`."""
+    folder = os.path.dirname(relative)
+    while folder:
+        if os.path.exists(os.path.join(root, folder, "CMakeCache.txt")):
+            return True
+        folder = os.path.dirname(folder)
+    return False
+
+
+def check_sources(path, root, table):
+    """Each library's sources lie in the folders of its own layers; generated ones (in a build
+    tree, or outside the source tree) are not looked at."""
+    faults = []
+    layers_of = {}
+    for layer, (library, _, _) in table.layers.items():
+        if library:
+            layers_of.setdefault(library, set()).add(layer)
+    top = os.path.realpath(root)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            head, colon, rest = line.partition(": ")
+            if not colon or " " not in head:
+                continue
+            library, _, folder = head.partition(" ")
+            if library not in layers_of:
+                continue  # check_links names a library in no layer
+            for source in filter(None, rest.strip().split(";")):
+                absolute = os.path.realpath(os.path.join(root, folder, source))
+                relative = os.path.relpath(absolute, top)
+                if relative.startswith("..") or in_build_tree(top, relative):
+                    continue
+                layer = table.layer_of(relative)
+                if layer not in layers_of[library]:
+                    faults.append(f"library {library} builds {relative}, which is in layer {layer}")
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", required=True)
     parser.add_argument("--table", required=True)
     parser.add_argument("--links")
+    parser.add_argument("--sources")
     args = parser.parse_args()
     table = Table(args.table)
     faults = list(table.faults)
@@ -218,6 +263,8 @@ def main():
     faults += check_includes(args.root, table)
     if args.links:
         faults += check_links(read_links(args.links), table)
+    if args.sources:
+        faults += check_sources(args.sources, args.root, table)
     for fault in faults:
         print(fault)
     if faults:
