@@ -82,17 +82,16 @@ skp_write_note() {
     "\\f0\\fs24 \\cf0 $text}" >"$file"
 }
 
-# The viewable top-level windows of Skiffpane as WIDTHxHEIGHT+X+Y lines.
+# The program's viewable windows as WxH+X+Y, one a line.
 skp_viewable() {
-  local id
   for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
     xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
   done
 }
 
-# Polls up to $2 seconds for a viewable window to match (or, with a third argument, for none to
-# match) the pattern $1.
+# Polls up to $2 seconds for the viewable windows to match (or with a third argument, not to
+# match) pattern $1.
 skp_wait_windows() {
   local pattern=$1 secs=$2 negate=${3:-}
   for _ in $(seq $((secs * 10))); do
