@@ -350,6 +350,7 @@ TEST_F(EditorTest, UnsavedTextIsNotReplacedByTheFileWhenTheNoteUnfoldsAgain)
     c->setContentWindow(nullptr);
     ASSERT_TRUE(c->generateContentView()) << "unsaved text opens without its file";
     EXPECT_EQ(c->textView()->document()->toPlainText(), QStringLiteral("Hellotyped "));
+}
 
 // The editor lays every note out horizontally, but a vertical note's flag survives the editor
 // being taken down and loaded again (and a horizontal note stays horizontal).
