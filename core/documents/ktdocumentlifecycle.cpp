@@ -284,6 +284,11 @@ void KTDocument::updateCollectionView()
 
 void KTDocument::setTransparency(double transparency)
 {
-    if (KTTextViewWindowControllerBase *controller = textController())
-        controller->setTransparency(transparency);
+    KTTextViewWindowControllerBase *controller = textController();
+    if (!controller)
+        return;
+    controller->setTransparency(transparency);
+    // The windows showing the note, folded or not, take the new value now.
+    if (m_windowController && m_windowController.get() != controller)
+        m_windowController->refreshTransparency();
 }
