@@ -81,3 +81,22 @@ skp_write_note() {
     "{\\info{\\doccomm \\{\"anchor\":$anchor,\"windowWidth\":300,\"windowHeight\":200,\"detached\":false,\"expanded\":$expanded,\"vertical\":true,\"headerPositionX\":0,\"headerPositionY\":0,\"locationX\":\"$lx\",\"locationY\":\"$ly\",\"screenIndex\":0\\}}}" \
     "\\f0\\fs24 \\cf0 $text}" >"$file"
 }
+
+# The program's viewable windows as WxH+X+Y, one a line.
+skp_viewable() {
+  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
+      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
+  done
+}
+
+# Polls up to $2 seconds for the viewable windows to match (or with a third argument, not to
+# match) pattern $1.
+skp_wait_windows() {
+  local pattern=$1 secs=$2 negate=${3:-}
+  for _ in $(seq $((secs * 10))); do
+    if skp_viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
