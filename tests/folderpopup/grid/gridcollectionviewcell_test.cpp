@@ -3,6 +3,7 @@
 #include "folderpopup/grid/gridcollectionviewcell.h"
 
 #include "platform/data/userdefaults.h"
+#include "platform/files/filelabels.h"
 
 #include <QImage>
 #include <QPainter>
@@ -149,13 +150,37 @@ TEST(GridCellTest, ThePressedOverlayDarkensOnlyWhatTheCellDrew)
 
 TEST(GridCellTest, LabelNumbersOutOfRangeDrawAsNoColour)
 {
-    GridCollectionViewCell cell(QStringLiteral("Cell"));
-    cell.resize(100, 100);
-    cell.setText(QStringLiteral("x"));
-    cell.setTagMode(false);
-    cell.setLabelColors({12, -3});
-    (void)render(cell); // must not index the label table out of range
-    SUCCEED();
+    // The pill behind the title starts at its bottom in the colour of the first label number; a
+    // number outside the table is no colour (white), as label 0 is.
+    struct Case {
+        QList<qint64> labels;
+        QColor bottom;
+    };
+    const QList<platform::Color> table = platform::fileLabelColors();
+    const Case cases[] = {
+        {{6}, table.at(6).toQColor()},
+        {{0}, Qt::white},
+        {{12, 6}, Qt::white},
+        {{-3}, Qt::white},
+        {{8}, Qt::white},
+    };
+    for (const Case &c : cases) {
+        GridCollectionViewCell cell(QStringLiteral("Cell"));
+        cell.resize(100, 100);
+        cell.setText(QStringLiteral("x"));
+        cell.setTagMode(false);
+        cell.setLabelColors(c.labels);
+        const QImage drawn = render(cell);
+        // Left of the title, just above the pill's bottom edge (5 points above the cell's).
+        int x = 0;
+        while (x < 50 && qAlpha(drawn.pixel(x, 93)) == 0)
+            ++x;
+        ASSERT_LT(x, 50) << "no pill for " << c.labels.first();
+        const QColor pixel = drawn.pixelColor(x + 4, 93);
+        EXPECT_NEAR(pixel.red(), c.bottom.red(), 12) << c.labels.first();
+        EXPECT_NEAR(pixel.green(), c.bottom.green(), 12) << c.labels.first();
+        EXPECT_NEAR(pixel.blue(), c.bottom.blue(), 12) << c.labels.first();
+    }
 }
 
 } // namespace
