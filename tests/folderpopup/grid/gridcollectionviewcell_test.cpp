@@ -4,9 +4,13 @@
 
 #include "platform/data/userdefaults.h"
 #include "platform/files/filelabels.h"
+#include "themes/tabdrawing.h"
 
 #include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +150,46 @@ TEST(GridCellTest, ThePressedOverlayDarkensOnlyWhatTheCellDrew)
     EXPECT_EQ(qAlpha(icon), 255);
     EXPECT_LT(qRed(icon), 200) << "white darkened";
     EXPECT_EQ(qAlpha(drawn.pixel(50, 30)), 0) << "empty pixels stay empty";
+}
+
+TEST(GridCellTest, APhraseTooWideShrinksThenLosesMiddleWordsBeforeLetters)
+{
+    const QString ellipsis(QChar(0x2026));
+    const auto width = [](const QString &text, int pixels) {
+        return QFontMetricsF(TabDrawing::systemFont(pixels, true)).horizontalAdvance(text);
+    };
+    const int grid = GridCollectionViewCell::gridFontSize();
+    const QString phrase = QStringLiteral("Show in Folder");
+    const QString longer = QStringLiteral("Show in the Other Folder");
+    const QString ends = QStringLiteral("Show") + ellipsis + QStringLiteral("Folder");
+    ASSERT_GT(width(longer, GridCollectionViewCell::kMinimumShrunkFontSize), width(ends, grid) + 2);
+    struct Case {
+        QString text;
+        double cellWidth;
+        QString shown;
+    };
+    const Case cases[] = {
+        {phrase, 400, phrase},
+        // A pixel smaller fits it whole.
+        {phrase, width(phrase, grid - 1) + 1, phrase},
+        // Too long even at the smallest size: the middle words go.
+        {longer, width(ends, grid) + 2, ends},
+    };
+    for (const Case &c : cases) {
+        GridCollectionViewCell cell(QStringLiteral("Cell"));
+        cell.setText(c.text);
+        cell.setShortensAtWords(true);
+        cell.resize(int(std::ceil(c.cellWidth)), 60);
+        (void)render(cell);
+        EXPECT_EQ(cell.shownTitle(), c.shown) << c.text.toStdString() << " in " << c.cellWidth;
+    }
+    // Without it the same phrase is cut inside a word.
+    GridCollectionViewCell cell(QStringLiteral("Cell"));
+    cell.setText(longer);
+    cell.resize(int(width(ends, grid)) + 2, 60);
+    (void)render(cell);
+    EXPECT_FALSE(cell.shownTitle().endsWith(QStringLiteral("Folder")) && cell.shownTitle().startsWith(QStringLiteral("Show") + ellipsis))
+        << cell.shownTitle().toStdString();
 }
 
 TEST(GridCellTest, LabelNumbersOutOfRangeDrawAsNoColour)
