@@ -81,3 +81,32 @@ skp_write_note() {
     "{\\info{\\doccomm \\{\"anchor\":$anchor,\"windowWidth\":300,\"windowHeight\":200,\"detached\":false,\"expanded\":$expanded,\"vertical\":true,\"headerPositionX\":0,\"headerPositionY\":0,\"locationX\":\"$lx\",\"locationY\":\"$ly\",\"screenIndex\":0\\}}}" \
     "\\f0\\fs24 \\cf0 $text}" >"$file"
 }
+
+# The viewable top-level windows of the running skiffpane, one "WxH+X+Y" a line.
+skp_viewable() {
+  local id
+  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
+      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
+  done
+}
+
+# Polls up to $2 seconds for the viewable windows to match (or, with a third argument, not to
+# match) the pattern $1.
+skp_wait_windows() {
+  local pattern=$1 secs=$2 negate=${3:-}
+  for _ in $(seq $((secs * 10))); do
+    if skp_viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks the middle of the first viewable window matching the pattern $1.
+skp_click_window() {
+  local w ww wh wx wy
+  w=$(skp_viewable | grep "$1" | head -n1)
+  [ -n "$w" ] || { skp_viewable >&2; skp_fail "no window like $1"; }
+  IFS='x+' read -r ww wh wx wy <<<"$w"
+  xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) click 1
+}
