@@ -3,6 +3,7 @@
 
 #include "core/access/filesandfoldersdialog.h"
 #include "core/access/ktaliassolvertablemodel.h"
+#include "platform/base/standardpaths.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/data/propertylist.h"
@@ -196,7 +197,7 @@ void KTAliasSolverWindowController::addFile()
 
 void KTAliasSolverWindowController::addFileAt(const QString &path)
 {
-    QString startFolder;
+    QString startFolder = platform::StandardPaths::dialogStartFolder();
     QString message;
     if (!path.isEmpty()) {
         const QFileInfo info(path);
@@ -206,6 +207,8 @@ void KTAliasSolverWindowController::addFileAt(const QString &path)
     }
     const QPointer<KTAliasSolverWindowController> self(this);
     const auto done = [self](const QStringList &chosen) {
+        if (!chosen.isEmpty())
+            platform::StandardPaths::rememberDialogChoice(chosen.first());
         if (self)
             self->addGrantsForPaths(chosen);
     };
