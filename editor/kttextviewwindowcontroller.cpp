@@ -144,7 +144,7 @@ void KTTextViewWindowController::loadNib()
 void KTTextViewWindowController::unloadNib()
 {
     if (KTDocument *doc = document(); doc && doc->model() && m_textView)
-        doc->model()->setVertical(false); // text here is always laid out horizontally
+        doc->model()->setVertical(m_textView->isVerticalLayout());
     m_textView = nullptr;
     delete m_contentView.data();
 }
@@ -167,6 +167,8 @@ QWidget *KTTextViewWindowController::generateContentView()
         m_textView->setNoteText(*doc->model()->attributedString());
     if (const auto color = doc->backgroundColor())
         m_textView->setBackgroundColor(color->toQColor());
+    if (doc->model())
+        m_textView->setVerticalLayout(doc->model()->isVertical());
     const auto &text = doc->model() ? doc->model()->attributedString() : std::nullopt;
     if (!text || text->isEmpty()) {
         // An empty note types in the default font and colour.

@@ -279,3 +279,24 @@ TEST_F(EditorTest, AContentWindowThatDeletesTheEditorLeavesNoTextView)
     EXPECT_FALSE(c->isTextViewInWindow());
     EXPECT_TRUE(c->generateContentView());
 }
+
+// The editor lays every note out horizontally, but a vertical note's flag survives the editor
+// being taken down and loaded again (and a horizontal note stays horizontal).
+TEST_F(EditorTest, TheVerticalFlagIsKeptAcrossUnloadAndReload)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const QString name = vertical ? QStringLiteral("Up.rtf") : QStringLiteral("Across.rtf");
+        skptest::writeFile(path(name), "{\\rtf1\\ansi text}");
+        auto document = open(name);
+        ASSERT_TRUE(document);
+        document->model()->setVertical(vertical);
+        KTTextViewWindowController *c = controller(*document);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(c->generateContentView());
+            EXPECT_EQ(c->textView()->isVerticalLayout(), vertical);
+            c->setContentWindow(nullptr);
+            EXPECT_EQ(document->model()->isVertical(), vertical) << "after unload " << round;
+        }
+    }
+}
