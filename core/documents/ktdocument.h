@@ -160,10 +160,15 @@ public:
     void updateLayout();
     void scaleChanged();
     void updateCollectionView();
+    /// A folder item's icons are made anew at the next showing (a setting they depend on changed).
+    void updateCollectionViewClearingIconCache();
+    /// A folder item re-reads its folder's place and tag colours (nothing for a note).
+    void checkContentsValidity();
     void setTransparency(double transparency);
 
 private:
     [[nodiscard]] KTTextViewWindowControllerBase *textController() const;
+    [[nodiscard]] KTFolderWindowControllerBase *folderController() const;
     [[nodiscard]] platform::DocumentAttributes noteAttributes(platform::DocumentType type) const;
     /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
     void switchTypeForAttachments(QUrl &url, QString &type);

@@ -271,15 +271,32 @@ void KTDocument::scaleChanged()
         m_windowController->scaleChanged();
 }
 
-void KTDocument::updateCollectionView()
+KTFolderWindowControllerBase *KTDocument::folderController() const
 {
     KTWindowController *controller = m_windowController.get();
     auto *folder = dynamic_cast<KTFolderWindowControllerBase *>(controller);
     // The edge windows host the folder popup's controller.
     if (!folder && controller)
         folder = dynamic_cast<KTFolderWindowControllerBase *>(controller->contentController());
-    if (folder)
+    return folder;
+}
+
+void KTDocument::updateCollectionView()
+{
+    if (KTFolderWindowControllerBase *folder = folderController())
         folder->updateCollectionView();
+}
+
+void KTDocument::updateCollectionViewClearingIconCache()
+{
+    if (KTFolderWindowControllerBase *folder = folderController())
+        folder->updateCollectionViewClearingIconCache();
+}
+
+void KTDocument::checkContentsValidity()
+{
+    if (KTFolderWindowControllerBase *folder = folderController())
+        folder->checkContentsValidity();
 }
 
 void KTDocument::setTransparency(double transparency)
