@@ -332,9 +332,15 @@ void AppDelegate::reopen(bool atLogin)
 {
     if (atLogin || defaults().boolForKey(QStringLiteral("DoubleClickWarning")))
         return;
+    // One notice at a time: starts that come while it shows need no second one (and must not
+    // stack nested dialogues without end).
+    if (m_reopenNoticeShown)
+        return;
+    m_reopenNoticeShown = true;
     const int choice = ask(localized(QStringLiteral("Please Note")), localized(QStringLiteral("Double Click Warning")),
                            {localized(QStringLiteral("Where is the menu item?")),
                             localized(QStringLiteral("Do not show this again"))});
+    m_reopenNoticeShown = false;
     if (choice == 0)
         popUpStatusMenu();
     else if (choice == 1)
