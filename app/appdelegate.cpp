@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appdelegate.h"
 
+#include "app/edgewindowhooks.h"
 #include "app/shortcutmonitor.h"
 #include "app/statusicon.h"
 #include "app/statusmenu.h"
@@ -15,6 +16,7 @@
 #include "edgewindows/headerwindow.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "editor/graphicresizabletextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
@@ -171,7 +173,11 @@ ShortcutActions AppDelegate::shortcutActions()
                     return true;
                 }
         }
-        // Renaming is the note's own popover, which does not exist yet: the key passes on.
+        if (qstrcmp(action, "rename") == 0 && dynamic_cast<KTTextViewWindowController *>(note->contentController())) {
+            // The same popover as the menu's "Rename Title", beside the note's tab.
+            EdgeWindowHooks::noteMenuHooks(*note).rename();
+            return true;
+        }
         return false;
     };
     return actions;
