@@ -95,7 +95,7 @@ skp_viewable() {
 skp_wait_windows() {
   local pattern=$1 secs=$2 negate=${3:-}
   for _ in $(seq $((secs * 10))); do
-    if skp_viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    if skp_viewable | grep "$pattern" >/dev/null; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
     sleep 0.1
   done
   return 1
