@@ -395,8 +395,12 @@ void KTEdgeWindowController::takeDownWindows()
 void KTEdgeWindowController::setIsAnimating(bool animating)
 {
     m_isAnimating = animating;
-    if (m_headerWindow)
+    if (m_headerWindow) {
         m_headerWindow->setFloating(animating);
+        // A note on the move goes along when the user switches workspaces.
+        if (animating)
+            m_headerWindow->setOnAllDesktops(true);
+    }
     showAnimationWindow(m_isDragging || m_isAnimating);
 }
 
@@ -532,7 +536,12 @@ void KTEdgeWindowController::updateHeaderWindow()
 {
     if (!m_headerWindow)
         return;
-    m_headerWindow->updateLayout();
+    // A new theme may be thicker or thinner (the small folder tab): at rest the windows take its
+    // size now; a moving note is placed frame by frame anyway.
+    if (m_isAnimating || m_isDragging || m_isResizing)
+        m_headerWindow->updateLayout();
+    else
+        updateLayout();
     m_headerWindow->displayHeader();
     if (QWidget *popover = m_renamePopover) {
         m_renamePopover = nullptr;
@@ -560,10 +569,13 @@ void KTEdgeWindowController::updateWindowLevel()
         m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
         return;
     }
-    // An unfolded or moving note keeps the level it has.
-    if (m->isExpanded() || animationRunning())
+    // An unfolded or moving note keeps the level it has, and follows the user to every workspace.
+    if (m->isExpanded() || animationRunning()) {
+        m_headerWindow->setOnAllDesktops(true);
         return;
+    }
     m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
+    // Off, a resting tab stays on the workspace it came to rest on.
     m_headerWindow->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
 }
 
@@ -652,9 +664,13 @@ void KTEdgeWindowController::collapse()
         return;
     m_collapseTimer.stop();
     if (m->isDirty()) {
-        // Saved first (a failed save leaves the note dirty for the next try), then folded from a
-        // fresh picture, without a second save: a save that keeps failing cannot make this recurse.
+        // Saved first, then folded from a fresh picture. A save that fails leaves the note dirty
+        // and open, its text in the editor: folding would take the text out of sight.
         save();
+        if (m->isDirty()) {
+            qCWarning(lcEdgeWindows) << "the note could not be saved; it stays open";
+            return;
+        }
         if (m_isAnimating) {
             m_collapseWhenExpanded = true;
             return;
@@ -850,6 +866,16 @@ void KTEdgeWindowController::unhide()
     }
     if (!m->isExpanded() && !m_isAnimating)
         m_headerWindow->unhideWithAnimation();
+}
+
+void KTEdgeWindowController::refreshTransparency()
+{
+    if (m_headerWindow)
+        m_headerWindow->refreshTransparency();
+    if (m_contentWindow)
+        m_contentWindow->refreshTransparency();
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+        snapshot->refreshTransparency();
 }
 
 void KTEdgeWindowController::close()

@@ -3,6 +3,9 @@
 
 #include "core/access/filesandfoldersdialog.h"
 #include "core/access/ktaliassolvertablemodel.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "core/documents/ktdocument.h"
+#include "platform/base/standardpaths.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/data/propertylist.h"
@@ -196,7 +199,7 @@ void KTAliasSolverWindowController::addFile()
 
 void KTAliasSolverWindowController::addFileAt(const QString &path)
 {
-    QString startFolder;
+    QString startFolder = platform::StandardPaths::dialogStartFolder();
     QString message;
     if (!path.isEmpty()) {
         const QFileInfo info(path);
@@ -206,6 +209,8 @@ void KTAliasSolverWindowController::addFileAt(const QString &path)
     }
     const QPointer<KTAliasSolverWindowController> self(this);
     const auto done = [self](const QStringList &chosen) {
+        if (!chosen.isEmpty())
+            platform::StandardPaths::rememberDialogChoice(chosen.first());
         if (self)
             self->addGrantsForPaths(chosen);
     };
@@ -322,7 +327,22 @@ void KTAliasSolverWindowController::updateRemoveButton()
     m_ui->removeButton->setEnabled(!selectedIndexes().isEmpty());
 }
 
+QStringList KTAliasSolverWindowController::documentControllerFolderItems()
+{
+    QStringList folders;
+    KTDocumentController *controller = KTDocumentController::sharedDocumentController();
+    if (!controller)
+        return folders;
+    for (KTDocument *document : controller->ktDocuments()) {
+        if (document->fileType() != FolderDocumentType || !document->model())
+            continue;
+        // A folder that no longer resolves still has its row ("Unknown").
+        folders.append(document->model()->folderURL().toLocalFile());
+    }
+    return folders;
+}
+
 void KTAliasSolverWindowController::reloadData()
 {
-    m_model->reload(m_folderItems ? m_folderItems() : QStringList(), bookmarks());
+    m_model->reload(m_folderItems ? m_folderItems() : documentControllerFolderItems(), bookmarks());
 }

@@ -20,32 +20,50 @@
 #include <optional>
 
 class QPrinter;
+namespace platform {
+class VersionStore;
+}
 class QTextDocument;
 
 /// A prepared print job: the printer set up from the document's print info, the laid-out text and the
 /// job title. run() shows the print panel (or prints without it).
+///
+/// Every page keeps the print info's margins (72 points) on all four sides, in both modes: the text
+/// fills the rectangle inside them, and the header and footer, when asked for, stand in the top and
+/// bottom margins.
 class KTPrintOperation
 {
 public:
-    /// `layoutWidth` is the width the text was laid out for on screen, in points.
-    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text, double layoutWidth);
+    /// `layoutWidth` is the width the text was laid out for on screen, in points; `title` is what
+    /// the header names (the note's name).
+    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text, double layoutWidth,
+                     QString title = {});
     ~KTPrintOperation();
 
     [[nodiscard]] QPrinter &printer() const { return *m_printer; }
     [[nodiscard]] QTextDocument &textDocument() const { return *m_text; }
+    [[nodiscard]] const QString &title() const { return m_title; }
     /// Whether the text is wrapped anew to the page width (the default) or keeps its on-screen
-    /// lines, scaled to fit the page; the print panel offers the choice.
+    /// lines, made smaller when they are wider than the page; the print panel offers the choice.
     [[nodiscard]] bool rewrapsContents() const { return m_rewrap; }
     void setRewrapsContents(bool rewrap) { m_rewrap = rewrap; }
+    /// Whether each page shows the note's name and the date at the top and "Page N of M" at the
+    /// foot; off by default.
+    [[nodiscard]] bool printsHeaderAndFooter() const { return m_headerAndFooter; }
+    void setPrintsHeaderAndFooter(bool print) { m_headerAndFooter = print; }
+    /// The date the header shows; the moment the job was made unless set.
+    void setDate(const QDateTime &date) { m_date = date; }
     /// Shows the print panel (paper size, orientation, page range) unless `showPanel` is false, then
     /// prints; false when the user cancels or printing fails. Without a panel it prints as set up.
     bool run(bool showPanel = true);
     /// The print panel, which the application's interface provides: it may change the operation's
-    /// printer and rewrapping, and answers false when the user cancels.
+    /// printer, rewrapping and header, and answers false when the user cancels.
     using PrintPanel = std::function<bool(KTPrintOperation &operation)>;
     static void setPrintPanel(PrintPanel panel);
     /// Prints to the printer as set up, without a panel.
     bool print();
+    /// The number of pages the last print() laid out.
+    [[nodiscard]] int pageCount() const { return m_pageCount; }
 
 private:
     [[nodiscard]] static PrintPanel &printPanel();
@@ -53,7 +71,11 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QTextDocument> m_text;
     double m_layoutWidth = 0;
+    QString m_title;
+    QDateTime m_date;
     bool m_rewrap = true;
+    bool m_headerAndFooter = false;
+    int m_pageCount = 0;
 };
 
 class KTDocument : public platform::Document
@@ -87,6 +109,22 @@ public:
     [[nodiscard]] bool isRevertingDocumentToSaved() const { return m_reverting; }
     [[nodiscard]] bool shouldAddVersion() const { return m_shouldAddVersion; }
     void setShouldAddVersion(bool add) { m_shouldAddVersion = add; }
+    /// Where earlier states of the note are kept (not owned; the document controller's store): the
+    /// other side's text before a save writes over a file changed on disk, and the unsaved text
+    /// when a save fails. Nothing: neither is kept.
+    void setVersionStore(platform::VersionStore *store) { m_versionStore = store; }
+    /// Keeps the text a save would write as a version of the note, the dirty flag untouched; false
+    /// (with `error`) when it could not be written.
+    bool keepTextAsVersion(QString *error = nullptr);
+    /// Takes the file as it is on disk now for the one this document last read or wrote (after
+    /// something of ours changed it, such as a rename).
+    void rememberFileOnDisk() { m_diskStamp = diskStampOf(fileURL().toLocalFile()); }
+    /// True from a failed save of the note until the next successful one.
+    [[nodiscard]] bool hasFailedSave() const { return m_saveFailed; }
+    /// Set by whoever told the user of the failed save, so that retries do not tell again.
+    [[nodiscard]] bool isSaveFailureReported() const { return m_saveFailureReported; }
+    void setSaveFailureReported(bool reported) { m_saveFailureReported = reported; }
+
     /// True while the note's file held text that could not be read: the file is then not written
     /// until the note's text is edited, so opening it loses nothing.
     [[nodiscard]] bool isProtectingUnreadableFile() const { return m_protectUnreadableFile; }
@@ -141,14 +179,42 @@ public:
     void updateLayout();
     void scaleChanged();
     void updateCollectionView();
+    /// A folder item's icons are made anew at the next showing (a setting they depend on changed).
+    void updateCollectionViewClearingIconCache();
+    /// A folder item re-reads its folder's place and tag colours (nothing for a note).
+    void checkContentsValidity();
     void setTransparency(double transparency);
+
+Q_SIGNALS:
+    /// A save found the file changed on disk since it was read and kept that text as a version
+    /// (`kept`; false: it could not be kept, and the file was not written over).
+    void changedOnDiskBeforeSave(bool kept);
+    /// A save failed; the text stays in the note, and was kept as a version when `kept`.
+    void saveFailed(const QString &message, bool kept);
 
 private:
     [[nodiscard]] KTTextViewWindowControllerBase *textController() const;
+    [[nodiscard]] KTFolderWindowControllerBase *folderController() const;
     [[nodiscard]] platform::DocumentAttributes noteAttributes(platform::DocumentType type) const;
     /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
     void switchTypeForAttachments(QUrl &url, QString &type);
     void recordFileDate();
+    /// What identifies the file's contents on disk: its modification time, size and inode (for a
+    /// package, also those of its text file). Invalid when nothing is there.
+    struct DiskStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        quint64 inode = 0;
+        QDateTime textModified;
+        qint64 textSize = -1;
+        quint64 textInode = 0;
+        [[nodiscard]] bool isValid() const { return modified.isValid(); }
+        bool operator==(const DiskStamp &) const = default;
+    };
+    [[nodiscard]] static DiskStamp diskStampOf(const QString &path);
+    /// Before a save writes over the file: when it changed on disk since it was read or written,
+    /// its text is kept as a version first.
+    void keepChangedFileBeforeOverwriting(const QString &path);
     /// The text a save would write: the text view's whenever it exists, else the model's.
     [[nodiscard]] platform::AttributedString currentText() const;
 
@@ -156,6 +222,15 @@ private:
     std::unique_ptr<KTWindowController> m_windowController;
     std::optional<platform::Color> m_backgroundColor;
     QDateTime m_modificationDate;
+    /// The file as this document last read or wrote it.
+    DiskStamp m_diskStamp;
+    platform::VersionStore *m_versionStore = nullptr;
+    /// The text last kept as a version after a failed save: retries keep only what is new.
+    std::optional<platform::AttributedString> m_lastRescuedText;
+    bool m_saveFailed = false;
+    /// Set while a save found a changed file whose text could not be kept.
+    bool m_conflictUnkept = false;
+    bool m_saveFailureReported = false;
     bool m_reverting = false;
     bool m_saveOnlyEditsOnClose = false;
     bool m_shouldAddVersion = false;

@@ -43,6 +43,8 @@ public:
     virtual void updateHeaderWindow();
     /// Takes every window of the note down.
     virtual void close() {}
+    /// The note's windows take the user's transparency as it is now.
+    virtual void refreshTransparency() {}
 
     /// The controller of what the unfolded note shows, when this one hosts another (the edge
     /// windows host the note editor); the document reaches the text through it.
@@ -89,7 +91,12 @@ class KTFolderWindowControllerBase : public KTWindowController
 public:
     using KTWindowController::KTWindowController;
 
+    /// The icon size, spacing or fonts changed while unfolded.
     virtual void updateCollectionView() {}
+    /// The icons must be made anew (a setting changed), unfolded or not.
+    virtual void updateCollectionViewClearingIconCache() {}
+    /// Re-reads where the folder is and its tag colours for the tab.
+    virtual void checkContentsValidity() {}
 };
 
 /// Makes the controller for a document (by its file type); nothing for no windows.

@@ -102,3 +102,26 @@ skp_wait_windows() {
   done
   return 1
 }
+
+# Clicks the middle of the first viewable window matching the pattern $1.
+skp_click_window() {
+  local t w h x y
+  t=$(skp_viewable | grep "$1" | head -n1)
+  [ -n "$t" ] || { skp_viewable >&2; skp_fail "no window like $1"; }
+  IFS='x+' read -r w h x y <<<"$t"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+# Starts build $1's skiffpane (log in $2, process id in skp_pid) on a folder holding one bottom note
+# whose tab is 300 points wide, and unfolds that note by a click on its tab.
+skp_start_and_unfold() {
+  local build=$1 log=$2
+  "$build/bin/skiffpane" >"$log" 2>&1 &
+  skp_pid=$!
+  skp_wait_for_line "notes shown" 30 "$log" || { cat "$log" >&2; skp_fail "no notes shown"; }
+  skp_wait_windows '^300x' 20 || skp_fail "no tab"
+  skp_click_window '^300x'
+  skp_wait_windows '^320x220' 20 || skp_fail "the note did not unfold"
+  # The editor takes the keyboard once the animation is over.
+  sleep 1
+}
