@@ -9,6 +9,7 @@
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
 #include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 #include "edgewindows/ktedgewindowcontroller.h"
+#include "folderpopup/views/skpcollectionview.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/input/shortcut.h"
 #include "preferences/base/settings.h"
@@ -51,6 +52,9 @@ void connectPreferencePanes(PreferenceController &preferences, KTDocumentControl
         if (KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController())
             solver->openWindow();
     };
+    // The Info button of the grid's label picker, shown while no tag list is granted.
+    PreferenceController *prefs = &preferences;
+    SKPCollectionView::setTagHelpHandler([prefs] { prefs->openFinderPreferences(); });
 }
 
 namespace {

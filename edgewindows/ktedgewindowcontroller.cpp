@@ -641,9 +641,13 @@ void KTEdgeWindowController::collapse()
         return;
     m_collapseTimer.stop();
     if (m->isDirty()) {
-        // Saved first (a failed save leaves the note dirty for the next try), then folded from a
-        // fresh picture, without a second save: a save that keeps failing cannot make this recurse.
+        // Saved first, then folded from a fresh picture. A save that fails leaves the note dirty
+        // and open, its text in the editor: folding would take the text out of sight.
         save();
+        if (m->isDirty()) {
+            qCWarning(lcEdgeWindows) << "the note could not be saved; it stays open";
+            return;
+        }
         if (m_isAnimating) {
             m_collapseWhenExpanded = true;
             return;

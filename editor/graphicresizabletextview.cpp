@@ -9,7 +9,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -156,6 +159,52 @@ void GraphicResizableTextView::insertCheckbox()
     format.merge(TextDocumentConverter().keptCharFormat(std::make_shared<const platform::TextAttributes>(attributes)));
     format.clearProperty(QTextFormat::ObjectType);
     cursor.insertText(mark, format);
+    keepTypingOutOfCheckboxFont();
+}
+
+void GraphicResizableTextView::keepTypingOutOfCheckboxFont()
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection() || c.positionInBlock() == 0)
+        return;
+    const QString marks = checkboxOffs() + checkboxOns();
+    const QString text = c.block().text();
+    int relative = c.positionInBlock();
+    if (!marks.contains(text.at(relative - 1)))
+        return;
+    // The nearest character before the run of marks gives the format; at the start of a line the
+    // one after the caret, else the note's plain-text attributes.
+    while (relative > 0 && marks.contains(text.at(relative - 1)))
+        --relative;
+    QTextCharFormat format;
+    QTextCursor probe(document());
+    if (relative > 0) {
+        probe.setPosition(c.block().position() + relative); // the format of the character before
+        format = probe.charFormat();
+    } else if (c.positionInBlock() < text.size() && !marks.contains(text.at(c.positionInBlock()))) {
+        probe.setPosition(c.position() + 1);
+        format = probe.charFormat();
+    } else {
+        format = TextDocumentConverter().keptCharFormat(
+            std::make_shared<const platform::TextAttributes>(NoteTextConverter::plainTextAttributes()));
+    }
+    format.clearProperty(QTextFormat::ObjectType);
+    c.setCharFormat(format);
+    ZoomTextView::setTextCursor(c);
+}
+
+void GraphicResizableTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !isReadOnly())
+        keepTypingOutOfCheckboxFont();
+    ZoomTextView::keyPressEvent(event);
+}
+
+void GraphicResizableTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() && !isReadOnly())
+        keepTypingOutOfCheckboxFont();
+    ZoomTextView::inputMethodEvent(event);
 }
 
 bool GraphicResizableTextView::toggleCheckbox(int index)
@@ -207,9 +256,17 @@ void GraphicResizableTextView::graphicAttachmentCellUpdated(const CellPtr &)
 
 double GraphicResizableTextView::pictureWidth(double width) const
 {
-    if (!m_fitsPictures)
+    if (!m_fitsPictures || !hasGeometry())
         return 0;
     return width / PictureCellHandler::PixelsPerPoint;
+}
+
+void GraphicResizableTextView::resizeEvent(QResizeEvent *event)
+{
+    // The first size is the real one: pictures are fitted to it (a later width change refits them
+    // as the text is laid out again).
+    ZoomTextView::resizeEvent(event);
+    fitPictures();
 }
 
 void GraphicResizableTextView::textWidthWillChange(double width)

@@ -75,10 +75,11 @@ public:
     void graphicAttachmentCellUpdated(const CellPtr &cell);
     /// Narrows every picture wider than the text to its width (when the view fits pictures).
     void fitPictures();
-    /// The width pictures are narrowed to, in points (0: no limit), for a text width in document units.
+    /// The width pictures are narrowed to, in points (0: no limit), for a text width in document
+    /// units; no limit before the view has its size.
     [[nodiscard]] double pictureWidth(double textWidth) const;
     [[nodiscard]] double pictureWidth() const { return pictureWidth(this->textWidth()); }
-    /// Whether pictures are narrowed to the text width (the default; a preview shows them as stored).
+    /// Whether pictures are narrowed to the text width (the default).
     void setFitsPictures(bool fits) { m_fitsPictures = fits; }
 
     /// The four checkbox strings of the string table.
@@ -97,10 +98,16 @@ public:
 
 protected:
     void textWidthWillChange(double width) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    /// With the caret just after a checkbox, what is typed next takes the format of the text
+    /// before the checkbox (not the mark's emoji font).
+    void keepTypingOutOfCheckboxFont();
     /// Toggles the checkbox at `index`; true when it was one.
     bool toggleCheckbox(int index);
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPalette>
@@ -61,11 +62,46 @@ KTGraphicAttachmentCell::KTGraphicAttachmentCell(QByteArray encoded, QSize size)
 
 const QImage &KTGraphicAttachmentCell::image() const
 {
-    if (m_image.isNull() && !m_encoded.isEmpty()) {
+    // The full picture is decoded only for what needs every pixel (copy, saving as TIFF); the
+    // encoded bytes stay, so drawing keeps decoding at the size shown.
+    if (m_image.isNull() && !m_encoded.isEmpty())
         m_image = QImage::fromData(m_encoded);
-        m_encoded.clear();
-    }
     return m_image;
+}
+
+const QImage &KTGraphicAttachmentCell::imageForSize(QSize pixels) const
+{
+    if (m_encoded.isEmpty() || !m_image.isNull() || !pixels.isValid() || pixels.isEmpty())
+        return image();
+    const QSize full = m_encodedSize;
+    if (pixels.width() >= full.width() || pixels.height() >= full.height())
+        return image();
+    // Decoded again only when the picture is shown larger than the decoded copy, or at well under
+    // half its size (a picture narrowed once is not held at a size it no longer shows).
+    const bool enough = !m_shown.isNull() && m_shown.width() >= pixels.width() && m_shown.height() >= pixels.height();
+    if (enough && m_shown.width() <= 2 * pixels.width() + 2)
+        return m_shown;
+    QBuffer buffer(&m_encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    // JPEG decodes straight at a fraction of its size; other readers would scale after decoding
+    // anyway (and lose a palette picture's colours), so those are scaled here.
+    const bool native = reader.format() == "jpeg";
+    if (native)
+        reader.setScaledSize(pixels);
+    QImage decoded = reader.read();
+    if (decoded.isNull())
+        return image();
+    if (decoded.size() != pixels) {
+        // Smooth scaling loses the colour table of a palette picture: scale true colour.
+        if (decoded.depth() < 32)
+            decoded = decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
+        decoded = decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    m_shown = std::move(decoded);
+    return m_shown;
 }
 
 CellPtr KTGraphicAttachmentCell::graphicAttachmentCellWithImage(const QImage &image, const QString &originalFilePath)
@@ -154,18 +190,23 @@ void KTGraphicAttachmentCell::fitToWidth(double width)
 
 void KTGraphicAttachmentCell::draw(QPainter &painter, const QRectF &frame, bool selected) const
 {
-    const QImage &picture = image();
+    // The picture's own width and height in the frame: a quarter turn swaps the frame's sides.
+    const bool quarter = std::fmod(std::abs(m_angle), 180.0f) == 90.0f;
+    const QSizeF drawn = quarter ? frame.size().transposed() : frame.size();
+    if (drawn.isEmpty())
+        return;
+    // Decoded at the device pixels it covers, so a huge picture shown small costs what it shows.
+    const QTransform &world = painter.deviceTransform();
+    const double deviceScale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
+    const QSize pixels = (drawn * std::max(deviceScale, 0.01)).toSize().expandedTo(QSize(1, 1));
+    const QImage &picture = imageForSize(pixels);
     if (picture.isNull())
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double scale = double(m_zoomScale) * (frame.width() > 0 && cellSize().width() > 0
-                                                    ? frame.width() / cellSize().width()
-                                                    : PictureCellHandler::PixelsPerPoint);
     painter.translate(frame.center());
     painter.rotate(m_angle);
-    painter.scale(scale, scale);
-    painter.drawImage(QPointF(-picture.width() / 2.0, -picture.height() / 2.0), picture);
+    painter.drawImage(QRectF(QPointF(-drawn.width() / 2.0, -drawn.height() / 2.0), drawn), picture);
     painter.restore();
     if (selected) {
         QColor tint = QApplication::palette().color(QPalette::Highlight);

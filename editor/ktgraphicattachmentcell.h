@@ -46,6 +46,9 @@ public:
     graphicAttachmentCellWithImage(const QImage &image, const QString &originalFilePath = {});
 
     [[nodiscard]] const QImage &image() const;
+    /// The picture for showing at `pixels` device pixels: decoded at about that size when it is
+    /// smaller than the picture (and the bytes are at hand), else the picture itself.
+    [[nodiscard]] const QImage &imageForSize(QSize pixels) const;
     [[nodiscard]] float zoomScale() const { return m_zoomScale; }
     /// Sets the zoom, held within the limits; a value that is not finite or not above 0 gives 1.
     void setZoomScale(float zoom);
@@ -102,6 +105,7 @@ public:
 private:
     mutable QImage m_image;
     mutable QByteArray m_encoded;
+    mutable QImage m_shown;
     QSize m_encodedSize;
     float m_zoomScale = 1;
     float m_angle = 0;

@@ -25,10 +25,16 @@ public:
 
     [[nodiscard]] NoteTextHighlighter *highlighter() const { return m_highlighter; }
 
+    /// The note's layout orientation. Qt lays text out horizontally only, so a vertical note is
+    /// shown horizontally; the flag is kept so that the note keeps it in its file.
+    void setVerticalLayout(bool vertical) { m_vertical = vertical; }
+    [[nodiscard]] bool isVerticalLayout() const { return m_vertical; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TextCheckingSettings m_settings;
     NoteTextHighlighter *m_highlighter;
+    bool m_vertical = false;
 };

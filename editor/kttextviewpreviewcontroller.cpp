@@ -11,7 +11,6 @@ GraphicResizableTextView *KTTextViewPreviewController::textView()
     if (!m_textView) {
         m_textView = std::make_unique<GraphicResizableTextView>();
         m_textView->setReadOnly(true);
-        m_textView->setFitsPictures(false);
         m_textView->resize(320, 240);
         NoteTextConverter::setEditorText(*m_textView, m_attributedString);
     }

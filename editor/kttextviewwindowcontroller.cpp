@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/kttextviewwindowcontroller.h"
 
+#include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "folderpopup/base/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
@@ -16,7 +17,9 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -144,7 +147,7 @@ void KTTextViewWindowController::loadNib()
 void KTTextViewWindowController::unloadNib()
 {
     if (KTDocument *doc = document(); doc && doc->model() && m_textView)
-        doc->model()->setVertical(false); // text here is always laid out horizontally
+        doc->model()->setVertical(m_textView->isVerticalLayout());
     m_textView = nullptr;
     delete m_contentView.data();
 }
@@ -155,7 +158,9 @@ QWidget *KTTextViewWindowController::generateContentView()
     if (!doc)
         return nullptr;
     platform::DocumentError error;
-    if (!doc->loadAttributedString(&error, nullptr)) {
+    // Unsaved text (a save that failed, a file deleted outside) is newer than the file: it is kept.
+    const bool unsaved = doc->model() && doc->model()->isDirty() && doc->model()->attributedString();
+    if (!unsaved && !doc->loadAttributedString(&error, nullptr)) {
         qCWarning(lcNoteEditor) << "** could not read the note:" << error.message;
         if (showError)
             showError(error.message);
@@ -167,6 +172,8 @@ QWidget *KTTextViewWindowController::generateContentView()
         m_textView->setNoteText(*doc->model()->attributedString());
     if (const auto color = doc->backgroundColor())
         m_textView->setBackgroundColor(color->toQColor());
+    if (doc->model())
+        m_textView->setVerticalLayout(doc->model()->isVertical());
     const auto &text = doc->model() ? doc->model()->attributedString() : std::nullopt;
     if (!text || text->isEmpty()) {
         // An empty note types in the default font and colour.
@@ -369,8 +376,42 @@ bool KTTextViewWindowController::textViewShouldChangeText(GraphicResizableTextVi
 void KTTextViewWindowController::textDidChange(GraphicResizableTextView &)
 {
     markDirty();
+    // Saved at most two seconds after the first unsaved change, pause or not: a kill, a crash or a
+    // power cut loses no more than that. Further changes do not push the save back, but they do
+    // bring forward the slower retry of a save that failed.
+    if (!m_autosaveTimer.isActive() || m_autosaveTimer.interval() > kAutosaveDelay)
+        m_autosaveTimer.start(kAutosaveDelay, [this] { autosave(); });
     if (onTextDidChange)
         onTextDidChange();
+}
+
+bool KTTextViewWindowController::isComposing() const
+{
+    if (!m_textView)
+        return false;
+    const QTextBlock block = m_textView->textCursor().block();
+    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
+}
+
+void KTTextViewWindowController::autosave()
+{
+    KTDocument *doc = document();
+    if (!doc || !doc->model() || !doc->model()->isDirty())
+        return;
+    // Half a word in an input method is not text yet: wait for it to be committed.
+    if (isComposing()) {
+        m_autosaveTimer.start(kAutosaveDelay, [this] { autosave(); });
+        return;
+    }
+    commitEditing();
+    bool saved = false;
+    if (KTDocumentController *controller = KTDocumentController::sharedDocumentController())
+        saved = controller->saveThisDocument(doc);
+    else
+        saved = !doc->save().has_value();
+    // A save that failed (a full disk, a read-only folder) is tried again now and then, typing or not.
+    if (!saved)
+        m_autosaveTimer.start(kAutosaveRetryDelay, [this] { autosave(); });
 }
 
 void KTTextViewWindowController::iOS7_PasteFix(GraphicResizableTextView &) { markDirty(); }

@@ -13,6 +13,7 @@
 #include "edgewindows/base/contentview.h"
 #include "folderpopup/base/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
+#include "platform/windows/clock.h"
 
 #include <QColor>
 #include <QPointer>
@@ -32,6 +33,11 @@ class KTTextViewWindowController : public KTTextViewWindowControllerBase,
                                    public ColorLabelMenuItemViewDelegate
 {
 public:
+    /// Seconds after its first unsaved change that a note saves itself, and between retries of a
+    /// save that failed.
+    static constexpr double kAutosaveDelay = 2.0;
+    static constexpr double kAutosaveRetryDelay = 30.0;
+
     /// Text container inset of the note text: 3 points left and right, 6 above and below.
     static constexpr QSizeF TextContainerInset{3, 6};
     /// The scroll view sits inside the content by this on every side (room for the shadow).
@@ -108,9 +114,15 @@ public:
     /// Expires with the controller: menus that outlive it check it before calling back.
     [[nodiscard]] std::weak_ptr<void> lifetime() const { return m_lifetime; }
 
+    /// True while an input method is composing in the text view (its text is not committed yet).
+    [[nodiscard]] bool isComposing() const;
+    /// Saves a dirty note the way a fold does, unless an input method is composing.
+    void autosave();
+
 private:
     void markDirty();
 
+    platform::Timer m_autosaveTimer;
     // Owned by the controller; the content window may hold it as a child meanwhile (and delete it
     // with itself), so it is watched rather than held.
     QPointer<QWidget> m_contentView;

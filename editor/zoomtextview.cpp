@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,7 +151,15 @@ QTextCursor ZoomTextView::textCursor() const { return m_item->textCursor(); }
 void ZoomTextView::setTextCursor(const QTextCursor &cursor)
 {
     m_item->setTextCursor(cursor);
-    ensureVisible(m_item->mapRectToScene(document()->documentLayout()->blockBoundingRect(cursor.block())), 0, 0);
+    // The caret's line comes into view, not its whole paragraph: a paragraph taller than the view
+    // (a picture before it is fitted) would scroll its end into view.
+    QRectF r = document()->documentLayout()->blockBoundingRect(cursor.block());
+    if (const QTextLayout *layout = cursor.block().layout()) {
+        const QTextLine line = layout->lineForTextPosition(cursor.positionInBlock());
+        if (line.isValid())
+            r = QRectF(r.left() + line.x(), r.top() + line.y(), std::max(1.0, line.naturalTextWidth()), line.height());
+    }
+    ensureVisible(m_item->mapRectToScene(r), 0, 0);
 }
 
 QPointF ZoomTextView::documentPointForViewportPoint(const QPoint &viewportPoint) const
@@ -262,6 +271,7 @@ void ZoomTextView::layoutScene()
 void ZoomTextView::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
+    m_hasGeometry = true;
     layoutScene();
 }
 

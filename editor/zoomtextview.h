@@ -67,6 +67,9 @@ public:
     [[nodiscard]] QSizeF textContainerInset() const { return m_inset; }
     /// The width the text wraps to, in document units (inside the inset).
     [[nodiscard]] double textWidth() const;
+    /// Whether the view has been given its size: until then its width is Qt's placeholder, which
+    /// nothing should be fitted to.
+    [[nodiscard]] bool hasGeometry() const { return m_hasGeometry; }
 
     void setBackgroundColor(const QColor &color);
     [[nodiscard]] QColor backgroundColor() const { return m_background; }
@@ -163,6 +166,7 @@ private:
     int m_revision = 0;
     QSizeF m_documentSize;
     bool m_pendingFullLayout = false;
+    bool m_hasGeometry = false;
     QSizeF m_inset{0, 0};
     QColor m_background = Qt::white;
     double m_zoomFactor = 1.0;

@@ -3,6 +3,8 @@
 
 #include "core/access/filesandfoldersdialog.h"
 #include "core/access/ktaliassolvertablemodel.h"
+#include "core/controller/ktdocumentcontroller.h"
+#include "core/documents/ktdocument.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/data/propertylist.h"
@@ -322,7 +324,22 @@ void KTAliasSolverWindowController::updateRemoveButton()
     m_ui->removeButton->setEnabled(!selectedIndexes().isEmpty());
 }
 
+QStringList KTAliasSolverWindowController::documentControllerFolderItems()
+{
+    QStringList folders;
+    KTDocumentController *controller = KTDocumentController::sharedDocumentController();
+    if (!controller)
+        return folders;
+    for (KTDocument *document : controller->ktDocuments()) {
+        if (document->fileType() != FolderDocumentType || !document->model())
+            continue;
+        // A folder that no longer resolves still has its row ("Unknown").
+        folders.append(document->model()->folderURL().toLocalFile());
+    }
+    return folders;
+}
+
 void KTAliasSolverWindowController::reloadData()
 {
-    m_model->reload(m_folderItems ? m_folderItems() : QStringList(), bookmarks());
+    m_model->reload(m_folderItems ? m_folderItems() : documentControllerFolderItems(), bookmarks());
 }

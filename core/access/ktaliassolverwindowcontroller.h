@@ -69,8 +69,8 @@ public:
     /// The grant positions selected in the table.
     [[nodiscard]] QList<int> selectedIndexes() const;
 
-    // Seams: the folders of the folder-item documents (given by the document controller), and the
-    // chooser of files and folders (a window-modal dialog unless replaced).
+    // Seams: the folders of the folder-item documents (those of the shared document controller
+    // unless replaced), and the chooser of files and folders (a window-modal dialog unless replaced).
     using FolderItemsProvider = std::function<QStringList()>;
     using FileChooser = std::function<void(QWidget *parent, const QString &startFolder, const QString &message,
                                            std::function<void(const QStringList &chosen)> done)>;
@@ -78,6 +78,9 @@ public:
     void setFileChooser(FileChooser chooser);
 
     [[nodiscard]] QTableView *tableView() const;
+    /// The folders of the shared document controller's folder items, in its order (empty for one
+    /// whose folder does not resolve).
+    [[nodiscard]] static QStringList documentControllerFolderItems();
     /// Reloads the table (the folder items are asked for again).
     void reloadData();
 

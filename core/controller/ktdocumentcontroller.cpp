@@ -93,6 +93,19 @@ KTDocumentController::KTDocumentController(KTDocumentControllerOptions options, 
     m_versioningTimer.setSingleShot(true);
     m_versioningTimer.setInterval(m_options.versioningInterval);
     connect(&m_versioningTimer, &QTimer::timeout, this, &KTDocumentController::versioning);
+    connect(this, &platform::DocumentController::documentAdded, this, [this](Document *added) {
+        auto *document = static_cast<KTDocument *>(added);
+        document->setVersionStore(&m_versions);
+        connect(document, &KTDocument::changedOnDiskBeforeSave, this, [this, document](bool kept) {
+            const QString name = document->displayName();
+            if (kept)
+                notify(localized(QStringLiteral("Changed on disk while open %@")).replace(QLatin1String("%@"), name),
+                       localized(QStringLiteral("Changed on disk while open kept")));
+            else
+                notify(localized(QStringLiteral("Changed on disk while open %@")).replace(QLatin1String("%@"), name),
+                       localized(QStringLiteral("Changed on disk while open not kept")));
+        });
+    });
 }
 
 KTDocumentController::~KTDocumentController()
@@ -378,44 +391,42 @@ void KTDocumentController::fileModifiedAtPath(const QString &path)
     for (const QPointer<KTDocument> &document : toRevert) {
         if (!document || document->isRevertingDocumentToSaved())
             continue;
-        keepUnsavedChangesAsVersion(*document);
+        if (!keepUnsavedChangesAsVersion(*document)) {
+            // Reverting now would lose the typing for good: the note keeps it, and its next save
+            // keeps the file's text as a version before it writes.
+            continue;
+        }
         document->revertDocumentToSaved();
         // The date of the file now read: later rescans must not take it for a change again.
         document->setModificationDate(Document::modificationDateOfItem(document->fileURL()));
     }
-    for (const QPointer<KTDocument> &document : toClose)
-        if (document)
-            document->deleteDocument();
+    for (const QPointer<KTDocument> &document : toClose) {
+        if (!document)
+            continue;
+        if (document->model() && document->model()->isDirty()) {
+            keepDeletedNoteOpen(*document);
+            continue;
+        }
+        document->deleteDocument();
+    }
     openPaths(toOpen);
     Q_EMIT rescanned();
 }
 
-void KTDocumentController::keepUnsavedChangesAsVersion(KTDocument &document)
+bool KTDocumentController::keepUnsavedChangesAsVersion(KTDocument &document)
 {
     if (!document.model() || !document.model()->isDirty())
-        return;
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return;
-    const QString name = KTPath::lastPathComponent(withoutTrailingSlash(document.fileURL().toLocalFile()));
-    const QUrl copy = QUrl::fromLocalFile(scratch.path() + u'/' + name);
-    std::optional<platform::DocumentError> failure;
-    document.saveToURL(copy, document.fileType(), platform::SaveOperation::SaveTo,
-                       [&](const std::optional<platform::DocumentError> &error) { failure = error; });
-    // The copy may have become a package (or a file) on the way.
-    QString written = copy.toLocalFile();
-    for (const QString &entry : QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        written = scratch.path() + u'/' + entry;
+        return true;
     QString error;
-    if (failure || !m_versions.addVersionOfItemAtURL(document.fileURL(), QUrl::fromLocalFile(written), &error)) {
+    if (!document.keepTextAsVersion(&error)) {
         qCWarning(lcDocumentController).noquote()
-            << QStringLiteral("the unsaved changes of %1 could not be kept before it was reverted: %2")
-                   .arg(document.fileURL().toLocalFile(), failure ? failure->message : error);
-        return;
+            << QStringLiteral("the unsaved changes of %1 could not be kept: %2").arg(document.fileURL().toLocalFile(), error);
+        return false;
     }
     qCWarning(lcDocumentController).noquote()
         << QStringLiteral("%1 changed on disk while it had unsaved changes; they are kept as a version")
                .arg(document.fileURL().toLocalFile());
+    return true;
 }
 
 void KTDocumentController::iCloudAccountDidChange()
@@ -638,6 +649,25 @@ QString KTDocumentController::rescueUnsavedNote(KTDocument &document, const QStr
     return rescue.toLocalFile();
 }
 
+void KTDocumentController::keepDeletedNoteOpen(KTDocument &document)
+{
+    const QString path = document.fileURL().toLocalFile();
+    QString error;
+    const bool kept = document.keepTextAsVersion(&error);
+    if (kept)
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("%1 was deleted outside while it had unsaved changes; they are kept as a version and the note stays open")
+                   .arg(path);
+    else
+        qCWarning(lcDocumentController).noquote()
+            << QStringLiteral("%1 was deleted outside while it had unsaved changes; the note stays open with them (no version: %2)")
+                   .arg(path, error);
+    // No file date: later scans neither close it again nor take a file of its name for another note.
+    document.setModificationDate({});
+    notify(localized(QStringLiteral("Deleted while open %@")).replace(QLatin1String("%@"), document.displayName()),
+           localized(QStringLiteral("Deleted while open Message")));
+}
+
 bool KTDocumentController::isApplicationActive() const
 {
     if (m_options.isApplicationActive)
@@ -665,6 +695,29 @@ int KTDocumentController::alert(const KTAlert &alert) const
         box.setWindowModality(Qt::WindowModal);
     box.exec();
     return std::max<qsizetype>(0, buttons.indexOf(box.clickedButton()));
+}
+
+void KTDocumentController::notify(const QString &message, const QString &informativeText)
+{
+    if (m_options.showAlert) {
+        (void)m_options.showAlert(KTAlert{message, informativeText, {}});
+        return;
+    }
+    // One box per text: a failure that repeats is not stacked box on box.
+    const QString key = message + u'\n' + informativeText;
+    if (const QPointer<QMessageBox> shown = m_notices.value(key)) {
+        shown->raise();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, OVManager().displayName(), message, QMessageBox::Ok);
+    box->setInformativeText(informativeText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Seen, without taking the keyboard from the note being typed in.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    m_notices.insert(key, box);
+    connect(box, &QObject::destroyed, this, [this, key] { m_notices.remove(key); });
+    box->show();
 }
 
 platform::CloudContainer &KTDocumentController::cloud() const

@@ -23,6 +23,7 @@
 #include "platform/storage/versionstore.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -152,6 +154,9 @@ protected:
     virtual void applicationWillResignActive() {}
     /// Shows a modal alert through the options' seam (a message box without one).
     void alert(const QString &message, const QString &informativeText) const;
+    /// Tells the user something without stopping anything: through the options' seam, else a
+    /// message box that does not take the keyboard; one box per text at a time.
+    void notify(const QString &message, const QString &informativeText);
 
 private:
     void settleDocumentsFolder();
@@ -161,8 +166,14 @@ private:
     void openPaths(const QStringList &paths);
     /// The document names of a folder; nothing when it cannot be listed.
     [[nodiscard]] std::optional<QStringList> documentNamesIn(const QString &folder) const;
-    /// Keeps a dirty note's unsaved state as a version before an outside change replaces it.
-    void keepUnsavedChangesAsVersion(KTDocument &document);
+    /// Makes the documents folder again when it vanished under `document`; true when it did.
+    bool remakeDocumentsFolderFor(const KTDocument &document);
+    /// Keeps a dirty note's unsaved state as a version before an outside change replaces it; false
+    /// when it has such a state and it could not be kept.
+    bool keepUnsavedChangesAsVersion(KTDocument &document);
+    /// A note with unsaved typing whose file was deleted outside: the typing is kept as a version,
+    /// the note stays open (its next save writes the file again) and the user is told.
+    void keepDeletedNoteOpen(KTDocument &document);
     /// Writes a note that its close could not save into `folder` under a free name; answers that
     /// file, or nothing when it could not be written either.
     QString rescueUnsavedNote(KTDocument &document, const QString &folder);
@@ -183,4 +194,5 @@ private:
     QTimer m_versioningTimer;
     platform::VersionStore m_versions;
     bool m_initialized = false;
+    QHash<QString, QPointer<QMessageBox>> m_notices;
 };

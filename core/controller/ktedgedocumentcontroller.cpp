@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktedgedocumentcontroller.h"
 
+#include "core/base/xattr.h"
 #include "core/controller/controllerlog.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "framework/ktpath.h"
@@ -80,7 +81,21 @@ bool KTEdgeDocumentController::init()
         int(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTSKPThemeSelectedTag"))));
     const bool ok = KTDocumentController::init();
     unhideDocuments();
+    platform::NotificationCenter::defaultCenter().addObserver(XattrDidChangeNotification, this,
+                                                              [this](const platform::Notification &) { xattrDidChange(); });
     return ok;
+}
+
+void KTEdgeDocumentController::xattrDidChange()
+{
+    for (KTDocument *document : ktDocuments()) {
+        if (document->model() && document->model()->isExpanded())
+            document->updateCollectionView();
+        // The colours of tag names may have changed: a folder item's tab takes its folder's anew.
+        document->checkContentsValidity();
+        if (KTWindowController *controller = document->windowController())
+            controller->updateHeaderWindow();
+    }
 }
 
 KTEdgeDocumentController *KTEdgeDocumentController::sharedEdgeDocumentController()
@@ -347,5 +362,5 @@ void KTEdgeDocumentController::updateCollectionViews()
 {
     for (KTDocument *document : ktDocuments())
         if (folderTitleTheme(document))
-            document->updateCollectionView();
+            document->updateCollectionViewClearingIconCache();
 }

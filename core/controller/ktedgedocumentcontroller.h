@@ -85,8 +85,11 @@ public:
     void toggleMiniTheme(bool mini);
     /// Announces the new folder-popup colour theme, then redraws the folder items' title tabs.
     void toggleSKPColorTheme();
-    /// Refreshes the grids of folder items with title tabs.
+    /// Refreshes the grids of folder items with title tabs, their icons made anew.
     void updateCollectionViews();
+    /// The tag list changed: unfolded folder items refresh their grids, and every tab is drawn
+    /// again (a folder item's with its folder's tag colours read anew).
+    void xattrDidChange();
     /// Posted by toggleSKPColorTheme() through the default notification centre.
     static inline const QString colorThemeDidChangeNotification = QStringLiteral("KTSKPColorThemeDidChangeNotification");
 

@@ -82,6 +82,7 @@ std::unique_ptr<KTDocument> KTDocument::open(const QUrl &url, const QString &typ
     if (!document->readFromURL(url, type, error))
         return nullptr;
     document->m_modificationDate = document->fileModificationDate();
+    document->m_diskStamp = diskStampOf(url.toLocalFile());
     return document;
 }
 

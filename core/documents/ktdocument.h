@@ -23,6 +23,7 @@
 class QPrinter;
 namespace platform {
 class MetadataQuery;
+class VersionStore;
 }
 class QTextDocument;
 
@@ -91,6 +92,22 @@ public:
     [[nodiscard]] bool isRevertingDocumentToSaved() const { return m_reverting; }
     [[nodiscard]] bool shouldAddVersion() const { return m_shouldAddVersion; }
     void setShouldAddVersion(bool add) { m_shouldAddVersion = add; }
+    /// Where earlier states of the note are kept (not owned; the document controller's store): the
+    /// other side's text before a save writes over a file changed on disk, and the unsaved text
+    /// when a save fails. Nothing: neither is kept.
+    void setVersionStore(platform::VersionStore *store) { m_versionStore = store; }
+    /// Keeps the text a save would write as a version of the note, the dirty flag untouched; false
+    /// (with `error`) when it could not be written.
+    bool keepTextAsVersion(QString *error = nullptr);
+    /// Takes the file as it is on disk now for the one this document last read or wrote (after
+    /// something of ours changed it, such as a rename).
+    void rememberFileOnDisk() { m_diskStamp = diskStampOf(fileURL().toLocalFile()); }
+    /// True from a failed save of the note until the next successful one.
+    [[nodiscard]] bool hasFailedSave() const { return m_saveFailed; }
+    /// Set by whoever told the user of the failed save, so that retries do not tell again.
+    [[nodiscard]] bool isSaveFailureReported() const { return m_saveFailureReported; }
+    void setSaveFailureReported(bool reported) { m_saveFailureReported = reported; }
+
     /// True while the note's file held text that could not be read: the file is then not written
     /// until the note's text is edited, so opening it loses nothing.
     [[nodiscard]] bool isProtectingUnreadableFile() const { return m_protectUnreadableFile; }
@@ -163,16 +180,47 @@ public:
     void updateLayout();
     void scaleChanged();
     void updateCollectionView();
+    /// A folder item's icons are made anew at the next showing (a setting they depend on changed).
+    void updateCollectionViewClearingIconCache();
+    /// A folder item re-reads its folder's place and tag colours (nothing for a note).
+    void checkContentsValidity();
     void setTransparency(double transparency);
+
+Q_SIGNALS:
+    /// A save found the file changed on disk since it was read and kept that text as a version
+    /// (`kept`; false: it could not be kept, and the file was not written over).
+    void changedOnDiskBeforeSave(bool kept);
+    /// A save failed; the text stays in the note, and was kept as a version when `kept`.
+    void saveFailed(const QString &message, bool kept);
 
 private:
     [[nodiscard]] KTTextViewWindowControllerBase *textController() const;
+<<<<<<< HEAD
     void finish(platform::MetadataQuery *query);
     void updated(platform::MetadataQuery *query);
+=======
+    [[nodiscard]] KTFolderWindowControllerBase *folderController() const;
+>>>>>>> main
     [[nodiscard]] platform::DocumentAttributes noteAttributes(platform::DocumentType type) const;
     /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
     void switchTypeForAttachments(QUrl &url, QString &type);
     void recordFileDate();
+    /// What identifies the file's contents on disk: its modification time, size and inode (for a
+    /// package, also those of its text file). Invalid when nothing is there.
+    struct DiskStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        quint64 inode = 0;
+        QDateTime textModified;
+        qint64 textSize = -1;
+        quint64 textInode = 0;
+        [[nodiscard]] bool isValid() const { return modified.isValid(); }
+        bool operator==(const DiskStamp &) const = default;
+    };
+    [[nodiscard]] static DiskStamp diskStampOf(const QString &path);
+    /// Before a save writes over the file: when it changed on disk since it was read or written,
+    /// its text is kept as a version first.
+    void keepChangedFileBeforeOverwriting(const QString &path);
     /// The text a save would write: the text view's whenever it exists, else the model's.
     [[nodiscard]] platform::AttributedString currentText() const;
 
@@ -180,6 +228,15 @@ private:
     std::unique_ptr<KTWindowController> m_windowController;
     std::optional<platform::Color> m_backgroundColor;
     QDateTime m_modificationDate;
+    /// The file as this document last read or wrote it.
+    DiskStamp m_diskStamp;
+    platform::VersionStore *m_versionStore = nullptr;
+    /// The text last kept as a version after a failed save: retries keep only what is new.
+    std::optional<platform::AttributedString> m_lastRescuedText;
+    bool m_saveFailed = false;
+    /// Set while a save found a changed file whose text could not be kept.
+    bool m_conflictUnkept = false;
+    bool m_saveFailureReported = false;
     bool m_reverting = false;
     bool m_saveOnlyEditsOnClose = false;
     bool m_shouldAddVersion = false;

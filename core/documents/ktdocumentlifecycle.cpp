@@ -7,9 +7,13 @@
 #include "framework/ktpath.h"
 #include "platform/documents/findpasteboard.h"
 #include "platform/files/extendedattributes.h"
+#include "platform/storage/versionstore.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using platform::DocumentError;
 
@@ -38,7 +42,102 @@ bool removeItem(const QString &path)
     return QFile::remove(path);
 }
 
+struct StatOf {
+    QDateTime modified;
+    qint64 size = -1;
+    quint64 inode = 0;
+};
+
+std::optional<StatOf> statOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return StatOf{QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), qint64(st.st_size), quint64(st.st_ino)};
+}
+
 } // namespace
+
+KTDocument::DiskStamp KTDocument::diskStampOf(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    DiskStamp stamp;
+    const std::optional<StatOf> item = statOf(p);
+    if (!item)
+        return stamp;
+    stamp.modified = item->modified;
+    stamp.size = item->size;
+    stamp.inode = item->inode;
+    // A package's text may be rewritten in place without its folder changing.
+    if (QFileInfo(p).isDir()) {
+        if (const std::optional<StatOf> text = statOf(p + QStringLiteral("/TXT.rtf"))) {
+            stamp.textModified = text->modified;
+            stamp.textSize = text->size;
+            stamp.textInode = text->inode;
+        }
+    }
+    return stamp;
+}
+
+bool KTDocument::keepTextAsVersion(QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_versionStore)
+        return fail(QStringLiteral("no version store"));
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(QStringLiteral("no room for a scratch copy: %1").arg(scratch.errorString()));
+    QString own = fileURL().toLocalFile();
+    while (own.size() > 1 && own.endsWith(u'/'))
+        own.chop(1);
+    const QUrl copy = QUrl::fromLocalFile(scratch.path() + u'/' + QFileInfo(own).fileName());
+    // Writing the copy must not pass the note for saved.
+    const bool dirty = m_model && m_model->isDirty();
+    std::optional<DocumentError> failure;
+    saveToURL(copy, fileType(), platform::SaveOperation::SaveTo,
+              [&failure](const std::optional<DocumentError> &e) { failure = e; });
+    if (m_model)
+        m_model->setDirty(dirty);
+    if (failure)
+        return fail(failure->message);
+    // The copy may have become a package (or a file) on the way.
+    QString written;
+    for (const QString &entry : QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        written = scratch.path() + u'/' + entry;
+    if (written.isEmpty())
+        return fail(QStringLiteral("nothing was written"));
+    QString versionError;
+    if (!m_versionStore->addVersionOfItemAtURL(fileURL(), QUrl::fromLocalFile(written), &versionError))
+        return fail(versionError);
+    return true;
+}
+
+void KTDocument::keepChangedFileBeforeOverwriting(const QString &path)
+{
+    if (!m_diskStamp.isValid())
+        return;
+    const DiskStamp now = diskStampOf(path);
+    if (!now.isValid() || now == m_diskStamp)
+        return;
+    QString error = QStringLiteral("no version store");
+    const bool kept = m_versionStore && m_versionStore->addVersionOfItemAtURL(fileURL(), fileURL(), &error).has_value();
+    if (kept)
+        qCWarning(lcDocuments).noquote()
+            << QStringLiteral("%1 changed on disk since it was read; the text there is kept as a version before this save")
+                   .arg(path);
+    else
+        qCWarning(lcDocuments).noquote()
+            << QStringLiteral("%1 changed on disk since it was read, and that text could not be kept (%2)").arg(path, error);
+    m_conflictUnkept = !kept;
+    Q_EMIT changedOnDiskBeforeSave(kept);
+}
 
 void KTDocument::switchTypeForAttachments(QUrl &url, QString &type)
 {
@@ -82,16 +181,49 @@ void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveO
     const bool replacingOwnFile = oldPath == fileURL().toLocalFile() && operation != platform::SaveOperation::SaveTo;
 
     std::optional<DocumentError> failure;
-    platform::Document::saveToURL(targetURL, targetType, operation,
-                                  [&failure](const std::optional<DocumentError> &error) { failure = error; });
+    m_conflictUnkept = false;
+    if (replacingOwnFile && type != FolderDocumentType)
+        keepChangedFileBeforeOverwriting(oldPath);
+    if (m_conflictUnkept) {
+        // Writing now would lose the other side's text for good.
+        failure = DocumentError{platform::NSCocoaErrorDomain, platform::NSFileWriteUnknownError,
+                                QStringLiteral("the file changed on disk and its text could not be kept")};
+        if (m_model)
+            m_model->setAttributedString(currentText());
+    } else {
+        platform::Document::saveToURL(targetURL, targetType, operation,
+                                      [&failure](const std::optional<DocumentError> &error) { failure = error; });
+    }
     if (failure) {
         // The edits are not on disk: keep the note marked so that the next save tries again.
         if (m_model)
             m_model->setDirty(true);
         qCWarning(lcDocuments).noquote()
             << QStringLiteral("cannot save %1: %2").arg(targetURL.toLocalFile(), failure->message);
+        if (operation != platform::SaveOperation::SaveTo && type != FolderDocumentType) {
+            m_saveFailed = true;
+            // Kept where it can be found again, in case the note never gets saved (a kill, a
+            // crash): once per text, so retries do not fill the store with copies.
+            bool kept = false;
+            const platform::AttributedString text = currentText();
+            if (!m_lastRescuedText || !(*m_lastRescuedText == text)) {
+                QString error;
+                kept = keepTextAsVersion(&error);
+                if (kept)
+                    m_lastRescuedText = text;
+                else
+                    qCWarning(lcDocuments).noquote()
+                        << QStringLiteral("the unsaved text of %1 could not be kept as a version either: %2")
+                               .arg(oldPath, error);
+            }
+            Q_EMIT saveFailed(failure->message, kept || m_lastRescuedText.has_value());
+        }
     } else {
         if (operation != platform::SaveOperation::SaveTo) {
+            m_saveFailed = false;
+            m_saveFailureReported = false;
+            m_lastRescuedText.reset();
+            m_diskStamp = diskStampOf(targetURL.toLocalFile());
             // The file now holds all of the note: nothing is left to protect.
             m_protectUnreadableFile = false;
             m_textAsRead = {};
@@ -127,6 +259,7 @@ void KTDocument::recordFileDate()
     const QDateTime date = modificationDateOfItem(fileURL());
     setFileModificationDate(date);
     m_modificationDate = date;
+    m_diskStamp = diskStampOf(fileURL().toLocalFile());
 }
 
 void KTDocument::revertDocumentToSaved()
@@ -271,15 +404,32 @@ void KTDocument::scaleChanged()
         m_windowController->scaleChanged();
 }
 
-void KTDocument::updateCollectionView()
+KTFolderWindowControllerBase *KTDocument::folderController() const
 {
     KTWindowController *controller = m_windowController.get();
     auto *folder = dynamic_cast<KTFolderWindowControllerBase *>(controller);
     // The edge windows host the folder popup's controller.
     if (!folder && controller)
         folder = dynamic_cast<KTFolderWindowControllerBase *>(controller->contentController());
-    if (folder)
+    return folder;
+}
+
+void KTDocument::updateCollectionView()
+{
+    if (KTFolderWindowControllerBase *folder = folderController())
         folder->updateCollectionView();
+}
+
+void KTDocument::updateCollectionViewClearingIconCache()
+{
+    if (KTFolderWindowControllerBase *folder = folderController())
+        folder->updateCollectionViewClearingIconCache();
+}
+
+void KTDocument::checkContentsValidity()
+{
+    if (KTFolderWindowControllerBase *folder = folderController())
+        folder->checkContentsValidity();
 }
 
 void KTDocument::setTransparency(double transparency)

@@ -89,7 +89,12 @@ class KTFolderWindowControllerBase : public KTWindowController
 public:
     using KTWindowController::KTWindowController;
 
+    /// The icon size, spacing or fonts changed while unfolded.
     virtual void updateCollectionView() {}
+    /// The icons must be made anew (a setting changed), unfolded or not.
+    virtual void updateCollectionViewClearingIconCache() {}
+    /// Re-reads where the folder is and its tag colours for the tab.
+    virtual void checkContentsValidity() {}
 };
 
 /// Makes the controller for a document (by its file type); nothing for no windows.

@@ -77,6 +77,7 @@ RenameResult renameNoteFile(KTDocument &document, const QString &name)
     const QDateTime date = platform::Document::modificationDateOfItem(document.fileURL());
     document.setFileModificationDate(date);
     document.setModificationDate(date);
+    document.rememberFileOnDisk();
     result.outcome = RenameOutcome::Renamed;
     result.path = target;
     return result;

@@ -257,6 +257,8 @@ void KTFolderWindowController::updateEventStream()
         return;
     }
     m_stream = std::make_unique<platform::ItemTracker>();
+    // Tags set on the folder from outside go on the tab.
+    m_stream->setAttributesCallback([this] { folderAttributesChanged(); });
     QString error;
     if (!m_stream->start(url.toLocalFile(), rootLatency(), [this](const QString &path) { folderMoved(path); }, &error)) {
         qCWarning(lcFolderPopup).noquote() << QStringLiteral("*** Not Found *** %1").arg(error);
@@ -272,8 +274,8 @@ bool KTFolderWindowController::isTrackingFolder() const
 void KTFolderWindowController::folderMoved(const QString &currentPath)
 {
     DataModel *m = model();
-    // A removed folder leaves the item as it is.
-    if (!m || currentPath.isEmpty() || !QFileInfo(currentPath).isDir())
+    // A removed folder (or saved search) leaves the item as it is.
+    if (!m || currentPath.isEmpty() || !QFileInfo::exists(currentPath))
         return;
     // A new bookmark for the new place: the old one would still name the old path after a restart.
     m->setFolderURL(QUrl::fromLocalFile(currentPath));
@@ -291,6 +293,12 @@ void KTFolderWindowController::folderMoved(const QString &currentPath)
     redrawTab();
     updateEventStream();
     checkContentsValidity();
+}
+
+void KTFolderWindowController::folderAttributesChanged()
+{
+    checkContentsValidity();
+    redrawTab();
 }
 
 void KTFolderWindowController::redrawTab()

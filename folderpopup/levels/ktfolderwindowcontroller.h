@@ -85,16 +85,20 @@ public:
     /// The icon size, spacing or fonts changed: only while unfolded, every level takes the new
     /// cell size, and the cache is cleared a second after the last such call.
     void updateCollectionView() override;
-    void updateCollectionViewClearingIconCache();
+    /// Empties the icon cache (folded or not), then as updateCollectionView().
+    void updateCollectionViewClearingIconCache() override;
 
     /// Re-scopes to the folder as it is now and copies its tag colours onto the tab.
-    void checkContentsValidity();
+    void checkContentsValidity() override;
 
     // Root-folder tracking.
     void updateEventStream();
     [[nodiscard]] bool isTrackingFolder() const;
-    /// The folder was moved or renamed: follows it to `currentPath` (nothing for a path that is no folder).
+    /// The folder (or saved search) was moved or renamed, or a folder above it was: follows it to
+    /// `currentPath` and stores the new place (nothing when nothing is there).
     void folderMoved(const QString &currentPath);
+    /// The folder's own attributes changed (its tags, say): its tag colours go on the tab again.
+    void folderAttributesChanged();
     /// The latency of the root-folder tracking (3 seconds; tests shorten it).
     static void setRootLatencyForTesting(double seconds);
 

@@ -33,6 +33,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTitleBarHeight = 30;
@@ -591,6 +593,11 @@ void SKPViewController::openFolder(const QString &path, const SKPItemInfo &info)
     auto level = std::make_unique<SKPViewController>(QUrl::fromLocalFile(path), m_document, m_iconCache);
     // A repair in any level refreshes the item's tab through the root's connection.
     connect(level.get(), &SKPViewController::contentsMoved, this, &SKPViewController::contentsMoved);
+    // A change in a folder open above this one is a change inside this folder too.
+    connect(level.get(), &SKPViewController::folderChangedOnDisk, this, [this] {
+        fileModifiedAtPath();
+        emit folderChangedOnDisk();
+    });
     if (m_view)
         level->view()->setGeometry(m_view->geometry());
     level->reloadCollection();
@@ -775,6 +782,8 @@ void SKPViewController::updateEventStream()
     // A level lists one folder: watching the tree below it would cost a watch per subfolder (a
     // whole home folder) for changes it never shows.
     m_stream->setRecursive(false);
+    // A lone change (a file saved, a tag set) shows at once; bursts still come once per latency.
+    m_stream->setLeadingDelay(std::min(kEventLeadingDelay, eventLatency()));
     QPointer<SKPViewController> guard(this);
     QString error;
     // One reconciliation per batch: the changed paths are not used, so one listing covers them all.
@@ -783,6 +792,7 @@ void SKPViewController::updateEventStream()
                 return;
             guard->fileModifiedAtPath();
             ++guard->m_lastEventId;
+            emit guard->folderChangedOnDisk();
         }, &error)) {
         qCWarning(lcFolderPopup).noquote() << QStringLiteral("*** not watched: %1 ***").arg(error);
         m_stream.reset();

@@ -68,6 +68,8 @@ public:
     static constexpr double kBackDelay = 0.1;
     static constexpr double kCloseStep = 0.2;
     static constexpr double kTransitionDuration = 0.2;
+    /// How soon a change after a quiet time reaches the level.
+    static constexpr double kEventLeadingDelay = 0.2;
 
     /// Makes the grid of a level (none installed: the folder grid); tests install one that makes none.
     using CollectionFactory = std::function<std::unique_ptr<SKPLevelCollection>(SKPViewController &level)>;
@@ -162,6 +164,8 @@ signals:
     void entriesChanged();
     /// The folder item's controller refreshes its tab (sent by checkContentsValidity()).
     void contentsMoved();
+    /// Something changed in the level's folder, or in a folder open as a level above it.
+    void folderChangedOnDisk();
 
 private:
     void buildView();

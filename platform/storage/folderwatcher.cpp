@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
@@ -91,6 +92,7 @@ void FolderWatcher::stop()
     m_latencyTimer.stop();
     m_retryTimer.stop();
     m_pending.clear();
+    m_sinceDelivery.invalidate();
     m_notifier.reset();
     if (m_fd >= 0)
         ::close(m_fd); // removes every watch with it
@@ -244,8 +246,16 @@ void FolderWatcher::noteChange(const QString &folder)
 {
     if (!m_pending.contains(folder))
         m_pending.append(folder);
-    if (!m_latencyTimer.isActive() && !m_retryTimer.isActive())
-        m_latencyTimer.start(int(m_latency * 1000.0));
+    if (m_latencyTimer.isActive() || m_retryTimer.isActive())
+        return;
+    const int latency = int(m_latency * 1000.0);
+    if (m_leadingDelay <= 0) {
+        m_latencyTimer.start(latency);
+        return;
+    }
+    const int leading = int(m_leadingDelay * 1000.0);
+    const qint64 since = m_sinceDelivery.isValid() ? m_sinceDelivery.elapsed() : qint64(latency);
+    m_latencyTimer.start(since >= latency ? leading : std::max(leading, int(latency - since)));
 }
 
 bool FolderWatcher::mustWait() const
@@ -265,6 +275,7 @@ void FolderWatcher::deliver()
         return;
     }
     const QStringList batch = std::exchange(m_pending, {});
+    m_sinceDelivery.start();
     const Callback callback = m_callback; // the callback may restart this watcher
     if (callback)
         callback(batch);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -49,6 +50,10 @@ public:
     /// False: start() watches the folder alone, not its subfolders (one watch, whatever the tree
     /// below holds). Takes effect at the next start().
     void setRecursive(bool recursive) { m_recursive = recursive; }
+    /// A change after a quiet time (nothing delivered for `latency`) is delivered `seconds` after
+    /// it instead of `latency`; later ones of a burst still wait for the latency since that
+    /// delivery. 0 (the default): every batch waits the latency.
+    void setLeadingDelay(double seconds) { m_leadingDelay = seconds > 0 ? seconds : 0; }
     [[nodiscard]] bool isRecursive() const { return m_recursive; }
     /// Stops watching and drops changes not yet delivered.
     void stop();
@@ -92,6 +97,8 @@ private:
     QString m_root;
     double m_latency = kDefaultLatency;
     bool m_recursive = true;
+    double m_leadingDelay = 0;
+    QElapsedTimer m_sinceDelivery;
     Callback m_callback;
     BusyQuery m_busy;
     int m_holds = 0;

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -34,26 +35,47 @@ Stacking::Stacking()
 
 Stacking::Entry *Stacking::find(const QWindow *window)
 {
-    for (Entry &e : m_entries) {
-        if (e.window == window)
-            return &e;
-    }
-    return nullptr;
+    const auto it = m_entries.find(window);
+    return it == m_entries.end() ? nullptr : &*it;
 }
 
 const Stacking::Entry *Stacking::find(const QWindow *window) const
 {
-    return const_cast<Stacking *>(this)->find(window);
+    const auto it = m_entries.constFind(window);
+    return it == m_entries.cend() ? nullptr : &*it;
 }
 
 Stacking::Entry &Stacking::entry(QWindow *window)
 {
     if (Entry *e = find(window))
         return *e;
-    m_entries.removeIf([](const Entry &e) { return e.window.isNull(); });
-    m_entries.append({window, CGWindowLevelForKey(WindowLevelKey::Normal), ++m_sequence, nullptr, Placement::Above});
     connect(window, &QObject::destroyed, this, [this, window] { remove(window); });
-    return m_entries.last();
+    Entry &e = m_entries[window];
+    e.window = window;
+    e.level = CGWindowLevelForKey(WindowLevelKey::Normal);
+    e.sequence = ++m_sequence;
+    return e;
+}
+
+void Stacking::detachFromParent(Entry &e)
+{
+    if (!e.parent)
+        return;
+    if (Entry *p = find(e.parent))
+        p->children.removeOne(e.window);
+    e.parent = nullptr;
+}
+
+const Stacking::Entry *Stacking::root(const Entry &e) const
+{
+    const Entry *r = &e;
+    while (r->parent) {
+        const Entry *p = find(r->parent);
+        if (!p)
+            break;
+        r = p;
+    }
+    return r;
 }
 
 void Stacking::setLevel(QWindow *window, int level)
@@ -87,59 +109,80 @@ void Stacking::setParent(QWindow *child, QWindow *parent, Placement placement)
 {
     if (!child || child == parent)
         return;
+    if (parent)
+        (void)entry(parent); // before the child's entry is held: adding may move the entries
     Entry &e = entry(child);
-    e.parent = parent;
+    if (e.parent != parent) {
+        detachFromParent(e);
+        if (parent) {
+            e.parent = parent;
+            find(parent)->children.append(child);
+        }
+    }
     e.placement = placement;
     e.sequence = ++m_sequence;
-    if (parent)
-        (void)entry(parent);
     apply();
 }
 
 QWindow *Stacking::parent(const QWindow *child) const
 {
     const Entry *e = find(child);
-    return e ? e->parent.data() : nullptr;
+    return e ? e->parent : nullptr;
 }
 
 void Stacking::remove(QWindow *window)
 {
     UpdateBatch::forget(window);
-    m_entries.removeIf([window](const Entry &e) { return e.window == window || e.window.isNull(); });
-    for (Entry &e : m_entries) {
-        if (e.parent == window)
-            e.parent = nullptr;
+    const auto it = m_entries.find(window);
+    if (it == m_entries.end())
+        return;
+    detachFromParent(*it);
+    const QList<QWindow *> children = std::exchange(it->children, {});
+    m_entries.erase(it);
+    for (QWindow *child : children) {
+        if (Entry *c = find(child))
+            c->parent = nullptr;
     }
 }
 
 void Stacking::replace(QWindow *from, QWindow *to)
 {
-    Entry *e = find(from);
-    if (!e || !to || find(to))
+    const auto it = m_entries.find(from);
+    if (it == m_entries.end() || !to || find(to))
         return;
-    e->window = to;
+    Entry moved = std::move(*it);
+    m_entries.erase(it);
+    disconnect(from, &QObject::destroyed, this, nullptr);
+    moved.window = to;
     connect(to, &QObject::destroyed, this, [this, to] { remove(to); });
-    for (Entry &c : m_entries) {
-        if (c.parent == from)
-            c.parent = to;
+    for (QWindow *child : moved.children) {
+        if (Entry *c = find(child))
+            c->parent = to;
     }
-    recordWindowLevel(to, e->level);
+    if (moved.parent) {
+        if (Entry *p = find(moved.parent))
+            std::replace(p->children.begin(), p->children.end(), from, to);
+    }
+    const int level = moved.level;
+    m_entries.insert(to, std::move(moved));
+    recordWindowLevel(to, level);
     apply();
 }
 
 void Stacking::appendWithChildren(const Entry &e, QList<QWindow *> &out) const
 {
     QList<const Entry *> children;
-    for (const Entry &c : m_entries) {
-        if (c.parent == e.window && c.window)
-            children.append(&c);
+    children.reserve(e.children.size());
+    for (QWindow *child : e.children) {
+        if (const Entry *c = find(child))
+            children.append(c);
     }
     std::sort(children.begin(), children.end(), [](const Entry *a, const Entry *b) { return a->sequence < b->sequence; });
     for (const Entry *c : children) {
         if (c->placement == Placement::Below)
             appendWithChildren(*c, out);
     }
-    out.append(e.window.data());
+    out.append(e.window);
     for (const Entry *c : children) {
         if (c->placement == Placement::Above)
             appendWithChildren(*c, out);
@@ -149,14 +192,16 @@ void Stacking::appendWithChildren(const Entry &e, QList<QWindow *> &out) const
 QList<QWindow *> Stacking::order() const
 {
     QList<const Entry *> roots;
+    roots.reserve(m_entries.size());
     for (const Entry &e : m_entries) {
-        if (e.window && !e.parent)
+        if (!e.parent)
             roots.append(&e);
     }
     std::sort(roots.begin(), roots.end(), [](const Entry *a, const Entry *b) {
         return a->level != b->level ? a->level < b->level : a->sequence < b->sequence;
     });
     QList<QWindow *> out;
+    out.reserve(m_entries.size());
     for (const Entry *r : roots)
         appendWithChildren(*r, out);
     return out;
@@ -183,10 +228,8 @@ void Stacking::applyNow()
     QList<QWindow *> raised;
     const int normalLevel = CGWindowLevelForKey(WindowLevelKey::Normal);
     for (QWindow *w : all) {
-        QWindow *root = w;
-        while (QWindow *p = parent(root))
-            root = p;
-        (level(root) > normalLevel ? raised : normal).append(w);
+        const Entry *e = find(w);
+        (root(*e)->level > normalLevel ? raised : normal).append(w);
     }
     WindowBackend &backend = WindowBackend::instance();
     if (!normal.isEmpty())

@@ -6,9 +6,9 @@
 // below its parent, whatever its own level. Windows above the normal level are kept above every
 // ordinary window: when another program raises a window, they are raised again.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 class QWindow;
 
@@ -45,20 +45,25 @@ public:
 
 private:
     Stacking();
+    // Keyed by the window: lookup, removal and a change of parent cost the same with ten thousand
+    // tabs as with ten. A window leaves when it is destroyed, so the keys are never stale.
     struct Entry
     {
-        QPointer<QWindow> window;
+        QWindow *window = nullptr;
         int level = 0;
         quint64 sequence = 0;
-        QPointer<QWindow> parent;
+        QWindow *parent = nullptr;
         Placement placement = Placement::Above;
+        QList<QWindow *> children;
     };
     Entry *find(const QWindow *window);
     const Entry *find(const QWindow *window) const;
     Entry &entry(QWindow *window);
+    void detachFromParent(Entry &e);
+    [[nodiscard]] const Entry *root(const Entry &e) const;
     void appendWithChildren(const Entry &e, QList<QWindow *> &out) const;
 
-    QList<Entry> m_entries;
+    QHash<const QWindow *, Entry> m_entries;
     quint64 m_sequence = 0;
     bool m_reapplyQueued = false;
     bool m_applyQueued = false;

@@ -4,6 +4,8 @@
 #include "app/appdelegate.h"
 #include "app/preferencepanewiring.h"
 #include "app/shortcutmonitor.h"
+#include "core/access/ktaliassolverwindowcontroller.h"
+#include "folderpopup/views/skpcollectionview.h"
 #include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
@@ -19,6 +21,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QMainWindow>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -103,4 +107,32 @@ TEST_F(PreferenceWiringTest, EscapeEndsAnEdgeChooserWithItsEdges)
     EXPECT_EQ(editor->edgeMask(), 8u);
     editor->done();
     EXPECT_EQ(ended.count(), 1) << "an editor ends once";
+}
+
+TEST_F(PreferenceWiringTest, TheLabelPickersInfoButtonStartsTheTagListGrant)
+{
+    connectPreferencePanes(*m_preferences, *m_documents);
+    QStringList messages;
+    m_preferences->setOpenPanelRunner([&](const OpenPanelRequest &request, std::function<void(std::optional<QString>)> done) {
+        messages << request.message;
+        done(std::nullopt);
+    });
+    SKPCollectionView grid;
+    grid.mavericksTagHelp();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Enabling Finder Tag 1")});
+    if (QMainWindow *window = m_preferences->window())
+        window->close();
+    SKPCollectionView::setTagHelpHandler({});
+}
+
+TEST_F(PreferenceWiringTest, TheFolderAccessWindowListsTheFolderItemsOfTheDocuments)
+{
+    ASSERT_NE(addFolderItem(QStringLiteral("Projects")), nullptr);
+    ASSERT_NE(addNote(), nullptr);
+    ASSERT_NE(addFolderItem(QStringLiteral("Photos")), nullptr);
+    KTAliasSolverWindowController solver(&platform::UserDefaults::standard());
+    QAbstractItemModel *model = solver.tableView()->model();
+    ASSERT_EQ(model->rowCount(), 4) << "a header, the two folder items, a header";
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("~/Projects"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("~/Photos"));
 }

@@ -81,3 +81,45 @@ skp_write_note() {
     "{\\info{\\doccomm \\{\"anchor\":$anchor,\"windowWidth\":300,\"windowHeight\":200,\"detached\":false,\"expanded\":$expanded,\"vertical\":true,\"headerPositionX\":0,\"headerPositionY\":0,\"locationX\":\"$lx\",\"locationY\":\"$ly\",\"screenIndex\":0\\}}}" \
     "\\f0\\fs24 \\cf0 $text}" >"$file"
 }
+
+# The program's viewable windows as WxH+X+Y, one a line.
+skp_viewable() {
+  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
+      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
+  done
+}
+
+# Polls up to $2 seconds for the viewable windows to match (or with a third argument, not to
+# match) pattern $1.
+skp_wait_windows() {
+  local pattern=$1 secs=$2 negate=${3:-}
+  for _ in $(seq $((secs * 10))); do
+    if skp_viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks the middle of the first viewable window matching the pattern $1.
+skp_click_window() {
+  local t w h x y
+  t=$(skp_viewable | grep "$1" | head -n1)
+  [ -n "$t" ] || { skp_viewable >&2; skp_fail "no window like $1"; }
+  IFS='x+' read -r w h x y <<<"$t"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+# Starts build $1's skiffpane (log in $2, process id in skp_pid) on a folder holding one bottom note
+# whose tab is 300 points wide, and unfolds that note by a click on its tab.
+skp_start_and_unfold() {
+  local build=$1 log=$2
+  "$build/bin/skiffpane" >"$log" 2>&1 &
+  skp_pid=$!
+  skp_wait_for_line "notes shown" 30 "$log" || { cat "$log" >&2; skp_fail "no notes shown"; }
+  skp_wait_windows '^300x' 20 || skp_fail "no tab"
+  skp_click_window '^300x'
+  skp_wait_windows '^320x220' 20 || skp_fail "the note did not unfold"
+  # The editor takes the keyboard once the animation is over.
+  sleep 1
+}

@@ -41,18 +41,8 @@ start() {
   pid=$!
   skp_wait_for_line "notes shown" 30 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
 }
-viewable() { for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
-    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
-      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'; done; }
-# Polls up to $2 seconds for the viewable windows to match (or with "!" not to match) pattern $1.
-wait_windows() {
-  local pattern=$1 secs=$2 negate=${3:-}
-  for _ in $(seq $((secs * 10))); do
-    if viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+viewable() { skp_viewable; }
+wait_windows() { skp_wait_windows "$@"; }
 tab() { viewable | grep '^300x' | head -n1; }
 click_tab() {
   local t tw th tx ty

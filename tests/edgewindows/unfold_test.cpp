@@ -194,7 +194,7 @@ TEST_F(UnfoldTest, InterruptedAnimationsEndInTheNewestOnesState)
     EXPECT_FALSE(c->isAnimating());
 }
 
-TEST_F(UnfoldTest, DirtyNoteIsSavedOnceBeforeItFoldsEvenWhenTheSaveFails)
+TEST_F(UnfoldTest, DirtyNoteIsSavedOnceBeforeItFoldsAndStaysOpenWhenTheSaveFails)
 {
     for (const bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds);
@@ -207,8 +207,10 @@ TEST_F(UnfoldTest, DirtyNoteIsSavedOnceBeforeItFoldsEvenWhenTheSaveFails)
         c->collapse();
         EXPECT_EQ(saves, 1) << "no second save from the refreshed fold";
         run(0.7);
-        EXPECT_FALSE(model().isExpanded());
-        EXPECT_EQ(model().isDirty(), !succeeds) << "a failed save leaves the note dirty for the next try";
+        // A note whose save failed stays open with its text, dirty for the next try.
+        EXPECT_EQ(model().isExpanded(), !succeeds);
+        EXPECT_EQ(c->contentWindow() != nullptr, !succeeds);
+        EXPECT_EQ(model().isDirty(), !succeeds);
         c.reset();
     }
 }

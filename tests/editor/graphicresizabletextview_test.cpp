@@ -85,6 +85,45 @@ TEST(Checkbox, InsertGoesBeforeTheSelectionKeepsItAndUndoesAlone)
     EXPECT_EQ(v.text().count(off), 1);
 }
 
+// What is typed after a checkbox is in the text's font, whether the mark was just inserted or the
+// caret is put after an existing one (at the end of a line or at its start).
+TEST(Checkbox, TypingAfterTheMarkKeepsTheFontOfTheTextBeforeIt)
+{
+    const QString off = GraphicResizableTextView::checkboxOff();
+    struct Case {
+        const char *name;
+        QString text;
+        int caret;     // -1: insert a checkbox at the end first
+        int typedAt;   // where the typed text lands
+    };
+    const Case cases[] = {
+        {"just inserted", QStringLiteral("buy"), -1, 4},
+        {"after an existing mark", QStringLiteral("buy") + off, 4, 4},
+        {"a mark at the start of the line", off + QStringLiteral("milk"), 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        View v;
+        AttributedString text = sized(c.text, 18);
+        if (const qsizetype at = c.text.indexOf(off); at >= 0) {
+            TextAttributes mark = text.attributesAt(int(at));
+            mark.font->name = GraphicResizableTextView::CheckboxFontName;
+            text.setAttributes(mark, platform::TextRange{at, 1});
+        }
+        v.view.setNoteText(text);
+        v.select(c.caret < 0 ? 3 : c.caret, c.caret < 0 ? 3 : c.caret);
+        if (c.caret < 0)
+            v.view.insertCheckbox();
+        QTest::keyClicks(v.view.viewport(), QStringLiteral(" xy"));
+        const AttributedString stored = v.view.noteText();
+        for (int i = c.typedAt; i < c.typedAt + 3; ++i) {
+            ASSERT_TRUE(stored.attributesAt(i).font);
+            EXPECT_EQ(stored.attributesAt(i).font->name, QStringLiteral("Helvetica")) << "at " << i;
+            EXPECT_EQ(stored.attributesAt(i).font->pointSize, 18) << "at " << i;
+        }
+    }
+}
+
 TEST(Checkbox, AnEmptyNoteTakesTheDefaultSizeAndARefusalChangesNothing)
 {
     View v;

@@ -8,6 +8,7 @@
 
 #include "core/documents/ktdocument.h"
 #include "platform/text/rtfd.h"
+#include "platform/windows/clock.h"
 #include "platform/data/userdefaults.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/support/test_env.h"
@@ -15,6 +16,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -278,4 +280,95 @@ TEST_F(EditorTest, AContentWindowThatDeletesTheEditorLeavesNoTextView)
     EXPECT_FALSE(c->hasTextView());
     EXPECT_FALSE(c->isTextViewInWindow());
     EXPECT_TRUE(c->generateContentView());
+}
+
+TEST_F(EditorTest, TypingSavesItselfWithinTwoSecondsButNotWhileAnInputMethodComposes)
+{
+    platform::VirtualClock clock;
+    platform::Clock::setCurrent(&clock);
+    skptest::writeFile(path(QStringLiteral("Note.rtf")), "{\\rtf1\\ansi Hello}");
+    auto document = open(QStringLiteral("Note.rtf"));
+    ASSERT_TRUE(document);
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    KTNoteTextView *view = c->textView();
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    view->setTextCursor(end);
+    const auto onDisk = [this] { return skptest::readFile(path(QStringLiteral("Note.rtf"))); };
+
+    // The save comes two seconds after the first unsaved change, however the typing goes on.
+    QTest::keyClicks(view, QStringLiteral(" one"));
+    clock.advance(1.5);
+    QTest::keyClicks(view, QStringLiteral(" two"));
+    EXPECT_FALSE(onDisk().contains("one"));
+    clock.advance(0.6);
+    EXPECT_TRUE(onDisk().contains("Hello one two"));
+    EXPECT_FALSE(document->model()->isDirty());
+    QTest::keyClicks(view, QStringLiteral(" three"));
+    clock.advance(1.9);
+    EXPECT_FALSE(onDisk().contains("three"));
+    clock.advance(0.2);
+    EXPECT_TRUE(onDisk().contains("Hello one two three"));
+
+    // Half a word in an input method is not saved, however long it waits; the committed word is.
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(view, &composing);
+    QTest::keyClicks(view, QStringLiteral(" x"));
+    QInputMethodEvent stillComposing(QStringLiteral("nih"), {});
+    QCoreApplication::sendEvent(view, &stillComposing);
+    ASSERT_TRUE(c->isComposing());
+    clock.advance(10);
+    EXPECT_TRUE(document->model()->isDirty());
+    EXPECT_FALSE(onDisk().contains(" x"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u4f60"));
+    QCoreApplication::sendEvent(view, &commit);
+    EXPECT_FALSE(c->isComposing());
+    clock.advance(2.1);
+    EXPECT_FALSE(document->model()->isDirty());
+    const QString saved = document->model()->attributedString()->string();
+    EXPECT_TRUE(saved.contains(QStringLiteral(" x\u4f60"))) << saved.toStdString();
+    EXPECT_TRUE(onDisk().contains(" x"));
+
+    // Nothing runs while idle.
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    platform::Clock::setCurrent(nullptr);
+}
+
+TEST_F(EditorTest, UnsavedTextIsNotReplacedByTheFileWhenTheNoteUnfoldsAgain)
+{
+    skptest::writeFile(path(QStringLiteral("Note.rtf")), "{\\rtf1\\ansi Hello}");
+    auto document = open(QStringLiteral("Note.rtf"));
+    ASSERT_TRUE(document);
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    QTest::keyClicks(c->textView(), QStringLiteral("typed "));
+    // The save failed (or the file was deleted outside): the typing is only in memory.
+    c->commitEditing();
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Note.rtf"))));
+    c->setContentWindow(nullptr);
+    ASSERT_TRUE(c->generateContentView()) << "unsaved text opens without its file";
+    EXPECT_EQ(c->textView()->document()->toPlainText(), QStringLiteral("Hellotyped "));
+}
+
+// The editor lays every note out horizontally, but a vertical note's flag survives the editor
+// being taken down and loaded again (and a horizontal note stays horizontal).
+TEST_F(EditorTest, TheVerticalFlagIsKeptAcrossUnloadAndReload)
+{
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const QString name = vertical ? QStringLiteral("Up.rtf") : QStringLiteral("Across.rtf");
+        skptest::writeFile(path(name), "{\\rtf1\\ansi text}");
+        auto document = open(name);
+        ASSERT_TRUE(document);
+        document->model()->setVertical(vertical);
+        KTTextViewWindowController *c = controller(*document);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(c->generateContentView());
+            EXPECT_EQ(c->textView()->isVerticalLayout(), vertical);
+            c->setContentWindow(nullptr);
+            EXPECT_EQ(document->model()->isVertical(), vertical) << "after unload " << round;
+        }
+    }
 }

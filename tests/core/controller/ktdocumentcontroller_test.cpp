@@ -248,6 +248,73 @@ TEST_F(ControllerTest, UnsavedChangesOfANoteChangedOutsideAreKeptAsAVersion)
     EXPECT_TRUE(log.contains(QStringLiteral("unsaved changes")));
 }
 
+TEST_F(ControllerTest, NoteDeletedOutsideWithUnsavedTypingStaysOpenAndKeepsItAsAVersion)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("on disk"));
+    writeNote(QStringLiteral("B.rtf"), QStringLiteral("clean"));
+    KTDocumentController &controller = start();
+    KTDocument *a = note(QStringLiteral("A.rtf"));
+    type(a, QStringLiteral("typed, not saved"));
+    ASSERT_TRUE(QFile::remove(docs(QStringLiteral("A.rtf"))));
+    ASSERT_TRUE(QFile::remove(docs(QStringLiteral("B.rtf"))));
+    QTRY_VERIFY_WITH_TIMEOUT(note(QStringLiteral("B.rtf")) == nullptr, 5000);
+
+    // The clean note closes; the one with typing stays, its typing in a version, and the user is told.
+    ASSERT_EQ(note(QStringLiteral("A.rtf")), a);
+    EXPECT_EQ(textOf(a), QStringLiteral("typed, not saved"));
+    EXPECT_TRUE(a->model()->isDirty());
+    const QList<platform::FileVersion> versions = controller.versionStore().otherVersionsOfItemAtURL(a->fileURL());
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_TRUE(skptest::readFile(versions[0].path).contains("typed, not saved"));
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_TRUE(m_alerts[0].contains(QStringLiteral("A"))) << m_alerts[0].toStdString();
+
+    // Later changes of the folder neither close it nor tell again; its next save writes the file anew.
+    writeNote(QStringLiteral("C.rtf"), QStringLiteral("new"));
+    QTRY_VERIFY_WITH_TIMEOUT(note(QStringLiteral("C.rtf")) != nullptr, 5000);
+    EXPECT_EQ(note(QStringLiteral("A.rtf")), a);
+    EXPECT_EQ(m_alerts.size(), 1);
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("A.rtf"))).contains("typed, not saved"));
+    waitPastLatency();
+    EXPECT_EQ(note(QStringLiteral("A.rtf")), a);
+    EXPECT_EQ(textOf(a), QStringLiteral("typed, not saved"));
+}
+
+TEST_F(ControllerTest, SaveOverAFileChangedOnDiskKeepsTheOtherSidesTextAsAVersion)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("as read"));
+    writeNote(QStringLiteral("B.rtf"), QStringLiteral("as read"));
+    KTDocumentController &controller = start();
+    KTDocument *a = note(QStringLiteral("A.rtf"));
+    KTDocument *b = note(QStringLiteral("B.rtf"));
+
+    // Another machine's save arrives through the sync service; ours comes before the folder's watch
+    // has told us (no turn of the event loop in between).
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("the other machine's text"));
+    type(a, QStringLiteral("this machine's text"));
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("A.rtf"))).contains("this machine's text"));
+    const QList<platform::FileVersion> versions = controller.versionStore().otherVersionsOfItemAtURL(a->fileURL());
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_TRUE(skptest::readFile(versions[0].path).contains("the other machine's text"));
+    ASSERT_EQ(m_alerts.size(), 1);
+
+    // A file that did not change is written over with no version and nothing said, save after save.
+    for (int i = 0; i < 3; ++i) {
+        type(b, QStringLiteral("edit %1").arg(i));
+        ASSERT_TRUE(controller.saveThisDocument(b));
+    }
+    EXPECT_TRUE(controller.versionStore().otherVersionsOfItemAtURL(b->fileURL()).isEmpty());
+    EXPECT_EQ(m_alerts.size(), 1);
+    // Nor does our own save count as a change for the next one, or for the folder's rescan.
+    type(a, QStringLiteral("this machine, again"));
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    EXPECT_EQ(controller.versionStore().otherVersionsOfItemAtURL(a->fileURL()).size(), 1);
+    waitPastLatency();
+    EXPECT_EQ(textOf(a), QStringLiteral("this machine, again"));
+}
+
 TEST_F(ControllerTest, FolderThatCannotBeListedClosesNothing)
 {
     writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));

@@ -47,7 +47,7 @@ TEST_F(SavingTest, SaveWritesRecordsTheFileDateAndArmsTheTimer)
     EXPECT_EQ(textOf(a), QStringLiteral("typed after the save"));
 }
 
-TEST_F(SavingTest, FailedSaveStaysDirtyLogsAndArmsNoTimer)
+TEST_F(SavingTest, FailedSaveStaysDirtyKeepsTheTextTellsOnceAndArmsNoTimer)
 {
     writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
     writeNote(QStringLiteral("B.rtf"), QStringLiteral("beta"));
@@ -58,9 +58,10 @@ TEST_F(SavingTest, FailedSaveStaysDirtyLogsAndArmsNoTimer)
     type(a, QStringLiteral("a saved"));
     ASSERT_TRUE(controller.saveThisDocument(a));
 
-    // B's folder disappears under it before its save.
+    // A file takes the folder's place under B: nothing can be written there.
     const QString away = m_docs + QStringLiteral("-away");
     ASSERT_TRUE(QDir().rename(m_docs, away));
+    skptest::writeFile(m_docs, "not a folder");
     type(b, QStringLiteral("b unsaved"));
     {
         skptest::LogCapture log;
@@ -68,16 +69,49 @@ TEST_F(SavingTest, FailedSaveStaysDirtyLogsAndArmsNoTimer)
         EXPECT_TRUE(log.contains(QStringLiteral("** saveThisDocument error ")));
     }
     EXPECT_TRUE(b->model()->isDirty());
+    EXPECT_EQ(textOf(b), QStringLiteral("b unsaved"));
     EXPECT_FALSE(b->shouldAddVersion());
     EXPECT_FALSE(controller.isVersioningTimerActive());
+    EXPECT_TRUE(skptest::readFile(m_docs) == "not a folder") << "what stands in the folder's place is not ours";
+    // The user is told once; the text went to the versions store in case it is never saved.
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_TRUE(m_alerts[0].contains(QStringLiteral("B"))) << m_alerts[0].toStdString();
+    const QList<platform::FileVersion> kept = controller.versionStore().otherVersionsOfItemAtURL(b->fileURL());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(skptest::readFile(kept[0].path).contains("b unsaved"));
+    // A retry of the same text neither tells again nor keeps another copy.
+    EXPECT_FALSE(controller.saveThisDocument(b));
+    EXPECT_EQ(m_alerts.size(), 1);
+    EXPECT_EQ(versionsOf(QStringLiteral("B.rtf")), 1);
 
     // A still waits for its version: the failed save cancelled the timer.
     waitTicks(3);
+    ASSERT_TRUE(QFile::remove(m_docs));
     ASSERT_TRUE(QDir().rename(away, m_docs));
     EXPECT_EQ(versionsOf(QStringLiteral("A.rtf")), 0);
     ASSERT_TRUE(controller.saveThisDocument(b));
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("B.rtf"))).contains("b unsaved"));
     QTRY_COMPARE_WITH_TIMEOUT(versionsOf(QStringLiteral("A.rtf")), 1, 5000);
-    EXPECT_EQ(versionsOf(QStringLiteral("B.rtf")), 1);
+    EXPECT_EQ(versionsOf(QStringLiteral("B.rtf")), 2);
+}
+
+TEST_F(SavingTest, VanishedDocumentsFolderIsMadeAgainAndWatched)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
+    KTDocumentController &controller = start();
+    KTDocument *a = note(QStringLiteral("A.rtf"));
+    ASSERT_TRUE(QDir(m_docs).removeRecursively());
+    waitPastLatency();
+    ASSERT_EQ(note(QStringLiteral("A.rtf")), a) << "a folder that cannot be listed closes nothing";
+    type(a, QStringLiteral("typed while the folder was gone"));
+
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("A.rtf"))).contains("typed while the folder was gone"));
+    EXPECT_FALSE(a->model()->isDirty());
+    ASSERT_EQ(m_alerts.size(), 1) << "the user is told the folder was made again";
+    // The folder made again is watched: a note put there opens.
+    writeNote(QStringLiteral("B.rtf"), QStringLiteral("beta"));
+    QTRY_VERIFY_WITH_TIMEOUT(note(QStringLiteral("B.rtf")) != nullptr, 5000);
 }
 
 TEST_F(SavingTest, VersionsAreAddedOnlyAtATickWhileInactive)

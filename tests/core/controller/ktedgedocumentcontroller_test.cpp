@@ -2,6 +2,7 @@
 #include "core/controller/ktedgedocumentcontroller.h"
 
 #include "core/base/applicationfolders.h"
+#include "core/base/xattr.h"
 #include "platform/data/userdefaults.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/text/rtfd.h"
@@ -301,4 +302,10 @@ TEST_F(EdgeControllerTest, MiniAndColourThemesTouchOnlyFolderItemsWithTitleTabs)
     EXPECT_FALSE(recorder(character)->calls.contains(QStringLiteral("updateHeaderWindow")));
     EXPECT_FALSE(recorder(note)->calls.contains(QStringLiteral("updateHeaderWindow")));
     EXPECT_EQ(character->model()->theme()->identifier(), characterID);
+
+    // The tag list changed: every tab, note or folder item, is drawn again.
+    platform::NotificationCenter::defaultCenter().post(XattrDidChangeNotification);
+    EXPECT_EQ(recorder(titled)->calls.count(QStringLiteral("updateHeaderWindow")), 5);
+    EXPECT_EQ(recorder(character)->calls.count(QStringLiteral("updateHeaderWindow")), 1);
+    EXPECT_EQ(recorder(note)->calls.count(QStringLiteral("updateHeaderWindow")), 1);
 }

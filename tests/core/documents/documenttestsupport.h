@@ -58,6 +58,7 @@ public:
     using KTFolderWindowControllerBase::KTFolderWindowControllerBase;
     QStringList calls;
     void updateCollectionView() override { calls << QStringLiteral("updateCollectionView"); }
+    void updateCollectionViewClearingIconCache() override { calls << QStringLiteral("updateCollectionViewClearingIconCache"); }
     void updateHeaderWindow() override { calls << QStringLiteral("updateHeaderWindow"); }
     void close() override { calls << QStringLiteral("close"); }
 };

@@ -216,6 +216,8 @@ TEST_F(NoteLifeCycle, DeleteClosesANoteButLeavesAFolderItemOpen)
     EXPECT_TRUE(folder->calls.contains(QStringLiteral("close")));
     item->updateCollectionView();
     EXPECT_TRUE(folder->calls.contains(QStringLiteral("updateCollectionView")));
+    item->updateCollectionViewClearingIconCache();
+    EXPECT_TRUE(folder->calls.contains(QStringLiteral("updateCollectionViewClearingIconCache")));
 }
 
 TEST_F(NoteLifeCycle, FindNotesUnfoldsOnAMatchAndFoldsOtherwise)

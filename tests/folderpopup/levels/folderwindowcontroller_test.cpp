@@ -123,6 +123,13 @@ TEST_F(FolderControllerTest, CellSizeChangesClearTheCacheOnceASecondAfterTheLast
     c.iconCache()->insert(QStringLiteral("/x"), QImage(1, 1, QImage::Format_ARGB32));
     clock.advance(5);
     EXPECT_EQ(c.iconCache()->count(), 1) << "the clear armed no further clear";
+
+    // A setting the icons depend on changed while folded: the cache goes at once all the same,
+    // so the next unfolding makes the icons anew at the new size.
+    model().setExpanded(false);
+    c.unloadNib();
+    c.updateCollectionViewClearingIconCache();
+    EXPECT_EQ(c.iconCache()->count(), 0);
     m_controller.reset();
     platform::Clock::setCurrent(nullptr);
 }
@@ -159,6 +166,36 @@ TEST_F(FolderControllerTest, ARenamedFolderRetitlesTheTabAndShowsTheNewFolderFro
     EXPECT_EQ(saves, 0);
 }
 
+TEST_F(FolderControllerTest, AnItemFollowsItsFolderOrSavedSearchWhenAFolderAboveIsRenamed)
+{
+    KTFolderWindowController::setRootLatencyForTesting(0.05);
+    const QString grand = m_dir.path() + QStringLiteral("/Grand");
+    const QString shownFolder = grand + QStringLiteral("/Parent/Projects");
+    const QString search = grand + QStringLiteral("/Parent/Recent.savedSearch");
+    ASSERT_TRUE(QDir().mkpath(shownFolder));
+    QFile file(search);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString renamedGrand = m_dir.path() + QStringLiteral("/Grand Renamed");
+    for (const QString &shown : {shownFolder, search}) {
+        SCOPED_TRACE(shown.toStdString());
+        saves = 0;
+        KTFolderWindowController &c = controller(shown);
+        ASSERT_TRUE(c.isTrackingFolder()) << "a saved-search file is followed like a folder";
+        ASSERT_TRUE(QDir().rename(grand, renamedGrand));
+        const QString now = QString(shown).replace(grand, renamedGrand);
+        ASSERT_TRUE(waitFor([&] { return c.folderURL().toLocalFile() == now; }, 3000));
+        EXPECT_EQ(saves, 1);
+        EXPECT_EQ(model().theme()->title(), QFileInfo(shown).completeBaseName());
+        // The stored bookmark names the new place.
+        DataModel fresh;
+        fresh.setBookmarkData(model().bookmarkData());
+        EXPECT_EQ(fresh.folderURL().toLocalFile(), now);
+        m_controller.reset();
+        ASSERT_TRUE(QDir().rename(renamedGrand, grand));
+    }
+}
+
 TEST_F(FolderControllerTest, TheFoldersTagColoursGoOnTheTab)
 {
     XATTR_TEST_DIR_OR_SKIP(dir);
@@ -173,6 +210,12 @@ TEST_F(FolderControllerTest, TheFoldersTagColoursGoOnTheTab)
     ASSERT_TRUE(Xattr::sharedXattr()->removeAllTags(QUrl::fromLocalFile(tagged)));
     c.checkContentsValidity();
     EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
+
+    // Tagged from outside while the item runs: the tab follows without being asked.
+    ASSERT_TRUE(platform::setLabelNumber(tagged, 4));
+    EXPECT_TRUE(waitFor([&] {
+        return model().theme()->userInfo().value(QStringLiteral("labelColors")).toList() == QVariantList{4};
+    }, 2000));
 }
 
 TEST_F(FolderControllerTest, CloseRemovesTheItemFileAndNeverTheFolder)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Following a folder itself: a move to another folder or a new name reports the new path once per
-// burst; what happens inside the folder reports nothing.
+// Following a file or folder itself: a move to another folder, a new name, or a folder above it
+// moved or renamed reports the new path once per burst; what happens inside the folder reports
+// nothing; the item's own attributes report apart.
 
 #include "platform/storage/itemtracker.h"
 
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/xattr.h>
 
 using platform::ItemTracker;
 
@@ -57,7 +60,73 @@ TEST(ItemTracker, FollowsMovesAndRenames)
     EXPECT_TRUE(tracker.currentPath().isEmpty()) << "a removed folder is nowhere";
 }
 
-TEST(ItemTracker, RefusesWhatIsNoFolder)
+TEST(ItemTracker, FollowsWhenAFolderAboveIsRenamedOrMoved)
+{
+    QTemporaryDir dir;
+    // A folder and a saved-search file, both two levels below the folder that moves.
+    const QString grandparent = dir.filePath(QStringLiteral("Grand"));
+    const QString folder = grandparent + QStringLiteral("/Parent/Watched");
+    const QString file = grandparent + QStringLiteral("/Parent/Find.savedSearch");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile search(file);
+    ASSERT_TRUE(search.open(QIODevice::WriteOnly));
+    search.close();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Elsewhere"))));
+
+    for (const QString &item : {folder, file}) {
+        SCOPED_TRACE(item.toStdString());
+        const QString start = QFileInfo(item).absoluteFilePath();
+        QStringList reports;
+        ItemTracker tracker;
+        ASSERT_TRUE(tracker.start(start, 0.05, [&reports](const QString &path) { reports << path; }));
+        EXPECT_GE(tracker.watchCount(), 3) << "the item, its parent and its grandparent at least";
+
+        const QString renamed = dir.filePath(QStringLiteral("Renamed"));
+        ASSERT_TRUE(QDir().rename(grandparent, renamed));
+        const QString afterRename = QString(start).replace(grandparent, renamed);
+        ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+        EXPECT_EQ(reports, QStringList{afterRename});
+
+        // The new way is watched: a further move of another folder above is followed too.
+        const QString moved = dir.filePath(QStringLiteral("Elsewhere/Parent"));
+        ASSERT_TRUE(QDir().rename(renamed + QStringLiteral("/Parent"), moved));
+        const QString afterMove = moved + u'/' + QFileInfo(start).fileName();
+        ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+        EXPECT_EQ(reports.last(), afterMove);
+
+        // Back where it was, for the next item.
+        ASSERT_TRUE(QDir().mkpath(grandparent));
+        ASSERT_TRUE(QDir().rename(moved, grandparent + QStringLiteral("/Parent")));
+        ASSERT_TRUE(QDir(renamed).removeRecursively());
+    }
+}
+
+TEST(ItemTracker, ReportsTheItemsOwnAttributesApart)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Watched"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile inside(folder + QStringLiteral("/note.txt"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    int moves = 0;
+    int attributes = 0;
+    ItemTracker tracker;
+    tracker.setAttributesCallback([&attributes] { ++attributes; });
+    ASSERT_TRUE(tracker.start(folder, 0.05, [&moves](const QString &) { ++moves; }));
+
+    const QByteArray value = "x";
+    if (::setxattr(QFile::encodeName(inside.fileName()).constData(), "user.skp.test", value.constData(), 1, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    QTest::qWait(400);
+    EXPECT_EQ(attributes, 0) << "an entry's attributes are not the folder's";
+
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.skp.test", value.constData(), 1, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return attributes == 1; }, 1000)) << "an isolated change arrives at once";
+    EXPECT_EQ(moves, 0);
+}
+
+TEST(ItemTracker, RefusesWhatIsMissing)
 {
     QTemporaryDir dir;
     ItemTracker tracker;

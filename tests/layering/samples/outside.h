@@ -1,0 +1,2 @@
+// Lies outside the planted tree; low/escape.h reaches it.
+#pragma once

@@ -1,0 +1,2 @@
+// A project header in angle brackets.
+#include <high/high.h>

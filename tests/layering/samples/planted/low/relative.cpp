@@ -1,0 +1,2 @@
+// Up a folder and into a higher layer.
+#include "../high/high.h"

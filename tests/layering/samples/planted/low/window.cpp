@@ -1,0 +1,2 @@
+// X11 outside the X11 units.
+#include <xcb/xcb.h>
