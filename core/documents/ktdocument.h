@@ -195,12 +195,9 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] KTTextViewWindowControllerBase *textController() const;
-<<<<<<< HEAD
+    [[nodiscard]] KTFolderWindowControllerBase *folderController() const;
     void finish(platform::MetadataQuery *query);
     void updated(platform::MetadataQuery *query);
-=======
-    [[nodiscard]] KTFolderWindowControllerBase *folderController() const;
->>>>>>> main
     [[nodiscard]] platform::DocumentAttributes noteAttributes(platform::DocumentType type) const;
     /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
     void switchTypeForAttachments(QUrl &url, QString &type);
