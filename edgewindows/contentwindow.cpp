@@ -4,7 +4,6 @@
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/headerwindow.h"
-#include "platform/data/userdefaults.h"
 #include "themes/theme.h"
 
 #include <QPainter>
@@ -21,7 +20,8 @@ void applyLevelAndDesktops(HeaderWindow *parent, const DataModel *model)
     if (!parent || !model)
         return;
     parent->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(model->anchor())));
-    parent->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
+    // An unfolded note follows the user from workspace to workspace.
+    parent->setOnAllDesktops(true);
 }
 } // namespace
 
@@ -178,8 +178,15 @@ QImage ContentWindow::image() const
 
 void ContentWindow::setAlphaValue(double alpha)
 {
+    m_atPreferredAlpha = alpha >= 1.0;
     const double t = KTEdgeWindowPreferences::shared().transparencyFor(false);
-    EdgeWindow::setAlphaValue(m_overrideAlpha && alpha >= 1.0 ? t : alpha);
+    EdgeWindow::setAlphaValue(m_overrideAlpha && m_atPreferredAlpha ? t : alpha);
+}
+
+void ContentWindow::refreshTransparency()
+{
+    if (m_overrideAlpha && m_atPreferredAlpha)
+        EdgeWindow::setAlphaValue(KTEdgeWindowPreferences::shared().transparencyFor(false));
 }
 
 double ContentWindow::alphaValue() const

@@ -56,6 +56,8 @@ public:
     /// Alpha 1 means the user's transparency of unfolded notes; folder items keep the plain behaviour.
     void setAlphaValue(double alpha) override;
     [[nodiscard]] double alphaValue() const override;
+    /// Content shown at the user's transparency takes its value as it is now.
+    void refreshTransparency();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -71,4 +73,5 @@ private:
     MovableViewDelegate *m_controller = nullptr;
     QList<QPointer<MovableView>> m_handles;
     bool m_overrideAlpha = true;
+    bool m_atPreferredAlpha = true;
 };

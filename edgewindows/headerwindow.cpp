@@ -328,9 +328,16 @@ double HeaderWindow::preferredTransparency() const
 
 void HeaderWindow::setAlphaValue(double alpha)
 {
-    if (m_overrideAlpha && alpha >= 1.0)
+    m_atPreferredAlpha = alpha >= 1.0;
+    if (m_overrideAlpha && m_atPreferredAlpha)
         alpha = preferredTransparency();
     EdgeWindow::setAlphaValue(alpha);
+}
+
+void HeaderWindow::refreshTransparency()
+{
+    if (m_overrideAlpha && m_atPreferredAlpha)
+        EdgeWindow::setAlphaValue(preferredTransparency());
 }
 
 double HeaderWindow::alphaValue() const

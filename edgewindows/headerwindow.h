@@ -124,6 +124,8 @@ public:
     /// that transparency reads back as 1. Folder items keep the plain behaviour.
     void setAlphaValue(double alpha) override;
     [[nodiscard]] double alphaValue() const override;
+    /// A tab shown at the user's transparency takes its value as it is now.
+    void refreshTransparency();
 
     /// Takes the input region from the picture now (it otherwise follows on the next turn).
     void updateInputFromPicture();
@@ -144,6 +146,8 @@ private:
     HeaderImageView *m_view = nullptr;
     bool m_floating = false;
     bool m_overrideAlpha = true;
+    /// Asked for alpha 1 (the user's transparency) last, rather than a value of its own.
+    bool m_atPreferredAlpha = true;
     bool m_inputPending = false;
     std::unique_ptr<CollapseAnimation> m_hideAnimation;
 };

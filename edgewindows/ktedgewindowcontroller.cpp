@@ -389,8 +389,12 @@ void KTEdgeWindowController::takeDownWindows()
 void KTEdgeWindowController::setIsAnimating(bool animating)
 {
     m_isAnimating = animating;
-    if (m_headerWindow)
+    if (m_headerWindow) {
         m_headerWindow->setFloating(animating);
+        // A note on the move goes along when the user switches workspaces.
+        if (animating)
+            m_headerWindow->setOnAllDesktops(true);
+    }
     showAnimationWindow(m_isDragging || m_isAnimating);
 }
 
@@ -526,7 +530,12 @@ void KTEdgeWindowController::updateHeaderWindow()
 {
     if (!m_headerWindow)
         return;
-    m_headerWindow->updateLayout();
+    // A new theme may be thicker or thinner (the small folder tab): at rest the windows take its
+    // size now; a moving note is placed frame by frame anyway.
+    if (m_isAnimating || m_isDragging || m_isResizing)
+        m_headerWindow->updateLayout();
+    else
+        updateLayout();
     m_headerWindow->displayHeader();
     if (QWidget *popover = m_renamePopover) {
         m_renamePopover = nullptr;
@@ -552,10 +561,13 @@ void KTEdgeWindowController::updateWindowLevel()
         m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
         return;
     }
-    // An unfolded or moving note keeps the level it has.
-    if (m->isExpanded() || animationRunning())
+    // An unfolded or moving note keeps the level it has, and follows the user to every workspace.
+    if (m->isExpanded() || animationRunning()) {
+        m_headerWindow->setOnAllDesktops(true);
         return;
+    }
     m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
+    // Off, a resting tab stays on the workspace it came to rest on.
     m_headerWindow->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
 }
 
@@ -843,6 +855,16 @@ void KTEdgeWindowController::unhide()
     }
     if (!m->isExpanded() && !m_isAnimating)
         m_headerWindow->unhideWithAnimation();
+}
+
+void KTEdgeWindowController::refreshTransparency()
+{
+    if (m_headerWindow)
+        m_headerWindow->refreshTransparency();
+    if (m_contentWindow)
+        m_contentWindow->refreshTransparency();
+    if (auto *snapshot = qobject_cast<SnapshotWindow *>(m_animationWindow.data()))
+        snapshot->refreshTransparency();
 }
 
 void KTEdgeWindowController::close()

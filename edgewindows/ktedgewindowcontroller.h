@@ -156,6 +156,7 @@ public:
     void hide() override;
     void unhide() override;
     void close() override;
+    void refreshTransparency() override;
 
     // Hooks of the subclasses.
     [[nodiscard]] virtual QMenu *contextualMenu();

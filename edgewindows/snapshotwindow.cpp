@@ -70,8 +70,15 @@ SnapshotWindow::~SnapshotWindow()
         view->setParent(nullptr);
 }
 
+void SnapshotWindow::refreshTransparency()
+{
+    if (m_atPreferredAlpha && !m_isFolder)
+        setAlphaValue(1.0);
+}
+
 void SnapshotWindow::setAlphaValue(double alpha)
 {
+    m_atPreferredAlpha = alpha >= 1;
     m_drawing->setAlphaValue(alpha);
     // Notes show at the user's transparency, folder items as they are.
     EdgeWindow::setAlphaValue(alpha >= 1 && !m_isFolder ? KTEdgeWindowPreferences::shared().transparencyFor(false) : alpha);

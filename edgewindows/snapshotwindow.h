@@ -28,6 +28,8 @@ public:
 
     void setAlphaValue(double alpha) override;
     [[nodiscard]] double alphaValue() const override { return m_drawing->alphaValue(); }
+    /// Shown at the user's transparency: takes its value as it is now.
+    void refreshTransparency();
     /// Places the window and the drawing; a sliding note is cut off at the screen's usable area.
     void place(const platform::Rect &frame, const platform::Rect &usableArea);
     /// A new picture of the content.
@@ -41,4 +43,6 @@ public:
 private:
     std::unique_ptr<AnimationWindow> m_drawing;
     bool m_isFolder = false;
+    /// It starts at the user's transparency.
+    bool m_atPreferredAlpha = true;
 };

@@ -126,6 +126,9 @@ PreferenceGeneralViewController::PreferenceGeneralViewController(Settings &setti
     m_ui->launchOnStartupBox->setToolTip(localized(QStringLiteral("launchOnStartupTooltip")));
     m_ui->foldingEffectBox->setToolTip(localized(QStringLiteral("foldingEffectTooltip")));
     m_ui->expandWithMouseOverBox->setToolTip(localized(QStringLiteral("expandWithMouseTooltip")));
+    // X desktops have no overview our windows could opt out of: the box says so rather than lie.
+    m_ui->showInMissionControlBox->setEnabled(false);
+    m_ui->showInMissionControlBox->setToolTip(localized(QStringLiteral("showInMissionControlTooltip")));
     // Offered once the program has edge choosers to open.
     m_ui->editEdgesButton->setEnabled(bool(m_services.makeEdgeEditor));
     connect(m_ui->editEdgesButton, &QPushButton::clicked, this, &PreferenceGeneralViewController::editEdges);

@@ -434,6 +434,11 @@ void KTDocument::checkContentsValidity()
 
 void KTDocument::setTransparency(double transparency)
 {
-    if (KTTextViewWindowControllerBase *controller = textController())
-        controller->setTransparency(transparency);
+    KTTextViewWindowControllerBase *controller = textController();
+    if (!controller)
+        return;
+    controller->setTransparency(transparency);
+    // The windows showing the note, folded or not, take the new value now.
+    if (m_windowController && m_windowController.get() != controller)
+        m_windowController->refreshTransparency();
 }

@@ -43,6 +43,8 @@ public:
     virtual void updateHeaderWindow();
     /// Takes every window of the note down.
     virtual void close() {}
+    /// The note's windows take the user's transparency as it is now.
+    virtual void refreshTransparency() {}
 
     /// The controller of what the unfolded note shows, when this one hosts another (the edge
     /// windows host the note editor); the document reaches the text through it.

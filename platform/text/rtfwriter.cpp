@@ -53,16 +53,23 @@ int Writer::listIndex(const QList<TextList> &lists)
 {
     if (lists.isEmpty())
         return 0;
+    const qsizetype count = std::min<qsizetype>(lists.size(), 9);
     for (size_t i = 0; i < m_lists.size(); ++i) {
         ListDef &def = m_lists[i];
-        if (def.levels.front() != lists.front())
+        // One definition serves paragraphs whose levels agree wherever both have one; a level
+        // that differs needs a list of its own, or it would read back as the other's.
+        const qsizetype shared = std::min<qsizetype>(qsizetype(def.levels.size()), count);
+        bool same = true;
+        for (qsizetype level = 0; same && level < shared; ++level)
+            same = def.levels[size_t(level)] == lists.at(level);
+        if (!same)
             continue;
-        for (qsizetype level = qsizetype(def.levels.size()); level < std::min<qsizetype>(lists.size(), 9); ++level)
+        for (qsizetype level = qsizetype(def.levels.size()); level < count; ++level)
             def.levels.push_back(lists.at(level));
         return int(i + 1);
     }
     ListDef def;
-    for (qsizetype level = 0; level < std::min<qsizetype>(lists.size(), 9); ++level)
+    for (qsizetype level = 0; level < count; ++level)
         def.levels.push_back(lists.at(level));
     m_lists.push_back(std::move(def));
     return int(m_lists.size());

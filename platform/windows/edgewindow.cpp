@@ -6,6 +6,7 @@
 #include "platform/windows/inputregion.h"
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowbackend.h"
+#include "platform/windows/workspaces.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -337,10 +338,30 @@ void EdgeWindow::removeChildWindow(EdgeWindow *child)
 
 void EdgeWindow::setOnAllDesktops(bool all)
 {
+    if (all) {
+        m_workspace.reset();
+        QObject::disconnect(m_workspaceWatch);
+        m_workspaceWatch = {};
+    } else if (!m_workspace) {
+        // Kept while it stays off the others: a refresh of the setting must not move it.
+        Workspaces &workspaces = Workspaces::instance();
+        m_workspace = workspaces.current();
+        if (m_workspace && !m_workspaceWatch)
+            m_workspaceWatch = connect(&workspaces, &Workspaces::currentChanged, this, [this] { applyVisibility(); });
+    }
+    applyVisibility();
     if (m_allDesktops == all)
         return;
     m_allDesktops = all;
     WindowBackend::instance().setOnAllDesktops(serviceWindow(), all);
+}
+
+bool EdgeWindow::isOnCurrentWorkspace() const
+{
+    if (!m_workspace)
+        return true;
+    const std::optional<int> current = Workspaces::instance().current();
+    return !current || *current == *m_workspace;
 }
 
 void EdgeWindow::orderFront()
@@ -421,7 +442,7 @@ void EdgeWindow::applyVisibility()
 {
     UpdateBatch::apply(this, VisibilitySlot, [this] {
         // Without a compositor an alpha of 0 is not honoured: the window must leave the screen.
-        const bool mapped = m_ordered && (m_alpha > 0 || Compositor::isRunning());
+        const bool mapped = m_ordered && isOnCurrentWorkspace() && (m_alpha > 0 || Compositor::isRunning());
         if (mapped == isShown())
             return;
         setVisible(mapped);

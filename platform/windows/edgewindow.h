@@ -73,8 +73,11 @@ public:
     void addChildWindow(EdgeWindow *child, Stacking::Placement placement);
     void removeChildWindow(EdgeWindow *child);
 
-    /// On every desktop, or on the current one only.
+    /// On every workspace, or only on one: the workspace current when it stopped being on all of
+    /// them. It shows while it is ordered in and its workspace is the current one.
     void setOnAllDesktops(bool all);
+    /// The workspace it belongs to; nothing while it is on every one (the start).
+    [[nodiscard]] std::optional<int> workspace() const { return m_workspace; }
 
     /// Shows the window (without activating it) on top of its level.
     void orderFront();
@@ -105,6 +108,7 @@ private:
     void applyInput();
     void applyShape();
     void applyVisibility();
+    [[nodiscard]] bool isOnCurrentWorkspace() const;
     void paintSurface();
     void surfacePointer(const WindowSurface::PointerEvent &event);
     void retireSurface();
@@ -114,6 +118,8 @@ private:
     double m_alpha = 1.0;
     bool m_ordered = false;
     std::optional<bool> m_allDesktops;
+    std::optional<int> m_workspace;
+    QMetaObject::Connection m_workspaceWatch;
     std::optional<QRegion> m_inputShape;
     std::optional<QRegion> m_opaqueShape;
     std::unique_ptr<WindowSurface> m_surface;

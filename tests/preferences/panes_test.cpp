@@ -163,7 +163,7 @@ TEST_F(PaneTest, GeneralBoxesWriteTheirKeysAndFollowOutsideChanges)
     auto &ui = pane.ui();
     const Row rows[] = {
         {ui.floatOnTopBox, "KTFloatOnTop"},           {ui.autoHideBox, "KTAutoHide"},
-        {ui.canJoinAllSpacesBox, "KTCanJoinAllSpaces"}, {ui.showInMissionControlBox, "KTShowInMissionControl"},
+        {ui.canJoinAllSpacesBox, "KTCanJoinAllSpaces"},
         {ui.expandWithMouseOverBox, "KTExpandWithMouseOver"}, {ui.bubblePreviewBox, "KTBubblePreview"},
         {ui.foldingEffectBox, "KTFoldingEffect"},     {ui.closeWhenInactiveBox, "KTCloseWhenInactive"},
         {ui.miniMenuIconBox, "KTMiniMenuIcon"},
@@ -181,6 +181,11 @@ TEST_F(PaneTest, GeneralBoxesWriteTheirKeysAndFollowOutsideChanges)
         defaults.setBool(true, key);
         EXPECT_TRUE(row.box->isChecked());
     }
+    // Window overviews leave our windows out whatever is stored: the box cannot be used, and says why.
+    EXPECT_FALSE(ui.showInMissionControlBox->isEnabled());
+    EXPECT_FALSE(ui.showInMissionControlBox->toolTip().isEmpty());
+    ui.showInMissionControlBox->click();
+    EXPECT_FALSE(defaults.contains(QStringLiteral("KTShowInMissionControl")));
 }
 
 TEST_F(PaneTest, BelowTheMenuBarReadsOnAndIsLockedWhileTabsDoNotFloat)

@@ -105,3 +105,24 @@ TEST(RtfBadInput, DepthJustUnderTheCapReads)
     EXPECT_EQ(doc->text.string(), QStringLiteral("deep"));
     EXPECT_FALSE(readRtf("{\\rtf1" + QByteArray(64, '{') + "deep" + QByteArray(64, '}') + "}", options));
 }
+
+// Inputs the fuzzer found: each reads, and writes back as RTF that reads to the same text and runs.
+TEST(RtfBadInput, FoundByTheFuzzerRoundTrips)
+{
+    const QList<QByteArray> inputs{
+        // A second list table inside a group, with a level outside any list.
+        QByteArray::fromHex("7b5c7274667b5c6c6973747461626c657b5c6c6973747b5c6c6973746c6576656c7d7d5c6c6973746f7665727269"
+                            "64657461626c657b5c6c73317d7d5c6c73315c696c766c355c0a7b6c5c6c6973747461626c657b7b5c6c6973746c"
+                            "6576656c7b5c6c6576656c6d61726b657220657d647d7d7d5c66697d"),
+    };
+    for (const QByteArray &input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        const auto doc = platform::readRtf(input);
+        ASSERT_TRUE(doc);
+        const QByteArray written = platform::writeRtf(doc->text, doc->attributes);
+        const auto again = platform::readRtf(written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->text.string(), doc->text.string());
+        EXPECT_TRUE(again->text == doc->text) << written.toStdString();
+    }
+}
