@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appdelegate.h"
 
+#include "app/edgewindowhooks.h"
 #include "app/shortcutmonitor.h"
 #include "app/statusicon.h"
 #include "app/statusmenu.h"
@@ -15,6 +16,7 @@
 #include "edgewindows/headerwindow.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "editor/graphicresizabletextview.h"
+#include "editor/kttextviewwindowcontroller.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
@@ -171,7 +173,11 @@ ShortcutActions AppDelegate::shortcutActions()
                     return true;
                 }
         }
-        // Renaming is the note's own popover, which does not exist yet: the key passes on.
+        if (qstrcmp(action, "rename") == 0 && dynamic_cast<KTTextViewWindowController *>(note->contentController())) {
+            // The same popover as the menu's "Rename Title", beside the note's tab.
+            EdgeWindowHooks::noteMenuHooks(*note).rename();
+            return true;
+        }
         return false;
     };
     return actions;
@@ -326,9 +332,15 @@ void AppDelegate::reopen(bool atLogin)
 {
     if (atLogin || defaults().boolForKey(QStringLiteral("DoubleClickWarning")))
         return;
+    // One notice at a time: starts that come while it shows need no second one (and must not
+    // stack nested dialogues without end).
+    if (m_reopenNoticeShown)
+        return;
+    m_reopenNoticeShown = true;
     const int choice = ask(localized(QStringLiteral("Please Note")), localized(QStringLiteral("Double Click Warning")),
                            {localized(QStringLiteral("Where is the menu item?")),
                             localized(QStringLiteral("Do not show this again"))});
+    m_reopenNoticeShown = false;
     if (choice == 0)
         popUpStatusMenu();
     else if (choice == 1)

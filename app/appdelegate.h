@@ -111,6 +111,7 @@ private:
 
     KTEdgeDocumentController &m_documents;
     AppDelegateOptions m_options;
+    bool m_reopenNoticeShown = false;
     std::unique_ptr<StatusMenu> m_statusMenu;
     std::unique_ptr<ShortcutMonitor> m_shortcuts;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -68,9 +68,17 @@ int main(int argc, char **argv)
 
     // One instance per user: a second start hands over and ends before it touches a note.
     platform::SingleInstance instance(QStringLiteral("app.skiffpane.Skiffpane.instance"));
-    if (!instance.claim(QCoreApplication::arguments().mid(1))) {
+    switch (instance.claim(QCoreApplication::arguments().mid(1))) {
+    case platform::SingleInstance::Claim::HandedOver:
         qCInfo(lcCore) << "Skiffpane is already running; this start was handed to it";
         return 0;
+    case platform::SingleInstance::Claim::Refused:
+        // Running blind beside another instance could have two programs edit the same notes.
+        QMessageBox::critical(nullptr, QStringLiteral("Skiffpane"),
+                              QStringLiteral("Skiffpane cannot start: %1.").arg(instance.refusal()));
+        return 1;
+    case platform::SingleInstance::Claim::Running:
+        break;
     }
     platform::quitOnTerminationSignals(&app);
 

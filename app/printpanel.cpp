@@ -16,15 +16,22 @@ bool runPrintPanel(KTPrintOperation &operation)
     panel.setWindowTitle(operation.printer().docName());
     auto *accessory = new QWidget;
     accessory->setWindowTitle(QObject::tr("Text"));
+    auto *headerAndFooter = new QCheckBox(QObject::tr("Print header and footer"), accessory);
+    headerAndFooter->setObjectName(QStringLiteral("headerAndFooter"));
+    headerAndFooter->setToolTip(QObject::tr("The note's name and the date at the top of each page, the page number at its foot"));
+    headerAndFooter->setChecked(operation.printsHeaderAndFooter());
     auto *rewrap = new QCheckBox(QObject::tr("Rewrap contents to fit page"), accessory);
+    rewrap->setObjectName(QStringLiteral("rewrap"));
     rewrap->setChecked(operation.rewrapsContents());
     auto *layout = new QVBoxLayout(accessory);
+    layout->addWidget(headerAndFooter);
     layout->addWidget(rewrap);
     layout->addStretch();
     // The panel owns the tab.
     panel.setOptionTabs({accessory});
     if (panel.exec() != QDialog::Accepted)
         return false;
+    operation.setPrintsHeaderAndFooter(headerAndFooter->isChecked());
     operation.setRewrapsContents(rewrap->isChecked());
     return true;
 }

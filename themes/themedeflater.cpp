@@ -2,6 +2,7 @@
 #include "themes/themedeflater.h"
 
 #include "platform/base/fileio.h"
+#include "platform/base/standardpaths.h"
 #include "platform/data/atomicfile.h"
 #include "themes/themeslog.h"
 #include "themes/themedata.h"
@@ -185,10 +186,11 @@ bool KTWritePNGImage(const QImage &image, const QString &path)
 
 void deflateWithOpenPanel(QWidget *parent)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), QString(),
+    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), platform::StandardPaths::dialogStartFolder(),
                                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty())
         return;
+    platform::StandardPaths::rememberDialogChoice(QFileInfo(folder).absolutePath());
     deflateFolder(folder);
 }
 

@@ -5,6 +5,7 @@
 #include "core/access/ktaliassolvertablemodel.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "platform/base/standardpaths.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/data/propertylist.h"
@@ -198,7 +199,7 @@ void KTAliasSolverWindowController::addFile()
 
 void KTAliasSolverWindowController::addFileAt(const QString &path)
 {
-    QString startFolder;
+    QString startFolder = platform::StandardPaths::dialogStartFolder();
     QString message;
     if (!path.isEmpty()) {
         const QFileInfo info(path);
@@ -208,6 +209,8 @@ void KTAliasSolverWindowController::addFileAt(const QString &path)
     }
     const QPointer<KTAliasSolverWindowController> self(this);
     const auto done = [self](const QStringList &chosen) {
+        if (!chosen.isEmpty())
+            platform::StandardPaths::rememberDialogChoice(chosen.first());
         if (self)
             self->addGrantsForPaths(chosen);
     };

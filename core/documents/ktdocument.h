@@ -29,28 +29,43 @@ class QTextDocument;
 
 /// A prepared print job: the printer set up from the document's print info, the laid-out text and the
 /// job title. run() shows the print panel (or prints without it).
+///
+/// Every page keeps the print info's margins (72 points) on all four sides, in both modes: the text
+/// fills the rectangle inside them, and the header and footer, when asked for, stand in the top and
+/// bottom margins.
 class KTPrintOperation
 {
 public:
-    /// `layoutWidth` is the width the text was laid out for on screen, in points.
-    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text, double layoutWidth);
+    /// `layoutWidth` is the width the text was laid out for on screen, in points; `title` is what
+    /// the header names (the note's name).
+    KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text, double layoutWidth,
+                     QString title = {});
     ~KTPrintOperation();
 
     [[nodiscard]] QPrinter &printer() const { return *m_printer; }
     [[nodiscard]] QTextDocument &textDocument() const { return *m_text; }
+    [[nodiscard]] const QString &title() const { return m_title; }
     /// Whether the text is wrapped anew to the page width (the default) or keeps its on-screen
-    /// lines, scaled to fit the page; the print panel offers the choice.
+    /// lines, made smaller when they are wider than the page; the print panel offers the choice.
     [[nodiscard]] bool rewrapsContents() const { return m_rewrap; }
     void setRewrapsContents(bool rewrap) { m_rewrap = rewrap; }
+    /// Whether each page shows the note's name and the date at the top and "Page N of M" at the
+    /// foot; off by default.
+    [[nodiscard]] bool printsHeaderAndFooter() const { return m_headerAndFooter; }
+    void setPrintsHeaderAndFooter(bool print) { m_headerAndFooter = print; }
+    /// The date the header shows; the moment the job was made unless set.
+    void setDate(const QDateTime &date) { m_date = date; }
     /// Shows the print panel (paper size, orientation, page range) unless `showPanel` is false, then
     /// prints; false when the user cancels or printing fails. Without a panel it prints as set up.
     bool run(bool showPanel = true);
     /// The print panel, which the application's interface provides: it may change the operation's
-    /// printer and rewrapping, and answers false when the user cancels.
+    /// printer, rewrapping and header, and answers false when the user cancels.
     using PrintPanel = std::function<bool(KTPrintOperation &operation)>;
     static void setPrintPanel(PrintPanel panel);
     /// Prints to the printer as set up, without a panel.
     bool print();
+    /// The number of pages the last print() laid out.
+    [[nodiscard]] int pageCount() const { return m_pageCount; }
 
 private:
     [[nodiscard]] static PrintPanel &printPanel();
@@ -58,7 +73,11 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QTextDocument> m_text;
     double m_layoutWidth = 0;
+    QString m_title;
+    QDateTime m_date;
     bool m_rewrap = true;
+    bool m_headerAndFooter = false;
+    int m_pageCount = 0;
 };
 
 class KTDocument : public platform::Document

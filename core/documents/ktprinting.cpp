@@ -2,26 +2,84 @@
 // Printing a note: the page setup, the laid-out text and the print panel.
 #include "core/documents/documentslog.h"
 #include "core/documents/ktdocument.h"
+#include "platform/data/bundle.h"
 #include "platform/text/textdocumentconverter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr double kMargin = 72.0;
+/// Size of the header's and footer's type, in points.
+constexpr double kHeaderFontSize = 9.0;
+
+QString localized(const QString &key)
+{
+    return platform::Bundle::main().localizedString(key);
+}
+
+// Calls `visit` with every line of `text`, its top and its block's background.
+template<typename Visit>
+void forEachLine(QTextDocument &text, Visit visit)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout &lines = *block.layout();
+        for (int i = 0; i < lines.lineCount(); ++i) {
+            const QTextLine line = lines.lineAt(i);
+            visit(block, lines, line, lines.position().y() + line.y());
+        }
+    }
+}
+
+// Where each page begins in the laid-out text: a line that would cross the foot of a page begins
+// the next one, so every line is printed whole, on exactly one page.
+QList<double> pageTops(QTextDocument &text, double pageHeight)
+{
+    QList<double> tops{0.0};
+    forEachLine(text, [&](const QTextBlock &, const QTextLayout &, const QTextLine &line, double top) {
+        if (top + line.height() > tops.last() + pageHeight && top > tops.last())
+            tops.append(top);
+    });
+    return tops;
+}
+
+// Draws the lines that begin in [top, bottom). The document layout's own drawing would also
+// emit the lines around the page, clipped but still in the file, where a reader finds them twice.
+void drawLines(QPainter &painter, QTextDocument &text, double top, double bottom)
+{
+    painter.setPen(Qt::black);
+    QAbstractTextDocumentLayout &layout = *text.documentLayout();
+    forEachLine(text, [&](const QTextBlock &block, const QTextLayout &lines, const QTextLine &line, double lineTop) {
+        if (lineTop < top || lineTop >= bottom)
+            return;
+        const QBrush background = block.blockFormat().background();
+        if (background.style() != Qt::NoBrush) {
+            const QRectF bounds = layout.blockBoundingRect(block);
+            painter.fillRect(QRectF(bounds.left(), lineTop, bounds.width(), line.height()), background);
+        }
+        line.draw(&painter, lines.position());
+    });
+}
 
 } // namespace
 
 KTPrintOperation::KTPrintOperation(std::unique_ptr<QPrinter> printer, std::unique_ptr<QTextDocument> text,
-                                   double layoutWidth)
-    : m_printer(std::move(printer)), m_text(std::move(text)), m_layoutWidth(layoutWidth)
+                                   double layoutWidth, QString title)
+    : m_printer(std::move(printer)), m_text(std::move(text)), m_layoutWidth(layoutWidth), m_title(std::move(title)),
+      m_date(QDateTime::currentDateTime())
 {
 }
 
@@ -53,21 +111,94 @@ bool KTPrintOperation::run(bool showPanel)
 
 bool KTPrintOperation::print()
 {
-    if (!m_printer->isValid()) {
+    QPrinter &printer = *m_printer;
+    if (!printer.isValid()) {
         qCWarning(lcDocuments) << "cannot print: no valid printer";
         return false;
     }
-    if (m_rewrap || m_layoutWidth <= 0) {
-        // With no page size of its own the document is paginated to the printer's page (the text
-        // wrapped to its width) and numbered at the foot of each page.
-        m_text->setPageSize(QSizeF());
-    } else {
-        // Pages of the on-screen width and the paper's shape, which printing scales onto the paper.
-        const QRectF page = m_printer->pageLayout().paintRectPoints();
-        m_text->setPageSize(QSizeF(m_layoutWidth, m_layoutWidth * page.height() / std::max(1.0, page.width())));
+    // The pages are laid out here, margins included: the printer's own paint rectangle would add
+    // whatever the driver thinks a margin is.
+    const QPageLayout page = printer.pageLayout();
+    const int dpi = printer.resolution();
+    const QRectF paper = page.fullRectPixels(dpi);
+    const QMargins margins = page.marginsPixels(dpi);
+    const QRectF body = paper.adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    if (body.width() <= 0 || body.height() <= 0) {
+        qCWarning(lcDocuments) << "cannot print: the margins leave no room on the page";
+        return false;
     }
-    m_text->print(m_printer.get());
-    return true;
+    printer.setFullPage(true);
+
+    // Laid out for the printer, in its pixels: fonts, pictures and indents keep their size in points.
+    QTextDocument &text = *m_text;
+    text.setDocumentMargin(0);
+    text.documentLayout()->setPaintDevice(&printer);
+    const double screenWidth = m_layoutWidth * dpi / 72.0;
+    const bool rewrap = m_rewrap || screenWidth <= 0;
+    // The on-screen lines keep their breaks; lines wider than the page are made smaller to fit it.
+    const double scale = rewrap ? 1.0 : std::min(1.0, body.width() / screenWidth);
+    const QSizeF pageSize(rewrap ? body.width() : screenWidth, body.height() / scale);
+    // Not paginated by the layout, which lets a paragraph's first line cross the foot of a page.
+    text.setTextWidth(pageSize.width());
+    (void)text.documentLayout()->documentSize(); // lays the whole text out now
+    const QList<double> tops = pageTops(text, pageSize.height());
+    m_pageCount = int(tops.size());
+
+    int first = 1;
+    int last = m_pageCount;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(1, printer.fromPage());
+        last = std::min(m_pageCount, printer.toPage() > 0 ? printer.toPage() : m_pageCount);
+    }
+    if (first > last) {
+        qCWarning(lcDocuments) << "nothing to print: the note has" << m_pageCount << "pages";
+        return false;
+    }
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qCWarning(lcDocuments) << "cannot print: the printer did not start";
+        return false;
+    }
+    QFont small = text.defaultFont();
+    small.setPointSizeF(kHeaderFontSize);
+    const QFontMetricsF metrics(small, &printer);
+    const QString date = QLocale().toString(m_date, QLocale::ShortFormat);
+
+    bool firstSheet = true;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int number = first; number <= last; ++number) {
+            if (!firstSheet && !printer.newPage()) {
+                qCWarning(lcDocuments) << "printing stopped: the printer took no further page";
+                painter.end();
+                return false;
+            }
+            firstSheet = false;
+
+            painter.save();
+            painter.translate(body.topLeft());
+            painter.scale(scale, scale);
+            const double top = tops[number - 1];
+            painter.translate(0, -top);
+            drawLines(painter, text, top, number < m_pageCount ? tops[number] : std::numeric_limits<double>::infinity());
+            painter.restore();
+
+            if (m_headerAndFooter) {
+                painter.setFont(small);
+                painter.setPen(Qt::black);
+                const QRectF top(body.left(), paper.top(), body.width(), margins.top());
+                const double dateWidth = metrics.horizontalAdvance(date);
+                const double nameWidth = std::max(0.0, body.width() - dateWidth - metrics.averageCharWidth() * 4);
+                painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(m_title, Qt::ElideMiddle, nameWidth));
+                painter.drawText(top, Qt::AlignRight | Qt::AlignVCenter, date);
+                const QRectF foot(body.left(), body.bottom(), body.width(), margins.bottom());
+                painter.drawText(foot, Qt::AlignHCenter | Qt::AlignVCenter,
+                                 localized(QStringLiteral("Page %1 of %2")).arg(number).arg(m_pageCount));
+            }
+        }
+    }
+    return painter.end();
 }
 
 QPrinter &KTDocument::printInfo()
@@ -114,5 +245,6 @@ std::unique_ptr<KTPrintOperation> KTDocument::printOperationWithSettings(const Q
     std::unique_ptr<QTextDocument> view = platform::TextDocumentConverter().createTextDocument(text);
     m_printView = platform::TextDocumentConverter().createTextDocument(text);
     m_printView->setTextWidth(m_model->windowSize().width);
-    return std::make_unique<KTPrintOperation>(std::move(printer), std::move(view), m_model->windowSize().width);
+    return std::make_unique<KTPrintOperation>(std::move(printer), std::move(view), m_model->windowSize().width,
+                                              QFileInfo(path).completeBaseName());
 }

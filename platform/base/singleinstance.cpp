@@ -9,7 +9,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -39,9 +44,13 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder)
     m_path = QDir(dir).filePath(name);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The connections go while the counts they update are still there.
+    m_server.reset();
+}
 
-bool SingleInstance::claim(const QStringList &arguments)
+SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
 {
     // Two starts at once must not both become the running instance.
     QLockFile lock(m_path + QStringLiteral(".lock"));
@@ -49,23 +58,61 @@ bool SingleInstance::claim(const QStringList &arguments)
     if (!lock.tryLock(kTimeoutMs * 2))
         qCWarning(lcPlatform) << "single instance: the start lock" << lock.fileName() << "stays taken; going on";
     if (handOver(m_path, arguments))
-        return false;
-    // Nothing answers: a socket left by a process that ended is removed.
+        return Claim::HandedOver;
+    // Only a socket may be taken away: one left by a process that ended. Anything else there was
+    // put by someone, and removing it, or running beside it, is not ours to decide.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+        const char *what = S_ISDIR(st.st_mode) ? "a folder" : S_ISLNK(st.st_mode) ? "a symbolic link"
+                           : S_ISREG(st.st_mode) ? "a file" : "something other than a socket";
+        m_refusal = QStringLiteral("%1 is %2, not the socket by which Skiffpane tells whether it runs already; "
+                                   "remove it and start again")
+                        .arg(m_path, QLatin1String(what));
+        qCCritical(lcPlatform).noquote() << "single instance:" << m_refusal;
+        return Claim::Refused;
+    }
     QLocalServer::removeServer(m_path);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
         qCWarning(lcPlatform).noquote() << "single instance: cannot listen on" << m_path << ":" << m_server->errorString();
-        return true;
+        return Claim::Running;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            readFrom(socket);
-        }
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            accept(socket);
     });
-    return true;
+    return Claim::Running;
+}
+
+void SingleInstance::accept(QLocalSocket *socket)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    while (!m_recent.isEmpty() && now - m_recent.first() >= 1000)
+        m_recent.removeFirst();
+    // Any program of this user can connect: a flood is turned away at the door, unread.
+    if (m_open >= kMaximumConnections || m_recent.size() >= kMaximumConnectionsPerSecond) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    m_recent.append(now);
+    ++m_open;
+    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    // A connection that sends nothing is not held open.
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start(kIdleTimeoutMs);
+    readFrom(socket);
 }
 
 void SingleInstance::readFrom(QLocalSocket *socket)
@@ -78,6 +125,8 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     if (!socket->canReadLine())
         return;
     const QByteArray line = socket->readLine(kMaximumMessage);
+    // One message per connection: the rest is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     socket->disconnectFromServer();
     const QJsonDocument doc = QJsonDocument::fromJson(line);
     QStringList arguments;

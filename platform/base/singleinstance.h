@@ -23,13 +23,29 @@ public:
     explicit SingleInstance(const QString &name, const QString &folder = {});
     ~SingleInstance() override;
 
-    /// Becomes the running instance and answers true; or, when another instance runs, hands it
-    /// `arguments` and answers false.
-    bool claim(const QStringList &arguments);
+    enum class Claim {
+        /// This process is the running instance now.
+        Running,
+        /// Another instance runs and has this start's arguments.
+        HandedOver,
+        /// Something other than a socket is at the socket's path: with it there, no start could
+        /// tell whether another runs, so none goes on. refusal() says what is there.
+        Refused,
+    };
+    /// Becomes the running instance, or hands `arguments` to the one that runs.
+    Claim claim(const QStringList &arguments);
     [[nodiscard]] QString socketPath() const { return m_path; }
+    /// Why claim() refused, for the user.
+    [[nodiscard]] QString refusal() const { return m_refusal; }
 
     /// The most a second start may send, in bytes; more is dropped unread.
     static constexpr qint64 kMaximumMessage = 64 * 1024;
+    /// Connections served at once; more are closed at once.
+    static constexpr int kMaximumConnections = 8;
+    /// Connections accepted per second; more are closed at once.
+    static constexpr int kMaximumConnectionsPerSecond = 10;
+    /// Milliseconds a connection may take to send its message before it is closed.
+    static constexpr int kIdleTimeoutMs = 2000;
 
 Q_SIGNALS:
     /// Another start handed over its arguments. They come from anyone who can start the program:
@@ -38,8 +54,13 @@ Q_SIGNALS:
 
 private:
     void readFrom(QLocalSocket *socket);
+    void accept(QLocalSocket *socket);
 
     QString m_path;
+    QString m_refusal;
+    int m_open = 0;
+    /// When each of the last connections came, oldest first (milliseconds of a steady clock).
+    QList<qint64> m_recent;
     std::unique_ptr<QLocalServer> m_server;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/base/standardpaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <atomic>
@@ -57,6 +58,32 @@ void setEmptyForTesting(bool applicationSupport, bool trash)
 {
     g_emptySupport = applicationSupport;
     g_emptyTrash = trash;
+}
+
+namespace {
+
+QString &lastDialogFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString dialogStartFolder()
+{
+    const QString &last = lastDialogFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
+void rememberDialogChoice(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    lastDialogFolder() = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
 } // namespace platform::StandardPaths

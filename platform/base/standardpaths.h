@@ -23,6 +23,12 @@ namespace platform::StandardPaths {
 /// The XDG config home ($XDG_CONFIG_HOME when absolute, else ~/.config).
 [[nodiscard]] QString configHome();
 
+/// Where a file dialog opens: the folder last chosen in one while the program runs, when it still
+/// exists; else the home folder (never the working directory the program was started in).
+[[nodiscard]] QString dialogStartFolder();
+/// Records what was chosen in a file dialog: a folder itself, a file by the folder that holds it.
+void rememberDialogChoice(const QString &path);
+
 /// Test hook: make applicationSupportDirectories() and/or trashDirectories() answer an empty list,
 /// as a system without those folders would.
 void setEmptyForTesting(bool applicationSupport, bool trash);

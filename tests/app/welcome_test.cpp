@@ -27,6 +27,8 @@ protected:
         options.fullscreenWatcher = std::move(watcher);
         options.ask = [this](const QString &message, const QString &, const QStringList &) {
             m_asked << message;
+            if (m_whileAsking)
+                m_whileAsking();
             return m_answer;
         };
         return std::make_unique<AppDelegate>(*m_documents, std::move(options));
@@ -35,6 +37,8 @@ protected:
     QList<bool> m_launch;
     QStringList m_asked;
     int m_answer = 1;
+    /// Runs while a question is shown, as events do under a dialogue.
+    std::function<void()> m_whileAsking;
     bool m_reachable = true;
     platform::FullscreenWatcher *m_watcher = nullptr;
 };
@@ -92,6 +96,23 @@ TEST_F(WelcomeTest, StartingAgainShowsTheNoticeUnlessAtLoginOrTurnedOff)
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(QStringLiteral("DoubleClickWarning")));
     delegate->reopen(false);
     EXPECT_EQ(m_asked.size(), 1);
+}
+
+TEST_F(WelcomeTest, StartsThatComeWhileTheNoticeShowsShowNoSecondOne)
+{
+    const auto delegate = makeDelegate();
+    m_answer = -1; // closed without a choice
+    int starts = 0;
+    m_whileAsking = [&] {
+        for (; starts < 500; ++starts)
+            delegate->reopen(false);
+    };
+    delegate->reopen(false);
+    EXPECT_EQ(starts, 500);
+    EXPECT_EQ(m_asked.size(), 1);
+    m_whileAsking = {};
+    delegate->reopen(false);
+    EXPECT_EQ(m_asked.size(), 2) << "the next start after the notice closed shows it again";
 }
 
 TEST_F(WelcomeTest, RatingPromptComesOnceAfterTheHundredthActivationWhenOnline)

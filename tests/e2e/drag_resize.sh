@@ -33,9 +33,7 @@ quit() {
   skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
   pid=""
 }
-viewable() { for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
-    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
-      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'; done; }
+viewable() { skp_viewable; }
 # Polls up to $2 seconds for a viewable window matching the extended pattern $1; prints it.
 wait_window() {
   local pattern=$1 secs=$2 hit

@@ -37,9 +37,7 @@ pid=$!
 skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fail "no items shown"; }
 sleep 1
 
-viewable() { for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
-    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
-      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'; done; }
+viewable() { skp_viewable; }
 shot=$work/shot.png
 # How much the region varies: an empty popup is one flat colour, icons and names are not.
 spread() { convert "$shot" -crop "$1" -colorspace Gray -format "%[fx:standard_deviation]" info:; }

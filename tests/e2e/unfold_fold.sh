@@ -28,9 +28,7 @@ skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fai
 sleep 1
 
 windows() { xwininfo -root -children | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*x[0-9]*+-\{0,1\}[0-9]*+-\{0,1\}[0-9]*\).*/\1/p'; }
-viewable() { for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
-    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
-      /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'; done; }
+viewable() { skp_viewable; }
 shot=$work/shot.png
 pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
 darkest() { convert "$shot" -crop "$1" -colorspace Gray -format "%[fx:minima]" info:; }

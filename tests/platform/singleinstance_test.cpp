@@ -1,13 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/singleinstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <future>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using platform::SingleInstance;
 
@@ -15,16 +26,16 @@ TEST(SingleInstance, ASecondStartHandsItsArgumentsToTheFirstAndIsTurnedAway)
 {
     QTemporaryDir dir;
     SingleInstance first(QStringLiteral("instance"), dir.path());
-    ASSERT_TRUE(first.claim({}));
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::Running);
     QSignalSpy activated(&first, &SingleInstance::activated);
 
     // The second start blocks on its socket, so it runs beside the first one's event loop.
-    std::future<bool> second = std::async(std::launch::async, [&] {
+    std::future<SingleInstance::Claim> second = std::async(std::launch::async, [&] {
         SingleInstance other(QStringLiteral("instance"), dir.path());
         return other.claim({QStringLiteral("skiffpane:open?x"), QStringLiteral("--flag")});
     });
     ASSERT_TRUE(activated.wait(5000));
-    EXPECT_FALSE(second.get());
+    EXPECT_EQ(second.get(), SingleInstance::Claim::HandedOver);
     EXPECT_EQ(activated.first().first().toStringList(),
               (QStringList{QStringLiteral("skiffpane:open?x"), QStringLiteral("--flag")}));
     EXPECT_TRUE(QFile::permissions(first.socketPath()) & QFileDevice::ReadOwner);
@@ -34,10 +45,84 @@ TEST(SingleInstance, ASecondStartHandsItsArgumentsToTheFirstAndIsTurnedAway)
 TEST(SingleInstance, ASocketLeftByAnEndedProcessDoesNotBlockTheStart)
 {
     QTemporaryDir dir;
-    {
-        QFile stale(dir.filePath(QStringLiteral("instance")));
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    }
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("instance")));
+    // A socket bound and never removed, as a killed process leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(fd);
     SingleInstance instance(QStringLiteral("instance"), dir.path());
-    EXPECT_TRUE(instance.claim({}));
+    EXPECT_EQ(instance.claim({}), SingleInstance::Claim::Running);
+}
+
+TEST(SingleInstance, AnythingButASocketAtThePathRefusesTheStartAndStaysThere)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> make;
+    };
+    const QList<Case> cases{
+        {"a folder", [](const QString &p) { QDir().mkpath(p); }},
+        {"a file", [](const QString &p) { QFile f(p); (void)f.open(QIODevice::WriteOnly); }},
+        {"a symbolic link", [](const QString &p) { (void)QFile::link(QStringLiteral("/nowhere"), p); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        c.make(dir.filePath(QStringLiteral("instance")));
+        SingleInstance instance(QStringLiteral("instance"), dir.path());
+        EXPECT_EQ(instance.claim({}), SingleInstance::Claim::Refused);
+        EXPECT_TRUE(instance.refusal().contains(QLatin1String(c.what))) << instance.refusal().toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("instance"))).isSymLink()
+                    || QFileInfo::exists(dir.filePath(QStringLiteral("instance"))));
+    }
+}
+
+TEST(SingleInstance, AFloodOfConnectionsIsTurnedAwayAndIdleOnesAreClosed)
+{
+    QTemporaryDir dir;
+    SingleInstance first(QStringLiteral("instance"), dir.path());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::Running);
+    QSignalSpy activated(&first, &SingleInstance::activated);
+
+    // Connections that send nothing: at most a few are served, and those only until they idle out.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 50; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(first.socketPath());
+        idle.push_back(std::move(socket));
+    }
+    QTest::qWait(200);
+    const auto open = [&idle] {
+        return std::count_if(idle.begin(), idle.end(),
+                             [](const auto &s) { return s->state() == QLocalSocket::ConnectedState; });
+    };
+    EXPECT_LE(open(), SingleInstance::kMaximumConnections);
+    QTRY_COMPARE_WITH_TIMEOUT(open(), 0, SingleInstance::kIdleTimeoutMs + 3000);
+
+    // Many messages in a burst: only so many a second are heard.
+    std::vector<std::unique_ptr<QLocalSocket>> talkers;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(first.socketPath());
+        socket->write("[\"x\"]\n");
+        socket->flush();
+        talkers.push_back(std::move(socket));
+    }
+    QTest::qWait(500);
+    EXPECT_GE(activated.size(), 1);
+    EXPECT_LE(activated.size(), SingleInstance::kMaximumConnectionsPerSecond);
+
+    // An oversized message is dropped unread.
+    activated.clear();
+    QTest::qWait(1100);
+    QLocalSocket big;
+    big.connectToServer(first.socketPath());
+    big.write(QByteArray(SingleInstance::kMaximumMessage + 10, 'a'));
+    big.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(big.state(), QLocalSocket::UnconnectedState, 5000);
+    EXPECT_EQ(activated.size(), 0);
 }

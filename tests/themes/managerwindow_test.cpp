@@ -447,14 +447,21 @@ TEST_F(ManagerWindowTest, OpenPanelChoosesBundlesAsItems)
     for (const char *name : {"A.notesthemebundle", "B.NotesThemeBundle", "Plain"})
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(name));
     std::optional<QStringList> chosen;
-    ThemeManagerWindowController::runBundlePanel(nullptr, QStringLiteral("Choose"),
-                                                 [&](const QStringList &paths) { chosen = paths; });
-    QFileDialog *dialog = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-            dialog = d;
-    }
+    const auto openPanel = [&] {
+        ThemeManagerWindowController::runBundlePanel(nullptr, QStringLiteral("Choose"),
+                                                     [&](const QStringList &paths) { chosen = paths; });
+        QFileDialog *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                shown = d;
+        }
+        return shown;
+    };
+    QFileDialog *dialog = openPanel();
     ASSERT_NE(dialog, nullptr);
+    // The first panel opens in the home folder, not where the program was started.
+    ASSERT_NE(QDir::currentPath(), skptest::homePath());
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(skptest::homePath()).absolutePath());
     dialog->setDirectory(root);
     auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
     auto *files = dialog->findChild<QFileSystemModel *>();
@@ -472,6 +479,12 @@ TEST_F(ManagerWindowTest, OpenPanelChoosesBundlesAsItems)
         names << QFileInfo(path).fileName();
     names.sort();
     EXPECT_EQ(names, (QStringList{"A.notesthemebundle", "B.NotesThemeBundle"}));
+
+    // The next one opens where the last one was.
+    dialog = openPanel();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), root);
+    dialog->reject();
 }
 
 TEST_F(ManagerWindowTest, WithoutAnotherSyncTheLibrarysSyncHearsOfEveryChange)

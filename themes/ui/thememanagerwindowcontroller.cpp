@@ -2,6 +2,7 @@
 #include "themes/ui/thememanagerwindowcontroller.h"
 
 #include "framework/ktpath.h"
+#include "platform/base/standardpaths.h"
 #include "platform/data/bundle.h"
 #include "themes/themeslog.h"
 #include "platform/storage/filecoordinator.h"
@@ -119,7 +120,7 @@ void ThemeManagerWindowController::runBundlePanel(QWidget *window, const QString
                                                   std::function<void(const QStringList &)> done)
 {
     // A bundle is a folder chosen as one item: a folder dialog whose views allow several items.
-    auto *dialog = new QFileDialog(window, message);
+    auto *dialog = new QFileDialog(window, message, platform::StandardPaths::dialogStartFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ReadOnly);
@@ -133,6 +134,8 @@ void ThemeManagerWindowController::runBundlePanel(QWidget *window, const QString
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         QStringList chosen;
         if (result == QDialog::Accepted) {
+            // The next panel opens where this one was, beside the bundles.
+            platform::StandardPaths::rememberDialogChoice(dialog->directory().absolutePath());
             for (const QString &path : dialog->selectedFiles()) {
                 if (hasBundleExtension(path))
                     chosen.append(path);

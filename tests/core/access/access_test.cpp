@@ -307,8 +307,9 @@ TEST_F(SolverTest, DropsAndThePanelAddGrants)
     EXPECT_EQ(message, QStringLiteral("Select File to allow locked.txt"));
     EXPECT_EQ(solver->bookmarks().size(), 3);
     answer.clear();
+    // Without a file to find, the chooser opens where the last choice was.
     solver->addFile();
-    EXPECT_TRUE(start.isEmpty());
+    EXPECT_EQ(start, m_b);
     EXPECT_EQ(solver->bookmarks().size(), 3);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saving with the RTF/RTFD switch, failed saves, reverting, closing, Find Notes and printing.
+// Saving with the RTF/RTFD switch, failed saves, reverting, closing and Find Notes.
 #include "tests/core/documents/documenttestsupport.h"
 #include "tests/fakes/logcapture.h"
 
@@ -9,10 +9,7 @@
 #include "platform/text/rtfwriter.h"
 
 #include <QFile>
-#include <QPageLayout>
-#include <QPrinter>
 #include <QSignalSpy>
-#include <QTextDocument>
 
 namespace {
 
@@ -241,31 +238,6 @@ TEST_F(NoteLifeCycle, FindNotesUnfoldsOnAMatchAndFoldsOtherwise)
     controller->calls.clear();
     document->findNotes(QStringLiteral("absent"));
     EXPECT_TRUE(controller->calls.isEmpty());
-}
-
-TEST_F(NoteLifeCycle, PrintsTheTextWithTheNotesPageSetup)
-{
-    auto document = openNote(QStringLiteral("Print me"));
-    ASSERT_NE(document, nullptr);
-    const QMarginsF margins = document->printInfo().pageLayout().margins(QPageLayout::Point);
-    EXPECT_EQ(margins, QMarginsF(72, 72, 72, 72));
-
-    const QString pdf = path(QStringLiteral("out.pdf"));
-    std::unique_ptr<KTPrintOperation> operation = document->printOperationWithSettings(
-        {{QStringLiteral("outputFileName"), pdf}, {QStringLiteral("orientation"), QStringLiteral("landscape")}});
-    ASSERT_NE(operation, nullptr);
-    EXPECT_EQ(operation->printer().docName(), QStringLiteral("Note.rtf"));
-    EXPECT_EQ(operation->printer().pageLayout().orientation(), QPageLayout::Landscape);
-    EXPECT_EQ(operation->printer().pageLayout().margins(QPageLayout::Point), QMarginsF(72, 72, 72, 72));
-    EXPECT_EQ(operation->textDocument().toPlainText(), QStringLiteral("Print me"));
-    EXPECT_TRUE(operation->rewrapsContents());
-    ASSERT_TRUE(operation->run(false));
-    EXPECT_TRUE(skptest::readFile(pdf).startsWith("%PDF"));
-
-    // Keeping the on-screen lines: pages as wide as the note.
-    operation->setRewrapsContents(false);
-    ASSERT_TRUE(operation->print());
-    EXPECT_EQ(operation->textDocument().pageSize().width(), document->model()->windowSize().width);
 }
 
 } // namespace

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Printing a note to PDF and reading the pages back with pdftotext: where the words stand, which
+// header and footer lines are printed, and how many pages the text takes.
+#include "tests/core/documents/documenttestsupport.h"
+
+#include "platform/text/rtfwriter.h"
+
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+namespace {
+
+using platform::AttributedString;
+
+struct Word {
+    QString text;
+    QRectF box; // points, y down from the top of the page
+};
+struct Page {
+    QSizeF size;
+    QList<Word> words;
+    [[nodiscard]] QStringList texts() const
+    {
+        QStringList list;
+        for (const Word &word : words)
+            list << word.text;
+        return list;
+    }
+};
+
+// The words of every page, as pdftotext places them.
+QList<Page> readPdf(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Page> pages;
+    for (const QRegularExpressionMatch &m : tag.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            pages.append({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (!pages.isEmpty()) {
+            const QPointF topLeft(m.captured(3).toDouble(), m.captured(4).toDouble());
+            const QPointF bottomRight(m.captured(5).toDouble(), m.captured(6).toDouble());
+            pages.last().words.append({m.captured(7), QRectF(topLeft, bottomRight)});
+        }
+    }
+    return pages;
+}
+
+// Paragraphs of numbered words, so that every word printed can be told from the header's.
+QString longText(int paragraphs)
+{
+    QStringList lines;
+    for (int p = 0; p < paragraphs; ++p) {
+        QStringList words;
+        for (int w = 0; w < 24; ++w)
+            words << QStringLiteral("w%1x%2").arg(p).arg(w);
+        lines << words.join(u' ');
+    }
+    return lines.join(u'\n');
+}
+
+bool isBodyWord(const Word &word)
+{
+    static const QRegularExpression body(QStringLiteral(R"(^w\d+x\d+$)"));
+    return body.match(word.text).hasMatch();
+}
+
+class NotePrinting : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    // "Shopping list.rtf" holding `text`, its note `noteWidth` points wide.
+    std::unique_ptr<KTDocument> openNote(const QString &text, double noteWidth)
+    {
+        skptest::writeFile(path(QStringLiteral("Shopping list.rtf")), platform::writeRtf(AttributedString(text)));
+        std::unique_ptr<KTDocument> document = open(QStringLiteral("Shopping list.rtf"));
+        if (document)
+            document->model()->setWindowSize({noteWidth, 400});
+        return document;
+    }
+    // Prints the note to a PDF in the chosen modes and reads it back.
+    QList<Page> print(KTDocument &document, bool rewrap, bool headerAndFooter, int *pageCount = nullptr)
+    {
+        const QString pdf = path(QStringLiteral("out-%1-%2.pdf").arg(rewrap).arg(headerAndFooter));
+        std::unique_ptr<KTPrintOperation> operation =
+            document.printOperationWithSettings({{QStringLiteral("outputFileName"), pdf}});
+        if (!operation)
+            return {};
+        operation->setRewrapsContents(rewrap);
+        operation->setPrintsHeaderAndFooter(headerAndFooter);
+        if (!operation->run(false))
+            return {};
+        if (pageCount)
+            *pageCount = operation->pageCount();
+        return readPdf(pdf);
+    }
+};
+
+TEST_F(NotePrinting, TheJobIsNamedAfterTheFileAndUsesThePageSetup)
+{
+    auto document = openNote(QStringLiteral("Print me"), 300);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->printInfo().pageLayout().margins(QPageLayout::Point), QMarginsF(72, 72, 72, 72));
+
+    std::unique_ptr<KTPrintOperation> operation = document->printOperationWithSettings(
+        {{QStringLiteral("outputFileName"), path(QStringLiteral("out.pdf"))},
+         {QStringLiteral("orientation"), QStringLiteral("landscape")}});
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->printer().docName(), QStringLiteral("Shopping list.rtf"));
+    EXPECT_EQ(operation->title(), QStringLiteral("Shopping list"));
+    EXPECT_EQ(operation->printer().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(operation->textDocument().toPlainText(), QStringLiteral("Print me"));
+    EXPECT_TRUE(operation->rewrapsContents());
+    EXPECT_FALSE(operation->printsHeaderAndFooter());
+    ASSERT_TRUE(operation->run(false));
+
+    const QList<Page> pages = readPdf(path(QStringLiteral("out.pdf")));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_GT(pages[0].size.width(), pages[0].size.height()); // landscape
+    EXPECT_EQ(pages[0].texts(), (QStringList{QStringLiteral("Print"), QStringLiteral("me")}));
+}
+
+// Every mode keeps 72-point margins around the text, and prints the header and footer exactly
+// when asked.
+TEST_F(NotePrinting, MarginsAndPageNumbersInEveryMode)
+{
+    auto document = openNote(longText(60), 300);
+    ASSERT_NE(document, nullptr);
+    for (const bool rewrap : {true, false}) {
+        for (const bool headerAndFooter : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "rewrap " << rewrap << ", header and footer " << headerAndFooter);
+            int pageCount = 0;
+            const QList<Page> pages = print(*document, rewrap, headerAndFooter, &pageCount);
+            ASSERT_GE(pages.size(), 2);
+            EXPECT_EQ(pages.size(), pageCount);
+
+            // The first word stands at the corner of the margins.
+            const Word &first = *std::find_if(pages[0].words.begin(), pages[0].words.end(), isBodyWord);
+            EXPECT_EQ(first.text, QStringLiteral("w0x0"));
+            EXPECT_NEAR(first.box.left(), 72.0, 0.5);
+            EXPECT_NEAR(first.box.top(), 72.0, 4.0); // the line's leading above the letters
+            EXPECT_GE(first.box.top(), 72.0);
+
+            int pageNumber = 0;
+            for (const Page &page : pages) {
+                ++pageNumber;
+                const QRectF body(72, 72, page.size.width() - 144, page.size.height() - 144);
+                QStringList outside;
+                for (const Word &word : page.words) {
+                    if (isBodyWord(word)) {
+                        EXPECT_TRUE(body.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box))
+                            << word.text.toStdString() << " on page " << pageNumber << " at " << word.box.left() << ","
+                            << word.box.top() << " " << word.box.right() << "," << word.box.bottom();
+                        if (!rewrap) { // the on-screen lines: no wider than the 300-point note
+                            EXPECT_LE(word.box.right(), 72 + 300 + 0.5) << word.text.toStdString();
+                        }
+                    } else {
+                        outside << word.text;
+                        EXPECT_FALSE(body.intersects(word.box)) << word.text.toStdString();
+                    }
+                }
+                if (!headerAndFooter) {
+                    EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
+                    continue;
+                }
+                // The name at the top left, the page's number at its foot.
+                ASSERT_GE(outside.size(), 6);
+                EXPECT_EQ(outside.mid(0, 2), (QStringList{QStringLiteral("Shopping"), QStringLiteral("list")}));
+                const QStringList footer{QStringLiteral("Page"), QString::number(pageNumber), QStringLiteral("of"),
+                                         QString::number(pages.size())};
+                EXPECT_EQ(outside.mid(outside.size() - 4), footer);
+                for (const Word &word : page.words) {
+                    if (word.text == QLatin1String("Shopping")) {
+                        EXPECT_LT(word.box.bottom(), 72.0);
+                    }
+                    if (word.text == QLatin1String("Page")) {
+                        EXPECT_GT(word.box.top(), page.size.height() - 72.0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Re-wrapped lines fill the page's width; kept lines stay as narrow as the note, so the same text
+// takes more pages. A note wider than the page is made smaller to fit between the margins.
+TEST_F(NotePrinting, RewrapDecidesTheLinesAndSoThePages)
+{
+    auto document = openNote(longText(60), 300);
+    ASSERT_NE(document, nullptr);
+    const QList<Page> rewrapped = print(*document, true, false);
+    const QList<Page> kept = print(*document, false, false);
+    ASSERT_FALSE(rewrapped.isEmpty());
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_GT(kept.size(), rewrapped.size()) << "re-wrapped " << rewrapped.size() << " pages, kept " << kept.size();
+    double widest = 0;
+    for (const Word &word : rewrapped[0].words)
+        widest = std::max(widest, word.box.right());
+    EXPECT_GT(widest, 72 + 300 + 50); // past the note's width, up to the right margin
+
+    document->model()->setWindowSize({2000, 400});
+    const QList<Page> wide = print(*document, false, false);
+    ASSERT_FALSE(wide.isEmpty());
+    // The first line of the note holds all 24 words of its paragraph, within the margins.
+    const Page &page = wide[0];
+    int onFirstLine = 0;
+    for (const Word &word : page.words) {
+        EXPECT_LE(word.box.right(), page.size.width() - 72 + 0.5) << word.text.toStdString();
+        if (std::abs(word.box.top() - page.words[0].box.top()) < 1)
+            ++onFirstLine;
+    }
+    EXPECT_EQ(onFirstLine, 24);
+}
+
+} // namespace

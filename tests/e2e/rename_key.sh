@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Ctrl+Alt+R in an unfolded note opens its rename popover through the program's own key handling;
+# the name typed there and Return give the note's file its new name. While no note has the keyboard
+# the key opens nothing.
+# Usage (inside xsession.sh, one 1600x1000 screen): rename_key.sh BUILD_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/e2e_lib.sh"
+build=$1
+for tool in xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping" >&2; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-rename-XXXXXX")
+pid=""
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+skp_private_home "$work"
+skp_later_run
+export QT_QPA_PLATFORM=xcb
+notes=$XDG_DATA_HOME/Skiffpane
+skp_write_note "$notes/Errands.rtf" 0 0.5 0 false "Post office"
+
+"$build/bin/skiffpane" >"$work/log" 2>&1 &
+pid=$!
+skp_wait_for_line "notes shown" 30 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
+skp_wait_windows '^300x' 20 || { skp_viewable >&2; skp_fail "no tab"; }
+# Every shown window of ours, managed ones (in a window manager's frame) included.
+shown() { { xdotool search --onlyvisible --name '^Skiffpane$' 2>/dev/null || true; } | wc -l; }
+windows_folded=$(shown)
+
+# Folded, no note has the keyboard: the key opens nothing.
+xdotool key ctrl+alt+r
+sleep 1
+[ "$(shown)" -eq "$windows_folded" ] || { skp_viewable >&2; skp_fail "a window opened without a note in front"; }
+
+skp_click_window '^300x'
+skp_wait_windows '^320x220' 20 || { skp_viewable >&2; skp_fail "the note did not unfold"; }
+sleep 1 # the editor takes the keyboard once the animation is over
+windows_open=$(shown)
+xdotool key ctrl+alt+r
+for _ in $(seq 50); do
+  [ "$(shown)" -gt "$windows_open" ] && break
+  sleep 0.1
+done
+[ "$(shown)" -gt "$windows_open" ] || { skp_viewable >&2; skp_fail "Ctrl+Alt+R opened no rename popover"; }
+[ -z "${SKP_RENAME_SHOT:-}" ] || "$SKP_XSESSION" --screenshot "$SKP_RENAME_SHOT"
+
+# The field holds the name and has the keyboard: a new name and Return rename the file.
+xdotool key ctrl+a
+xdotool type --delay 40 "Errands today"
+xdotool key Return
+for _ in $(seq 50); do
+  [ -f "$notes/Errands today.rtf" ] && break
+  sleep 0.1
+done
+[ -f "$notes/Errands today.rtf" ] || { ls -la "$notes" >&2; skp_fail "the note's file was not renamed"; }
+[ ! -e "$notes/Errands.rtf" ] || skp_fail "the old file stayed"
+for _ in $(seq 50); do
+  [ "$(shown)" -eq "$windows_open" ] && break
+  sleep 0.1
+done
+[ "$(shown)" -eq "$windows_open" ] || { skp_viewable >&2; skp_fail "the popover stayed open"; }
+
+kill -TERM "$pid"
+skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
+pid=""
+echo "PASS: Ctrl+Alt+R opened the rename popover of the note in front, and the note took the new name"
