@@ -84,7 +84,7 @@ skp_write_note() {
 
 # The program's viewable windows as WxH+X+Y, one a line.
 skp_viewable() {
-  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+  for id in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
     xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
   done
@@ -95,7 +95,7 @@ skp_viewable() {
 skp_wait_windows() {
   local pattern=$1 secs=$2 negate=${3:-}
   for _ in $(seq $((secs * 10))); do
-    if skp_viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    if skp_viewable | grep "$pattern" >/dev/null; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
     sleep 0.1
   done
   return 1
