@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/savedsearch.h"
+#include "platform/base/filetypes.h"
 
 #include "platform/base/log.h"
 #include "platform/data/propertylist.h"
@@ -314,7 +315,7 @@ bool evaluate(const Node &node, Item &item)
     }
     const auto mime = [&item]() -> const QMimeType & {
         if (!item.mime.isValid())
-            item.mime = QMimeDatabase().mimeTypeForFile(item.info);
+            item.mime = fileTypeByContents(item.info.filePath());
         return item.mime;
     };
     bool equal = false;
@@ -433,7 +434,7 @@ QList<SavedSearchResult> SavedSearch::run(const QStringList &scopes, SortKey key
                 continue;
             QString type;
             if (key == SortKey::Type)
-                type = (item.mime.isValid() ? item.mime : QMimeDatabase().mimeTypeForFile(info)).name();
+                type = (item.mime.isValid() ? item.mime : fileTypeByContents(info.filePath())).name();
             found.append({{info.filePath(), info.fileName()}, info, type});
         }
     }
