@@ -216,9 +216,14 @@ void SKPViewController::buildView()
         row->setContentsMargins(10, 2, 40, 2);
         m_backButton = new QToolButton(bar);
         m_backButton->setFixedSize(33, 26);
+        m_backButton->setIconSize(QSize(33, 26));
         m_backButton->setAutoRaise(true);
+        // The pictures are the whole button: no frame of the style's around them.
+        m_backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
         m_backButton->setArrowType(Qt::LeftArrow);
         connect(m_backButton, &QToolButton::clicked, this, &SKPViewController::back);
+        connect(m_backButton, &QToolButton::pressed, this, [this] { showBackButton(true); });
+        connect(m_backButton, &QToolButton::released, this, [this] { showBackButton(false); });
         auto *title = new TitleLabel(bar);
         title->setAlignment(Qt::AlignCenter);
         title->setFullText(QFileInfo(folderPath()).fileName());
@@ -259,19 +264,25 @@ void SKPViewController::updateColorTheme()
         m_titleField->setStyleSheet(light ? QStringLiteral("color: palette(mid); background: transparent;")
                                           : QStringLiteral("color: lightgray; background: transparent;"));
     }
-    if (m_backButton) {
-        const QImage normal = SKPImages::named(light ? QStringLiteral("WhiteBackButton") : QStringLiteral("NavigationBack"));
-        const QImage pressed = SKPImages::named(light ? QStringLiteral("WhiteBackButtonSelected") : QStringLiteral("NavigationBackSelected"));
-        // Without the pictures in the resources the button keeps its arrow.
-        if (!normal.isNull()) {
-            QIcon icon(QPixmap::fromImage(normal));
-            if (!pressed.isNull())
-                icon.addPixmap(QPixmap::fromImage(pressed), QIcon::Active);
-            m_backButton->setIcon(icon);
-            m_backButton->setArrowType(Qt::NoArrow);
-        }
-    }
+    if (m_backButton)
+        showBackButton(m_backButton->isDown());
     reloadCollection();
+}
+
+void SKPViewController::showBackButton(bool pressed)
+{
+    if (!m_backButton)
+        return;
+    const bool light = TitleTheme::skpThemeSelectedTag() == 1;
+    QString name = light ? QStringLiteral("WhiteBackButton") : QStringLiteral("NavigationBack");
+    if (pressed)
+        name += QStringLiteral("Selected");
+    const QImage image = SKPImages::named(name);
+    // Without the pictures in the resources the button keeps its arrow.
+    if (image.isNull())
+        return;
+    m_backButton->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_backButton->setArrowType(Qt::NoArrow);
 }
 
 void SKPViewController::reloadCollection()

@@ -164,6 +164,8 @@ signals:
     void folderChangedOnDisk();
 
 private:
+    /// The back button's picture of the colour theme, pressed or not.
+    void showBackButton(bool pressed);
     void buildView();
     void reloadCollection();
     void scheduleReload();
