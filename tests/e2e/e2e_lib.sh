@@ -93,9 +93,11 @@ skp_viewable() {
 # Polls up to $2 seconds for the viewable windows to match (or with a third argument, not to
 # match) pattern $1.
 skp_wait_windows() {
-  local pattern=$1 secs=$2 negate=${3:-}
+  local pattern=$1 secs=$2 negate=${3:-} now
   for _ in $(seq $((secs * 10))); do
-    if skp_viewable | grep "$pattern" >/dev/null; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    # Listed first: grep -q leaving early would make the lister's status a failure under pipefail.
+    now=$(skp_viewable)
+    if grep -q "$pattern" <<<"$now"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
     sleep 0.1
   done
   return 1
