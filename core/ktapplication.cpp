@@ -8,6 +8,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
+#include "platform/windows/windowlevel.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -34,12 +35,18 @@ void alert(const QString &text, const QString &informative)
         alertHook()(text, informative);
         return;
     }
-    // Not modal: the menu or window it came from stays usable.
+    // Not modal: the menu or window it came from stays usable. Above the preferences and the
+    // notes, which stand above normal windows, or it would open unseen behind them.
     auto *box = new QMessageBox(QMessageBox::Warning, OVManager().displayName(), text, QMessageBox::Ok);
     box->setInformativeText(informative);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->winId();
+    platform::setWindowLevel(box->windowHandle(), platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
     box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 QString localized(const QString &key)
@@ -92,11 +99,19 @@ bool showHelp()
                   + platform::Bundle::main().localizedString(QStringLiteral("SKP_VIDEO_PATH")));
         return false;
     }
-    // The desktop's choice for HTML files, else the first program that declares it opens them.
+    // The desktop's choice for HTML files, else the first program that says it shows them. One
+    // that only edits plain text (which HTML derives from) would show the markup, not the page.
     const platform::DesktopEntry::FileApplications apps = platform::DesktopEntry::applicationsForFile(page);
-    std::optional<platform::DesktopApplication> viewer = apps.defaultApplication;
-    if (!viewer && !apps.others.isEmpty())
-        viewer = apps.others.first();
+    QList<platform::DesktopApplication> candidates = apps.others;
+    if (apps.defaultApplication)
+        candidates.prepend(*apps.defaultApplication);
+    std::optional<platform::DesktopApplication> viewer;
+    for (const platform::DesktopApplication &app : std::as_const(candidates)) {
+        if (app.mimeTypes.contains(QStringLiteral("text/html")) || app.mimeTypes.contains(QStringLiteral("application/xhtml+xml"))) {
+            viewer = app;
+            break;
+        }
+    }
     QString error;
     if (viewer && platform::DesktopEntry::open(*viewer, page, &error))
         return true;

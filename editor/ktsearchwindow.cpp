@@ -53,6 +53,8 @@ QString noteText(const KTDocument &document)
     return model && model->attributedString() ? model->attributedString()->string() : QString();
 }
 
+/// Lines the match list shows before it scrolls.
+constexpr qsizetype kVisibleMatches = 6;
 /// Characters of context before a match, at most.
 constexpr qsizetype kContextBefore = 24;
 /// Characters after it, at most; the line is cut to the panel's width anyway.
@@ -264,8 +266,12 @@ void KTSearchWindow::setStringValue(const QString &string)
         m_listed << document;
     }
     m_matches->setVisible(!m_listed.isEmpty());
-    if (!m_listed.isEmpty())
+    if (!m_listed.isEmpty()) {
         m_matches->setCurrentRow(0);
+        // As tall as its lines, up to six; more scroll.
+        const int rows = int(std::min<qsizetype>(m_listed.size(), kVisibleMatches));
+        m_matches->setFixedHeight(rows * m_matches->sizeHintForRow(0) + 2 * m_matches->frameWidth());
+    }
     adjustSize();
 }
 

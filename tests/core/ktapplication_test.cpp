@@ -146,7 +146,10 @@ TEST_F(HelpPageTest, OpensThePageWithTheDesktopsProgramForHtml)
 
 TEST_F(HelpPageTest, SaysSoWhenNothingCanShowThePage)
 {
-    // No program for HTML files.
+    // No program for HTML files; a plain text editor (HTML is text) would show the markup.
+    skptest::writeFile(skptest::dataHome() + QStringLiteral("/applications/editor.desktop"),
+                       QByteArray("[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/editor %f\n"
+                                  "MimeType=text/plain;\n"));
     EXPECT_FALSE(KTApplicationActions::showHelp());
     EXPECT_TRUE(m_started.isEmpty());
     ASSERT_EQ(m_alerts.size(), 1);

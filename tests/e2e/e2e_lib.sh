@@ -123,3 +123,17 @@ skp_start_and_unfold() {
   # The editor takes the keyboard once the animation is over.
   sleep 1
 }
+
+# Waits up to 10 seconds for the first start's welcome window and prints its id (nothing when none
+# came). The tray icon's window has the same name: the welcome window is the wide one.
+skp_welcome_window() {
+  local w wide
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --name '^Skiffpane$' 2>/dev/null || true); do
+      wide=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+      [ "${wide:-0}" -ge 200 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 0
+}
