@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/statusmenu.h"
+#include "platform/base/filetypes.h"
 
 #include "core/base/ovmanager.h"
 #include "core/controller/ktdocumentcontroller.h"
@@ -11,7 +12,6 @@
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QMenu>
@@ -201,12 +201,12 @@ void StatusMenu::fillDocuments()
     }
     if (!folders.isEmpty()) {
         addDisabled(menu, localized(QStringLiteral("Skiffpane List")));
-        const QFileIconProvider icons;
         for (KTDocument *folder : folders) {
             const QString path = folder->model() ? folder->model()->folderURL().toLocalFile() : QString();
             if (path.isEmpty())
                 continue;
-            addDocument(folder, QFileInfo(path).fileName(), QIcon(icons.icon(QFileInfo(path)).pixmap(20, 20)));
+            const QIcon icon = platform::iconForFileType(platform::fileTypeByName(path, QFileInfo(path).isDir()));
+            addDocument(folder, QFileInfo(path).fileName(), QIcon(icon.pixmap(20, 20)));
         }
     }
     if (notes.isEmpty() && folders.isEmpty())

@@ -19,7 +19,9 @@ void applyLevelAndDesktops(HeaderWindow *parent, const DataModel *model)
 {
     if (!parent || !model)
         return;
-    parent->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(model->anchor())));
+    const KTEdgeWindowPreferences &preferences = KTEdgeWindowPreferences::shared();
+    parent->setLevel(static_cast<int>(model->isExpanded() ? preferences.unfoldedLevelFor(model->anchor())
+                                                          : preferences.levelFor(model->anchor())));
     // An unfolded note follows the user from workspace to workspace.
     parent->setOnAllDesktops(true);
 }

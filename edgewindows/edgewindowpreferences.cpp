@@ -28,3 +28,14 @@ qint64 KTEdgeWindowPreferences::levelFor(KTAnchor anchor) const
         return CGWindowLevelForKey(WindowLevelKey::Dock) - 2;
     return CGWindowLevelForKey(WindowLevelKey::MainMenu) + 4;
 }
+
+int KTEdgeWindowPreferences::raisedLevel()
+{
+    return platform::CGWindowLevelForKey(platform::WindowLevelKey::MainMenu) + 4;
+}
+
+qint64 KTEdgeWindowPreferences::unfoldedLevelFor(KTAnchor anchor) const
+{
+    const qint64 level = levelFor(anchor);
+    return level > platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal) ? previewLevel() + 1 : level;
+}

@@ -20,4 +20,12 @@ struct KTEdgeWindowPreferences
 
     [[nodiscard]] double transparencyFor(bool collapsed) const;
     [[nodiscard]] qint64 levelFor(KTAnchor anchor) const;
+    /// The level of a tab under the pointer, being built or brought to the front: above the menu bar.
+    [[nodiscard]] static int raisedLevel();
+    /// The level of the hover preview: above the raised tab it points at.
+    [[nodiscard]] static int previewLevel() { return raisedLevel() + 1; }
+    /// The level of an unfolded note on that edge. Floating tabs are above other programs already;
+    /// an unfolded one goes above raised tabs and previews, which the pointer brings up as it passes
+    /// over the tabs beside it. At the normal level a note stays among the other programs' windows.
+    [[nodiscard]] qint64 unfoldedLevelFor(KTAnchor anchor) const;
 };

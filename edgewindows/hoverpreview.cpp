@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/hoverpreview.h"
 
+#include "edgewindows/edgewindowpreferences.h"
+
 #include "platform/windows/windowlevel.h"
 
 #include <QCoreApplication>
@@ -36,8 +38,8 @@ HoverPreview::HoverPreview()
 {
     setWindowTitle(QStringLiteral("Skiffpane Preview"));
     setFocusPolicy(Qt::NoFocus);
-    // Above the raised tab it points at; the pointer and the keyboard stay where they were.
-    setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::PopUpMenu));
+    // Above the raised tab it points at, below unfolded notes; the pointer and the keyboard stay where they were.
+    setLevel(KTEdgeWindowPreferences::previewLevel());
     setInputShape(QRegion());
 }
 

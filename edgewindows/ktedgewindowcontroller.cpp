@@ -62,7 +62,12 @@ constexpr double kCollapseWatchMargin = 50;
 
 int KTEdgeWindowController::raisedLevel()
 {
-    return platform::CGWindowLevelForKey(platform::WindowLevelKey::MainMenu) + 4;
+    return KTEdgeWindowPreferences::raisedLevel();
+}
+
+int KTEdgeWindowController::unfoldedLevel(const DataModel &model)
+{
+    return int(KTEdgeWindowPreferences::shared().unfoldedLevelFor(model.anchor()));
 }
 
 void KTEdgeWindowController::setSaveHandler(std::function<void(KTDocument &)> handler)
@@ -197,7 +202,8 @@ void KTEdgeWindowController::showWindows()
             m_headerWindow->addChildWindow(m_animationWindow, Stacking::Placement::Above);
         }
     }
-    m_headerWindow->setLevel(raisedLevel());
+    m_headerWindow->setLevel(m->isExpanded() ? unfoldedLevel(*m)
+                                              : raisedLevel());
     updateLayout();
     // Shown without taking the keyboard: a start must not take it from the user's program.
     m_headerWindow->orderFront();
@@ -547,7 +553,9 @@ void KTEdgeWindowController::orderFront()
 {
     if (!m_headerWindow)
         return;
-    m_headerWindow->setLevel(raisedLevel());
+    const DataModel *m = model();
+    m_headerWindow->setLevel(m && m->isExpanded() ? unfoldedLevel(*m)
+                                                  : raisedLevel());
     m_headerWindow->orderFront();
     m_levelTimer.start(kLevelDelay, [this] { updateWindowLevel(); });
 }
@@ -634,6 +642,9 @@ void KTEdgeWindowController::expandWithoutMakingKeyWindow(bool withoutKey)
     }
     setIsAnimating(true);
     m->setExpanded(true);
+    // Above the tabs beside it, which the pointer raises as it passes over them (the content
+    // window's layout below puts the note on its unfolded level).
+    m_headerWindow->orderFront();
     m_contentWindow->updateLayout();
     m_contentWindow->setAlphaValue(0);
     if (!m_animationWindow) {
@@ -1361,6 +1372,9 @@ void KTEdgeWindowController::finishAnimation(bool isFold, bool collapsing, bool 
             m_contentWindow->updateLayout();
         m_headerWindow->updateLayout();
         setIsAnimating(false);
+        // Moving, it floated; at rest an unfolded note takes its own level.
+        if (m->isExpanded())
+            m_headerWindow->setLevel(unfoldedLevel(*m));
         // A folded tab takes its resting level now: the one asked for above was the floating one.
         if (isFold && collapsing)
             updateWindowLevel();

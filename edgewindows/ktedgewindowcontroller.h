@@ -200,6 +200,8 @@ public:
 
     /// The level of a tab under the pointer, being built or brought to the front.
     [[nodiscard]] static int raisedLevel();
+    /// The level of the note unfolded (above raised tabs and their previews when tabs float).
+    [[nodiscard]] static int unfoldedLevel(const DataModel &model);
 
     /// Shows the windows the model's state asks for (the steps of construction that reach the
     /// subclass's hooks, which a constructor cannot). The factory calls it right after construction.

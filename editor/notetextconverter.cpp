@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/notetextconverter.h"
+#include "platform/base/filetypes.h"
 
 #include "editor/graphicresizabletextview.h"
 #include "platform/text/rtfreader.h"
@@ -566,7 +567,7 @@ QString NoteTextConverter::privateFolder()
 
 bool NoteTextConverter::fileIsPicture(const QString &path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QMimeType type = platform::fileTypeByContents(path);
     if (!type.isValid() || !type.name().startsWith(u"image/"))
         return false;
     return QImageReader(path).canRead();

@@ -352,6 +352,12 @@ void ZoomTextView::toggleStyle(QKeySequence::StandardKey style)
 void ZoomTextView::mousePressEvent(QMouseEvent *event)
 {
     m_pressInSelection = false;
+    // A click in the text gives it the keyboard, also in a window the window manager does not
+    // focus on a click (the note's own windows). Qt counts a tool window as active whenever any
+    // window of the program is, so the focus window is asked.
+    if (QWidget *top = window(); top && top->windowHandle() && QGuiApplication::focusWindow() != top->windowHandle()
+                                 && !isReadOnly())
+        top->activateWindow();
     if (event->button() == Qt::LeftButton) {
         const QPoint p = event->position().toPoint();
         const QTextCursor cursor = textCursor();

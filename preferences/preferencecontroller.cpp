@@ -35,7 +35,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -51,6 +53,8 @@ constexpr qsizetype kMaxFinderPreferencesSize = 8 * 1024 * 1024;
 constexpr int kNoticeDelayMs = 1000;
 constexpr int kSecondPanelDelayMs = 1000;
 constexpr double kWindowHeightAllowance = 90.0;
+// Long enough to follow, short enough not to wait for.
+constexpr int kHeightAnimationMs = 160;
 constexpr double kUserFontSize = 13.0;
 
 using platform::CGWindowLevelForKey;
@@ -169,25 +173,17 @@ void PreferenceController::loadWindow()
         QIcon icon;
         void (PreferenceController::*select)();
     };
-    // Without an icon theme (a bare X session) the style's own pictures stand in.
-    const auto standardIcon = [](QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); };
-    // A picture the bundle ships wins; else the one drawn here.
-    const auto bundleIcon = [this](const QString &name) {
-        const QString path = m_bundle.pathForResource(name, QStringLiteral("png"));
-        return path.isEmpty() ? ToolbarImages::image(name) : QIcon(path);
-    };
+    // All five drawn alike, at the toolbar's size and the screen's scale, so they match and line up.
+    using ToolbarImages::image;
     const Item items[] = {
-        {m_ui->generalToolbarItem, "General", QIcon::fromTheme(QStringLiteral("preferences-system"), standardIcon(QStyle::SP_ComputerIcon)),
-         &PreferenceController::generalPane},
-        {m_ui->displayToolbarItem, "Notes", bundleIcon(QStringLiteral("PinSample1")),
-         &PreferenceController::displayPane},
-        {m_ui->skpToolbarItem, "Skiffpane", bundleIcon(QStringLiteral("ToolbarSKP")),
-         &PreferenceController::skpSizePane},
-        {m_ui->keyBindingToolbarItem, "Key Binding", bundleIcon(QStringLiteral("KeyBinding")),
+        {m_ui->generalToolbarItem, "General", image(QStringLiteral("ToolbarGeneral")), &PreferenceController::generalPane},
+        {m_ui->displayToolbarItem, "Notes", image(QStringLiteral("PinSample1")), &PreferenceController::displayPane},
+        {m_ui->skpToolbarItem, "Skiffpane", image(QStringLiteral("ToolbarSKP")), &PreferenceController::skpSizePane},
+        {m_ui->keyBindingToolbarItem, "Key Binding", image(QStringLiteral("KeyBinding")),
          &PreferenceController::keyBindingPane},
-        {m_ui->infoToolbarItem, "Information", QIcon::fromTheme(QStringLiteral("help-about"), standardIcon(QStyle::SP_MessageBoxInformation)),
-         &PreferenceController::infoPane},
+        {m_ui->infoToolbarItem, "Information", image(QStringLiteral("ToolbarInfo")), &PreferenceController::infoPane},
     };
+    m_ui->toolbar->setIconSize(QSize(32, 32));
     auto *group = new QActionGroup(m_window.get());
     group->setExclusive(true);
     for (const Item &item : items) {
@@ -211,17 +207,26 @@ void PreferenceController::loadWindow()
         layout->addWidget(panes[i]);
         m_paneHeights[i] = tab->sizeHint().height();
     }
-    // Only the shown tab holds the window's minimum size, so that a short pane gets a short window.
-    const auto sizeTabs = [this] {
-        for (int i = 0; i < m_ui->tabView->count(); ++i) {
-            const bool shown = i == m_ui->tabView->currentIndex();
-            m_ui->tabView->widget(i)->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-                                                    shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-        }
-    };
+    // One width for every pane (the widest one's), so that only the height changes between them.
+    m_window->setFixedWidth(m_window->sizeHint().width());
     sizeTabs();
-    connect(m_ui->tabView, &QStackedWidget::currentChanged, this, sizeTabs);
+    connect(m_ui->tabView, &QStackedWidget::currentChanged, this, [this] { sizeTabs(); });
     connect(m_ui->tabView, &QStackedWidget::currentChanged, this, [this] { adjustWindowHeight(); });
+    // Escape closes the window, as it does a dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get());
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, m_window.get(), &QWidget::close);
+    m_heightAnimation = new QVariantAnimation(m_window.get());
+    m_heightAnimation->setDuration(kHeightAnimationMs);
+    m_heightAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_heightAnimation->state() == QAbstractAnimation::Running)
+            placeWindow(value.toInt());
+    });
+    connect(m_heightAnimation, &QVariantAnimation::finished, this, [this] {
+        sizeTabs();
+        setWindowHeight(m_heightAnimation->endValue().toDouble());
+    });
 
     m_selectedTabIndex = 0;
     m_ui->tabView->setCurrentIndex(0);
@@ -323,6 +328,18 @@ void PreferenceController::setSelectedTabIndex(int index)
         m_ui->tabView->setCurrentIndex(index);
 }
 
+void PreferenceController::sizeTabs()
+{
+    // Only the shown tab holds the window's minimum size, so that a short pane gets a short window;
+    // while the height moves none does, or a taller pane would make the window jump.
+    const bool moving = m_heightAnimation && m_heightAnimation->state() == QAbstractAnimation::Running;
+    for (int i = 0; i < m_ui->tabView->count(); ++i) {
+        const bool holds = !moving && i == m_ui->tabView->currentIndex();
+        m_ui->tabView->widget(i)->setSizePolicy(holds ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                                holds ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+}
+
 void PreferenceController::adjustWindowHeight()
 {
     if (!m_window)
@@ -330,11 +347,27 @@ void PreferenceController::adjustWindowHeight()
     const QAction *items[] = {m_ui->generalToolbarItem, m_ui->displayToolbarItem, m_ui->skpToolbarItem,
                               m_ui->keyBindingToolbarItem, m_ui->infoToolbarItem};
     for (int i = 0; i < 5; ++i) {
-        if (items[i]->isChecked()) {
-            setWindowHeight(m_paneHeights[i] + kWindowHeightAllowance);
+        if (!items[i]->isChecked())
+            continue;
+        const double height = m_paneHeights[i] + kWindowHeightAllowance;
+        // A window on the screen grows or shrinks to the new pane; a hidden one takes it at once.
+        if (!m_window->isVisible() || kHeightAnimationMs <= 0 || std::lround(height) == m_window->height()) {
+            m_heightAnimation->stop();
+            setWindowHeight(height);
             return;
         }
+        m_heightAnimation->stop();
+        m_heightAnimation->setStartValue(m_window->height());
+        m_heightAnimation->setEndValue(static_cast<int>(std::lround(height)));
+        m_heightAnimation->start();
+        sizeTabs();
+        return;
     }
+}
+
+bool PreferenceController::isAnimatingHeight() const
+{
+    return m_heightAnimation && m_heightAnimation->state() == QAbstractAnimation::Running;
 }
 
 void PreferenceController::setWindowHeight(double height)
@@ -345,9 +378,16 @@ void PreferenceController::setWindowHeight(double height)
     // height of the pane shown before.
     const int newHeight = static_cast<int>(std::lround(height));
     m_window->setMinimumHeight(newHeight);
+    placeWindow(newHeight);
+}
+
+void PreferenceController::placeWindow(int height)
+{
+    if (m_window->minimumHeight() > height)
+        m_window->setMinimumHeight(height);
     // The top edge and the width stay; on screen (y down) that is the same top with a new height.
     const QRect frame = m_window->geometry();
-    m_window->setGeometry(frame.x(), frame.y(), frame.width(), newHeight);
+    m_window->setGeometry(frame.x(), frame.y(), frame.width(), height);
 }
 
 void PreferenceController::openPreferences()

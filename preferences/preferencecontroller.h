@@ -20,6 +20,7 @@
 #include <optional>
 
 class QAction;
+class QVariantAnimation;
 class Settings;
 class QFileDialog;
 class QMainWindow;
@@ -81,6 +82,8 @@ public:
     void adjustWindowHeight();
     /// Resizes the window to `height`, keeping its top edge and width.
     void setWindowHeight(double height);
+    /// True while the window grows or shrinks to the pane just chosen.
+    [[nodiscard]] bool isAnimatingHeight() const;
     /// The height each pane fits in, taken when the window loads (0 before).
     [[nodiscard]] double paneHeight(int index) const { return index >= 0 && index < 5 ? m_paneHeights[index] : 0.0; }
     /// The panes (nullptr before the window loads).
@@ -149,6 +152,8 @@ signals:
 private:
     void loadWindow();
     void selectPane(int index);
+    void sizeTabs();
+    void placeWindow(int height);
     void runFinderPanel(const QString &messageKey, const QString &folder, const QString &bookmarkKey,
                         std::function<void()> next);
     [[nodiscard]] QString localized(const QString &key) const;
@@ -160,6 +165,7 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::PreferenceController> m_ui;
     QPointer<QWidgetAction> m_flexibleSpaceItem;
+    QVariantAnimation *m_heightAnimation = nullptr;
     double m_paneHeights[5] = {};
     PreferencePaneServices m_paneServices;
     QPointer<PreferenceGeneralViewController> m_general;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/preferencepane.h"
 
+#include "platform/data/bundle.h"
 #include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 #include "themes/ui/popover.h"
@@ -9,11 +10,14 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QFrame>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <limits>
 
 namespace PreferencePane {
@@ -135,6 +139,30 @@ QFrame *PopoverSlot::current() const
 QWidget *PopoverSlot::content() const
 {
     return m_popover ? m_popover->content() : nullptr;
+}
+
+QString picturePath(const platform::Bundle &bundle, const QString &name)
+{
+    qreal scale = 1.0;
+    for (const QScreen *screen : QGuiApplication::screens())
+        scale = std::max(scale, screen->devicePixelRatio());
+    if (scale > 1.0) {
+        const QString retina = bundle.pathForResource(name + QStringLiteral("@2x"), QStringLiteral("png"));
+        if (!retina.isEmpty())
+            return retina;
+    }
+    return bundle.pathForResource(name, QStringLiteral("png"));
+}
+
+QPixmap picture(const platform::Bundle &bundle, const QString &name)
+{
+    const QString path = picturePath(bundle, name);
+    if (path.isEmpty())
+        return {};
+    QPixmap pixmap(path);
+    if (QFileInfo(path).completeBaseName().endsWith(QLatin1String("@2x")))
+        pixmap.setDevicePixelRatio(2.0);
+    return pixmap;
 }
 
 } // namespace PreferencePane

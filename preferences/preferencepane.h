@@ -25,8 +25,12 @@ class Popover;
 class QKeyEvent;
 class QScreen;
 class QSpinBox;
+class QPixmap;
 class QWidget;
 class Settings;
+namespace platform {
+class Bundle;
+}
 
 /// The shortcut codec and the program's own key grabs, as the Key Binding pane sees them.
 struct ShortcutServices {
@@ -106,6 +110,12 @@ void bindSlider(QAbstractSlider *slider, Settings &settings, const QString &key,
                 std::function<void(qint64)> write = {});
 /// The same for the selected index of a combo box.
 void bindComboBox(QComboBox *box, Settings &settings, const QString &key);
+
+/// The path of the bundle's picture `name` (PNG): "name@2x" when a screen is scaled above 1 and
+/// the bundle has it; empty when it has neither.
+[[nodiscard]] QString picturePath(const platform::Bundle &bundle, const QString &name);
+/// That picture, at the size in points it was drawn for; null when the bundle lacks it.
+[[nodiscard]] QPixmap picture(const platform::Bundle &bundle, const QString &name);
 
 /// The range a control of `key` offers: the key's own, else [0, fallbackMaximum].
 struct Range {

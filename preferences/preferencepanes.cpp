@@ -35,8 +35,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -275,6 +277,8 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
             m_ui->fontWell->setColor(*color);
     }
     m_ui->fontWell->setDelegate(this);
+    m_ui->smallImageView->setPixmap(PreferencePane::picture(m_bundle, QStringLiteral("PinSwatchSmall")));
+    m_ui->largeImageView->setPixmap(PreferencePane::picture(m_bundle, QStringLiteral("PinSwatchLarge")));
     connect(m_ui->colorsButton, &QPushButton::clicked, this, [this] { showColors(m_ui->colorsButton); });
     m_ui->syncLocateButton->setEnabled(bool(m_services.chooseFolder && m_services.moveDocumentsFolderWithNotes));
     connect(m_ui->syncLocateButton, &QPushButton::clicked, this, &PreferenceNotesViewController::setupForDropboxSync);
@@ -565,11 +569,8 @@ PreferenceSKPViewController::PreferenceSKPViewController(Settings &settings, con
     m_ui->imageViewSmall->setPixmap(folder.pixmap(16));
     m_ui->imageViewLarge->setPixmap(folder.pixmap(32));
     for (const auto &[label, name] : {std::pair{m_ui->iconSpacingSmall, "IconSpacingSmall"},
-                                      {m_ui->iconSpacingLarge, "IconSpacingLarge"}}) {
-        const QString path = m_bundle.pathForResource(QString::fromLatin1(name), QStringLiteral("png"));
-        if (!path.isEmpty())
-            label->setPixmap(QPixmap(path));
-    }
+                                      {m_ui->iconSpacingLarge, "IconSpacingLarge"}})
+        label->setPixmap(PreferencePane::picture(m_bundle, QString::fromLatin1(name)));
     connect(m_ui->opacityButton, &QPushButton::clicked, this, [this] { opacity(m_ui->opacityButton); });
     connect(m_ui->accessibleFoldersButton, &QPushButton::clicked, this, [this] {
         if (m_services.openAliasSolver)
@@ -638,6 +639,31 @@ PreferenceKeyBindingViewController::PreferenceKeyBindingViewController(Settings 
     }
     m_ui->newNoteLocationBox->addItems(contents());
     PreferencePane::bindComboBox(m_ui->newNoteLocationBox, m_settings, QStringLiteral("KTDefaultNewNoteAnchor"));
+    alignRecorders();
+}
+
+void PreferenceKeyBindingViewController::alignRecorders()
+{
+    // The four recorders in one column of one width, the New Note one inside its group included:
+    // the labels outside the group are wider by the group's inset.
+    QLabel *outside[] = {m_ui->bringAllToFrontLabel, m_ui->expandAllLabel, m_ui->findNotesLabel};
+    QLabel *inside[] = {m_ui->newNoteLabel, m_ui->newNoteLocationLabel};
+    int width = 0;
+    for (QLabel *label : outside)
+        width = std::max(width, label->sizeHint().width());
+    for (QLabel *label : inside)
+        width = std::max(width, label->sizeHint().width());
+    const int inset = m_ui->noteOptionBox->contentsMargins().left() +
+                      (m_ui->noteOptionBox->layout() ? m_ui->noteOptionBox->layout()->contentsMargins().left() : 0);
+    for (QLabel *label : outside)
+        label->setFixedWidth(width + inset);
+    for (QLabel *label : inside)
+        label->setFixedWidth(width);
+    int recorderWidth = 0;
+    for (int i = 1; i <= 4; ++i)
+        recorderWidth = std::max(recorderWidth, shortcutControl(i)->sizeHint().width());
+    for (int i = 1; i <= 4; ++i)
+        shortcutControl(i)->setFixedWidth(recorderWidth);
 }
 
 PreferenceKeyBindingViewController::~PreferenceKeyBindingViewController() = default;
@@ -690,8 +716,11 @@ PreferenceInfoViewController::PreferenceInfoViewController(Settings &settings, c
     const QString credits = m_bundle.pathForResource(QStringLiteral("Credits_SKP"), QStringLiteral("rtfd"));
     if (!credits.isEmpty()) {
         QString error;
-        if (const auto text = platform::readRichTextFile(credits, &error))
+        if (const auto text = platform::readRichTextFile(credits, &error)) {
             platform::TextDocumentConverter().setDocumentText(*m_ui->infoTextView->document(), text->text);
+            // Read from the top.
+            m_ui->infoTextView->moveCursor(QTextCursor::Start);
+        }
         else
             qCWarning(lcPreferences) << "the credits could not be read:" << error;
     }

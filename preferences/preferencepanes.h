@@ -177,6 +177,7 @@ public:
 
 private:
     void shortcutDidChange(ShortcutRecorder *recorder);
+    void alignRecorders();
 
     std::unique_ptr<Ui::PreferenceKeyBindingViewController> m_ui;
 };

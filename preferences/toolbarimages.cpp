@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/toolbarimages.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace ToolbarImages {
 
@@ -70,34 +73,98 @@ void drawKey(QPainter &p)
     p.drawPolyline(QPolygonF({QPointF(11, 17), QPointF(16, 10), QPointF(21, 17)}));
 }
 
-QPixmap render(void (*draw)(QPainter &), int size)
+void drawGeneral(QPainter &p)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 32.0, size / 32.0);
-    draw(painter);
-    return pixmap;
+    // Three sliders, each with its knob at another place.
+    const double knobs[] = {20, 10, 16};
+    for (int i = 0; i < 3; ++i) {
+        const double y = 8 + i * 8.0;
+        p.setPen(QPen(kInk, 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, y), QPointF(28, y));
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(i == 1 ? kAccent : QColor(0xf2, 0xf3, 0xf5));
+        p.drawEllipse(QPointF(knobs[i], y), 3.5, 3.5);
+    }
 }
+
+void drawInfo(QPainter &p)
+{
+    // An "i" in a circle.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(kAccent);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(16, 10), 2.2, 2.2);
+    p.drawRoundedRect(QRectF(14, 14, 4, 11), 1.5, 1.5);
+}
+
+using Drawing = void (*)(QPainter &);
+
+/// Draws on demand, at the size and device pixel ratio each request names.
+class DrawnIconEngine final : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(Drawing draw)
+        : m_draw(draw)
+    {
+    }
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_draw); }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 32.0, rect.height() / 32.0);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        m_draw(*painter);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    /// `size` is in device pixels already (QIcon::pixmap() multiplies it by the scale).
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            paint(&painter, QRect(QPoint(), pixmap.size()), mode, state);
+        }
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+private:
+    Drawing m_draw;
+};
 
 } // namespace
 
 QIcon image(const QString &name)
 {
-    void (*draw)(QPainter &) = nullptr;
-    if (name == QLatin1String("PinSample1"))
+    Drawing draw = nullptr;
+    if (name == QLatin1String("ToolbarGeneral"))
+        draw = &drawGeneral;
+    else if (name == QLatin1String("PinSample1"))
         draw = &drawNote;
     else if (name == QLatin1String("ToolbarSKP"))
         draw = &drawFolderPopup;
     else if (name == QLatin1String("KeyBinding"))
         draw = &drawKey;
+    else if (name == QLatin1String("ToolbarInfo"))
+        draw = &drawInfo;
     if (!draw)
         return {};
-    QIcon icon;
-    for (int size : {32, 64})
-        icon.addPixmap(render(draw, size));
-    return icon;
+    return QIcon(new DrawnIconEngine(draw));
 }
 
 } // namespace ToolbarImages

@@ -4,14 +4,23 @@
 // (names, types, dates and tags of every entry) cold and warm, of sorting it by each key, and of
 // one change-tracking reconciliation (a shallow listing compared by URL). The level does all of
 // this on the main thread, so these are the pauses a folder of that size costs.
+// Then, for an unfolded folder item two folders below a folder that is renamed: the time from the
+// rename to the item showing its folder again from the new place (with the watching's own delays
+// as the program has them), and the wakeups of the item's timers and watches in three idle seconds.
 
+#include "core/documents/ktdocument.h"
+#include "core/model/datamodel.h"
+#include "folderpopup/levels/ktfolderwindowcontroller.h"
 #include "folderpopup/levels/skplevelentry.h"
+#include "folderpopup/levels/skpnavigationcontroller.h"
+#include "folderpopup/levels/skpviewcontroller.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -39,6 +48,69 @@ void fill(const QString &folder, int count)
         if (file.open(QIODevice::WriteOnly))
             file.write("x");
     }
+}
+
+// Counts the timer and socket events the application delivers: what wakes it.
+class WakeupCounter : public QObject
+{
+public:
+    int wakeups = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::SockAct || event->type() == QEvent::ZeroTimerEvent)
+            ++wakeups;
+        return false;
+    }
+};
+
+void followRenamedGrandparent(int count)
+{
+    QTemporaryDir dir;
+    const QString grand = dir.filePath(QStringLiteral("Grand"));
+    const QString shown = grand + QStringLiteral("/Parent/Shown");
+    QDir().mkpath(shown);
+    fill(shown, count);
+    SKPViewController::setCollectionFactory([](SKPViewController &) { return std::unique_ptr<SKPLevelCollection>(); });
+    KTFolderWindowController::setSaveHandler([](KTDocument &document) { document.model()->setDirty(false); });
+    KTDocument document;
+    document.setFileType(FolderDocumentType);
+    document.setFileURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Item.ktskp"))));
+    std::unique_ptr<DataModel> model = DataModel::defaultModelForType(FolderDocumentType);
+    model->setFolderURL(QUrl::fromLocalFile(shown));
+    model->setExpanded(true);
+    document.setModel(std::move(model));
+    KTFolderWindowController controller(&document);
+    controller.loadNib();
+
+    const QString renamed = dir.filePath(QStringLiteral("Grand Renamed"));
+    const QString now = renamed + QStringLiteral("/Parent/Shown");
+    const auto showsNewPlace = [&] {
+        auto *root = dynamic_cast<SKPViewController *>(controller.navigationController()->topViewController());
+        return root && root->folderPath() == now && root->numberOfCells() >= count;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    QDir().rename(grand, renamed);
+    while (!showsNewPlace() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double followed = double(timer.nsecsElapsed()) / 1e6;
+
+    // Settled; then three seconds of nothing happening.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    WakeupCounter counter;
+    qApp->installEventFilter(&counter);
+    settle.restart();
+    while (settle.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 3000);
+    qApp->removeEventFilter(&counter);
+    std::printf("%8d %s %10.0fms %10d\n", count, showsNewPlace() ? "followed  " : "NOT FOUND ", followed, counter.wakeups);
+    KTFolderWindowController::setSaveHandler({});
+    SKPViewController::setCollectionFactory({});
 }
 
 } // namespace
@@ -79,5 +151,8 @@ int main(int argc, char **argv)
         std::printf("%8d %10.1fms %10.1fms %8.1fms %8.1fms %8.1fms %10.1fms\n", count, cold, warm, byName, byDate, byType,
                     reconcile);
     }
+    std::printf("\n%8s %10s %12s %10s\n", "files", "", "rename->shown", "idle wakeups (3 s)");
+    for (const int count : std::as_const(sizes))
+        followRenamedGrandparent(count);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A note or folder item as a document: its files in and out, and its window controller.
 #include "core/documents/ktdocument.h"
+#include "platform/storage/metadataquery.h"
 
 #include "core/documents/attachmentcellconverter.h"
 #include "core/documents/documentslog.h"

@@ -17,10 +17,12 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QPrinter;
 namespace platform {
+class MetadataQuery;
 class VersionStore;
 }
 class QTextDocument;
@@ -171,6 +173,24 @@ public:
     [[nodiscard]] std::unique_ptr<KTPrintOperation> printOperationWithSettings(const QVariantMap &settings,
                                                                                 platform::DocumentError *error = nullptr);
 
+    // Saved searches: a folder item that names a saved-search file runs its query here.
+    /// Receives the query when it has gathered its results and after every change (main thread).
+    using SmartFolderCompletion = std::function<void(platform::MetadataQuery *query)>;
+    /// Stores `completion` and (re)starts the saved search at `url` as a live query, sorted by the
+    /// model's sort key. A file or query that cannot be read leaves no query (and says why in
+    /// smartFolderProblem()); the previous query is gone either way.
+    void searchSmartFolder(const QUrl &url, SmartFolderCompletion completion);
+    /// true takes the query lock, false releases it; either way answers the current query (none
+    /// when there is none). The lock is not recursive.
+    platform::MetadataQuery *lockQuery(bool lock);
+    /// Stops and releases the query: no saved-search level shows it any more.
+    void stopSmartFolderSearch();
+    /// Why the last searchSmartFolder() made no query; empty when it made one.
+    [[nodiscard]] QString smartFolderProblem() const { return m_smartFolderProblem; }
+    /// A copy of `text` with a backslash before every double quote and asterisk; a null text
+    /// gives the empty one.
+    [[nodiscard]] static QString escape(const QString &text);
+
     // Passed on to the window controller.
     void expand();
     void collapse();
@@ -195,6 +215,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] KTTextViewWindowControllerBase *textController() const;
     [[nodiscard]] KTFolderWindowControllerBase *folderController() const;
+    void finish(platform::MetadataQuery *query);
+    void updated(platform::MetadataQuery *query);
     [[nodiscard]] platform::DocumentAttributes noteAttributes(platform::DocumentType type) const;
     /// The RTF/RTFD switch before a save: the type to write and the URL to write to.
     void switchTypeForAttachments(QUrl &url, QString &type);
@@ -238,5 +260,10 @@ private:
     /// The text read from a file that could not be read in full; until the text differs, no write.
     platform::AttributedString m_textAsRead;
     std::unique_ptr<QPrinter> m_printInfo;
+    // The saved search now running, the lock that guards replacing it, and its receiver.
+    std::mutex m_queryLock;
+    std::unique_ptr<platform::MetadataQuery> m_query;
+    SmartFolderCompletion m_completionBlock;
+    QString m_smartFolderProblem;
     std::unique_ptr<QTextDocument> m_printView;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bookmarked item of a model: its URL, and the icon and tag colours shown on the tab.
 #include "core/model/datamodel.h"
+#include "platform/base/filetypes.h"
 
 #include "core/model/modellog.h"
 #include "core/base/xattr.h"
@@ -8,7 +9,6 @@
 #include "platform/graphics/image.h"
 #include "themes/theme.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QVariantList>
@@ -64,7 +64,7 @@ void DataModel::updateThemeUserInfo()
         m_theme->setUserInfo(info);
         return;
     }
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(path));
+    const QIcon icon = platform::iconForFileType(platform::fileTypeByName(path, QFileInfo(path).isDir()));
     if (!icon.isNull()) {
         const QImage image = icon.pixmap(kIconSide, kIconSide).toImage();
         if (!image.isNull())

@@ -85,6 +85,7 @@ void GridCollectionViewCell::prepareForReuse()
     m_hovering = false;
     m_image = QImage();
     m_labelColors.clear();
+    m_shortensAtWords = false;
     update();
 }
 
@@ -195,6 +196,33 @@ void GridCollectionViewCell::draw(QPainter &painter)
     drawTitle(painter);
 }
 
+QString GridCollectionViewCell::shortenedTitle(QFont &font, double available) const
+{
+    if (m_shortensAtWords && QFontMetricsF(font).horizontalAdvance(m_text) > available) {
+        // First a slightly smaller font, down to the smallest size the settings allow for titles.
+        QFont smaller = font;
+        for (double size = font.pixelSize() - 1; size >= kMinimumShrunkFontSize; --size) {
+            smaller.setPixelSize(int(size));
+            if (QFontMetricsF(smaller).horizontalAdvance(m_text) <= available) {
+                font = smaller;
+                return m_text;
+            }
+        }
+    }
+    const QFontMetricsF metrics(font);
+    if (m_shortensAtWords && metrics.horizontalAdvance(m_text) > available) {
+        const QStringList words = m_text.split(u' ', Qt::SkipEmptyParts);
+        // The first and last words stay; middle words go, from the end of the middle first.
+        for (qsizetype kept = words.size() - 1; kept >= 2; --kept) {
+            const QString head = words.mid(0, kept - 1).join(u' ');
+            const QString candidate = head + QChar(0x2026) + words.last();
+            if (metrics.horizontalAdvance(candidate) <= available)
+                return candidate;
+        }
+    }
+    return Truncate::truncateWithAttributes(m_text, font, available, Truncate::TruncatingMiddle);
+}
+
 void GridCollectionViewCell::drawTitle(QPainter &painter)
 {
     const QRectF bounds = rect();
@@ -216,8 +244,9 @@ void GridCollectionViewCell::drawTitle(QPainter &painter)
     }
     if (hasLabels)
         available -= 20;
-    const QString title = Truncate::truncateWithAttributes(m_text, font, available, Truncate::TruncatingMiddle);
+    const QString title = shortenedTitle(font, available);
     m_titleTruncated = title != m_text;
+    m_shownTitle = title;
     if (m_text.isNull())
         return;
     const QFontMetricsF metrics(font);

@@ -23,6 +23,8 @@ class GridCollectionViewCell : public QWidget
     Q_OBJECT
 
 public:
+    /// The smallest pixel size a phrase title shrinks to before it is shortened.
+    static constexpr int kMinimumShrunkFontSize = 11;
     /// A cell with a zero frame and `reuseIdentifier`, drawing its selection, in tag mode.
     explicit GridCollectionViewCell(const QString &reuseIdentifier, QWidget *parent = nullptr);
     ~GridCollectionViewCell() override;
@@ -66,6 +68,12 @@ public:
 
     /// The title drawn last was shortened.
     [[nodiscard]] bool titleTruncated() const { return m_titleTruncated; }
+    /// The title as last drawn, shortened to the cell.
+    [[nodiscard]] QString shownTitle() const { return m_shownTitle; }
+    /// A title too wide for the cell is drawn a little smaller (down to 11 pixels), then loses
+    /// whole words from its middle ("Show…Folder") before it is cut inside a word: for a phrase,
+    /// where every word counts. Off after reuse.
+    void setShortensAtWords(bool atWords) { m_shortensAtWords = atWords; }
 
     /// Clears the selection, hover, image and label colours; draws the selection again. The title,
     /// the modes and the pressed mark stay until the data source sets them.
@@ -92,6 +100,9 @@ public:
     void draw(QPainter &painter);
     /// Draws the title (and sets titleTruncated()).
     void drawTitle(QPainter &painter);
+    /// The title fitted to `available`: a phrase (see setShortensAtWords()) may first take a
+    /// smaller `font`, then lose middle words; anything else is cut in the middle.
+    [[nodiscard]] QString shortenedTitle(QFont &font, double available) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -106,6 +117,8 @@ private:
     QString m_cellIdentifier;
     bool m_drawSelection = true;
     bool m_titleTruncated = false;
+    bool m_shortensAtWords = false;
+    QString m_shownTitle;
     bool m_highlighted = false;
     bool m_listMode = false;
     bool m_tagMode = true;

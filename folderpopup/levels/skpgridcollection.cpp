@@ -131,6 +131,8 @@ GridCollectionViewCell *SKPGridCollection::cellForIndex(GridCollectionView &view
         return cell;
     }
     cell->setText(smart && !entry->hasURL() ? QString() : SKPViewController::cellTitle(*entry, smart));
+    // "Show in Folder" reads better shortened at a word than cut inside one.
+    cell->setShortensAtWords(entry->isRevealInFinder());
     cell->setLabelColors(entry->colors);
     cell->setInaccessible(smart && entry->inaccessible);
     cell->setImage(entry->icon.isNull() ? SKPImages::named(QStringLiteral("LoadingIcon")) : entry->icon);

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/levels/skpiconloader.h"
 
+#include "platform/base/filetypes.h"
 #include "platform/graphics/thumbnailer.h"
 #include "preferences/base/settings.h"
 
 #include <QCoreApplication>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMimeDatabase>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -67,7 +67,10 @@ QThreadPool &iconLoadingQueue()
                 }
                 quitFlags().clear();
                 p->clear();
-                p->waitForDone();
+                // A job stuck on a file that never answers is not waited for: the process ends
+                // around it (it holds no lock and writes nothing on its way out).
+                if (!p->waitForDone(kQuitWaitMs))
+                    qWarning("icon loading: a job is still reading a file at quit; not waiting for it");
             });
         }
         return p;
@@ -89,17 +92,14 @@ void setThumbnailMakerForTesting(ThumbnailMaker maker)
 
 QImage workspaceIcon(const QString &path, int points)
 {
-    const QFileInfo info(path);
+    return workspaceIcon(platform::fileTypeByName(path, QFileInfo(path).isDir()), points);
+}
+
+QImage workspaceIcon(const QMimeType &type, int points)
+{
     const int side = qMax(1, points);
-    // The theme's icon for the file's type first; the file icon provider knows folders and the rest.
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(info);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull())
-        icon = QFileIconProvider().icon(info);
-    QImage image = icon.pixmap(QSize(side, side)).toImage();
+    // The theme's icon for the type; nothing here looks at the file itself.
+    QImage image = platform::iconForFileType(type).pixmap(QSize(side, side)).toImage();
     if (image.isNull()) {
         image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -135,6 +135,27 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &
     const ThumbnailMaker maker = thumbnailMaker();
     inFlight().insert(entry.get());
     QPointer<QObject> guard(context);
+    // What the main thread shows for the entry, once: the load's result, or when the load takes
+    // longer than the time limit (a file that never answers) the icon its name gives.
+    auto done = std::make_shared<bool>(false);
+    const auto apply = [=](const QImage &icon) {
+        if (*done)
+            return;
+        *done = true;
+        inFlight().remove(entry.get());
+        if (!guard)
+            return;
+        entry->icon = icon;
+        entry->name = QFileInfo(path).fileName();
+        if (std::shared_ptr<SKPIconCache> c = cache.lock())
+            c->insert(path, icon);
+        if (completion)
+            completion();
+    };
+    QTimer::singleShot(kTimeLimitMs, context, [=] {
+        if (!*done)
+            apply(workspaceIcon(platform::fileTypeByName(path, false), pixels)); // no stat: it may hang too
+    });
     iconLoadingQueue().start([=] {
         QString source = path;
         if (original) {
@@ -147,18 +168,10 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &
         }
         const QSize size(pixels, pixels);
         std::optional<QImage> image = maker ? maker(source, size) : platform::Thumbnailer::thumbnail(source, size);
+        // The type by contents is told here, off the main thread; the icon is drawn there.
+        const QMimeType type = image ? QMimeType() : platform::fileTypeByContents(source);
         QMetaObject::invokeMethod(qApp, [=]() mutable {
-            inFlight().remove(entry.get());
-            if (!guard)
-                return;
-            // The desktop's icons are made on the main thread; at the size asked for, in points.
-            QImage icon = image ? *image : workspaceIcon(source, pixels);
-            entry->icon = icon;
-            entry->name = QFileInfo(path).fileName();
-            if (std::shared_ptr<SKPIconCache> c = cache.lock())
-                c->insert(path, icon);
-            if (completion)
-                completion();
+            apply(image ? *image : workspaceIcon(type, pixels));
         }, Qt::QueuedConnection);
     });
 }

@@ -10,6 +10,7 @@
 
 #include <QCache>
 #include <QImage>
+#include <QMimeType>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -53,8 +54,16 @@ void cancelAtQuit(const std::shared_ptr<std::atomic_bool> &flag);
 using ThumbnailMaker = std::function<std::optional<QImage>(const QString &path, QSize pixels)>;
 void setThumbnailMakerForTesting(ThumbnailMaker maker);
 
-/// The desktop's icon for the file at `path` at `points` × `points` (main thread only).
+/// The desktop's icon for the file at `path` at `points` × `points`, told by its name (main thread
+/// only; the file is not read).
 [[nodiscard]] QImage workspaceIcon(const QString &path, int points);
+/// The desktop's icon for files of `type` at `points` × `points` (main thread only).
+[[nodiscard]] QImage workspaceIcon(const QMimeType &type, int points);
+
+/// Milliseconds a load may take before the entry shows the icon its name gives instead.
+inline constexpr int kTimeLimitMs = 3000;
+/// Milliseconds quitting waits for loads still running.
+inline constexpr int kQuitWaitMs = 500;
 
 /// The largest backing scale of all screens, at least 1. Tests replace it.
 [[nodiscard]] double maxScreenScale();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/levels/skplevelentry.h"
+#include "platform/base/filetypes.h"
 
 #include "core/access/revealinfinder.h"
 #include "core/base/xattr.h"
@@ -34,10 +35,9 @@ QHash<QString, QString> &descriptionCache()
 
 QMimeType mimeTypeOf(const QFileInfo &info)
 {
-    static const QMimeDatabase database;
-    // The extension is enough where there is one; only files without one are read.
-    return database.mimeTypeForFile(info, info.suffix().isEmpty() || info.isDir() ? QMimeDatabase::MatchDefault
-                                                                                  : QMimeDatabase::MatchExtension);
+    // By name: listing never reads a file (one may never answer); the icon's load, on a worker,
+    // looks at the contents.
+    return platform::fileTypeByName(info.filePath(), info.isDir());
 }
 
 QFileInfoList entriesOf(const QString &folder, bool *ok)

@@ -141,8 +141,7 @@ SKPViewController::SKPViewController(const QUrl &folderURL, KTDocument *document
 
 SKPViewController::~SKPViewController()
 {
-    if (m_searchCancel)
-        m_searchCancel->store(true);
+    stopSearch();
     if (m_transitionWindow)
         m_transitionWindow->deleteLater();
     m_stream.reset();
@@ -216,9 +215,14 @@ void SKPViewController::buildView()
         row->setContentsMargins(10, 2, 40, 2);
         m_backButton = new QToolButton(bar);
         m_backButton->setFixedSize(33, 26);
+        m_backButton->setIconSize(QSize(33, 26));
         m_backButton->setAutoRaise(true);
+        // The pictures are the whole button: no frame of the style's around them.
+        m_backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
         m_backButton->setArrowType(Qt::LeftArrow);
         connect(m_backButton, &QToolButton::clicked, this, &SKPViewController::back);
+        connect(m_backButton, &QToolButton::pressed, this, [this] { showBackButton(true); });
+        connect(m_backButton, &QToolButton::released, this, [this] { showBackButton(false); });
         auto *title = new TitleLabel(bar);
         title->setAlignment(Qt::AlignCenter);
         title->setFullText(QFileInfo(folderPath()).fileName());
@@ -226,6 +230,18 @@ void SKPViewController::buildView()
         row->addWidget(m_backButton);
         row->addWidget(title, 1);
         layout->addWidget(bar);
+    }
+    if (isSmartFolder()) {
+        // What the search could not do (an attribute, a scope, the watch limit), said once.
+        auto *notice = new QLabel(m_view.get());
+        notice->setObjectName(QStringLiteral("savedSearchNotice"));
+        notice->setWordWrap(true);
+        notice->setContentsMargins(12, 4, 12, 4);
+        notice->setStyleSheet(QStringLiteral("color: #f0c060; background: transparent;"));
+        notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        notice->hide();
+        m_noticeField = notice;
+        layout->addWidget(notice);
     }
     m_collection = collectionFactory() ? collectionFactory()(*this) : std::make_unique<SKPGridCollection>(*this);
     if (m_collection) {
@@ -259,19 +275,25 @@ void SKPViewController::updateColorTheme()
         m_titleField->setStyleSheet(light ? QStringLiteral("color: palette(mid); background: transparent;")
                                           : QStringLiteral("color: lightgray; background: transparent;"));
     }
-    if (m_backButton) {
-        const QImage normal = SKPImages::named(light ? QStringLiteral("WhiteBackButton") : QStringLiteral("NavigationBack"));
-        const QImage pressed = SKPImages::named(light ? QStringLiteral("WhiteBackButtonSelected") : QStringLiteral("NavigationBackSelected"));
-        // Without the pictures in the resources the button keeps its arrow.
-        if (!normal.isNull()) {
-            QIcon icon(QPixmap::fromImage(normal));
-            if (!pressed.isNull())
-                icon.addPixmap(QPixmap::fromImage(pressed), QIcon::Active);
-            m_backButton->setIcon(icon);
-            m_backButton->setArrowType(Qt::NoArrow);
-        }
-    }
+    if (m_backButton)
+        showBackButton(m_backButton->isDown());
     reloadCollection();
+}
+
+void SKPViewController::showBackButton(bool pressed)
+{
+    if (!m_backButton)
+        return;
+    const bool light = TitleTheme::skpThemeSelectedTag() == 1;
+    QString name = light ? QStringLiteral("WhiteBackButton") : QStringLiteral("NavigationBack");
+    if (pressed)
+        name += QStringLiteral("Selected");
+    const QImage image = SKPImages::named(name);
+    // Without the pictures in the resources the button keeps its arrow.
+    if (image.isNull())
+        return;
+    m_backButton->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_backButton->setArrowType(Qt::NoArrow);
 }
 
 void SKPViewController::reloadCollection()
@@ -363,12 +385,14 @@ void SKPViewController::loadIcons()
         return;
     }
     if (isSmartFolder()) {
-        // The results of a search are shown by the listing that follows it; any later one searches anew.
-        if (!m_results || !m_resultsFresh) {
+        // A live search keeps its results current: a listing shows the latest ones, and only a
+        // level without a running search starts one.
+        if (!m_query) {
             startSearch();
             return;
         }
-        m_resultsFresh = false;
+        if (!m_results)
+            return;
         SKPItemEntries placeholders;
         for (qsizetype i = 0; i < m_results->size(); ++i) {
             auto entry = std::make_shared<SKPItemEntry>();
@@ -408,6 +432,8 @@ void SKPViewController::loadIcons()
 void SKPViewController::sort()
 {
     if (isSmartFolder()) {
+        // The query sorts; a new order is a new search.
+        stopSearch();
         loadIcons();
         reloadCollection();
         return;
@@ -426,52 +452,68 @@ void SKPViewController::reloadIconsAndReloadData()
 
 void SKPViewController::startSearch()
 {
-    // A newer search (another order) replaces the one in flight.
-    if (m_searchCancel)
-        m_searchCancel->store(true);
-    auto cancel = std::make_shared<std::atomic_bool>(false);
-    m_searchCancel = cancel;
-    SKPIconLoader::cancelAtQuit(cancel);
-    const QString path = folderPath();
-    const QString key = sortKey();
-    platform::SavedSearch::SortKey order = platform::SavedSearch::SortKey::ModificationDate;
-    if (key == u"name")
-        order = platform::SavedSearch::SortKey::Name;
-    else if (key == u"creationDate")
-        order = platform::SavedSearch::SortKey::CreationDate;
-    else if (key == u"filetype")
-        order = platform::SavedSearch::SortKey::Type;
+    if (!m_document)
+        return;
     QPointer<SKPViewController> guard(this);
-    SKPIconLoader::iconLoadingQueue().start([guard, cancel, path, order] {
-        QString error;
-        auto results = std::make_shared<QList<platform::SavedSearchResult>>();
-        bool ok = false;
-        if (const std::optional<platform::SavedSearchDefinition> definition = platform::SavedSearch::read(path, &error)) {
-            if (const std::optional<platform::SavedSearch> search = platform::SavedSearch::parse(definition->rawQuery, &error)) {
-                *results = search->run(definition->scopes, order, cancel.get());
-                ok = true;
-            }
-        }
-        QMetaObject::invokeMethod(qApp, [guard, cancel, results, ok, error] {
-            if (!guard || cancel->load())
-                return;
-            if (!ok) {
-                // The level keeps what it showed.
-                qCWarning(lcFolderPopup).noquote() << QStringLiteral("the saved search could not run: %1").arg(error);
-                guard->m_searchCancel.reset();
-                return;
-            }
-            guard->searchFinished(results);
-        }, Qt::QueuedConnection);
+    m_document->searchSmartFolder(m_folderURL, [guard](platform::MetadataQuery *query) {
+        if (guard)
+            guard->searchFinished(query);
     });
+    m_query = m_document->lockQuery(true);
+    (void)m_document->lockQuery(false);
+    const QString problem = m_document->smartFolderProblem();
+    if (!problem.isEmpty()) {
+        // The level keeps what it showed, and says why nothing new comes.
+        qCWarning(lcFolderPopup).noquote() << QStringLiteral("the saved search could not run: %1").arg(problem);
+        setNotices({QStringLiteral("This saved search cannot run: %1.").arg(problem)});
+        return;
+    }
+    if (m_query) {
+        connect(m_query, &platform::MetadataQuery::notesChanged, this, &SKPViewController::updateNotices);
+        updateNotices();
+    }
 }
 
-void SKPViewController::searchFinished(std::shared_ptr<const QList<platform::SavedSearchResult>> results)
+void SKPViewController::stopSearch()
 {
+    if (m_query && m_document) {
+        // Only the level whose search the document runs stops it.
+        platform::MetadataQuery *running = m_document->lockQuery(true);
+        (void)m_document->lockQuery(false);
+        if (running == m_query)
+            m_document->stopSmartFolderSearch();
+    }
+    m_query = nullptr;
+}
+
+void SKPViewController::searchFinished(platform::MetadataQuery *query)
+{
+    if (!m_document || query != m_query)
+        return;
+    // The count and the results are read under the document's query lock.
+    platform::MetadataQuery *locked = m_document->lockQuery(true);
+    platform::MetadataQuery::Results results = locked ? locked->results() : platform::MetadataQuery::Results();
+    (void)m_document->lockQuery(false);
+    if (!results)
+        return;
     m_results = std::move(results);
-    m_resultsFresh = true;
-    m_searchCancel.reset();
+    updateNotices();
     reloadIconsAndReloadData();
+}
+
+void SKPViewController::updateNotices()
+{
+    if (m_query)
+        setNotices(m_query->notes());
+}
+
+void SKPViewController::setNotices(const QStringList &notices)
+{
+    m_notices = notices;
+    if (!m_noticeField)
+        return;
+    m_noticeField->setText(notices.join(u'\n'));
+    m_noticeField->setVisible(!notices.isEmpty());
 }
 
 int SKPViewController::resultIndexForDisplayIndex(int index) const
@@ -586,6 +628,9 @@ void SKPViewController::openFolder(const QString &path, const SKPItemInfo &info)
 
 std::optional<QRectF> SKPViewController::didAppearFromPop()
 {
+    // A saved search opened from this level took the document's query: search again.
+    if (isSmartFolder() && !m_query)
+        reloadIconsAndReloadData();
     std::optional<QRectF> answer;
     for (int i = 0; i < m_images.size(); ++i) {
         if (!m_images.at(i)->hasURL() || m_images.at(i)->url != m_openingItemPath)

@@ -13,7 +13,7 @@
 #include "folderpopup/levels/skplevelentry.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "core/documents/ktdocument.h"
-#include "platform/storage/savedsearch.h"
+#include "platform/storage/metadataquery.h"
 #include "platform/windows/clock.h"
 
 #include <QLabel>
@@ -98,6 +98,10 @@ public:
     /// The title bar of a level below the root (none on the root).
     [[nodiscard]] QLabel *titleField() const { return m_titleField; }
     [[nodiscard]] QToolButton *backButton() const { return m_backButton; }
+    /// What a saved-search level says about its search (unknown attributes, scopes left out).
+    [[nodiscard]] QStringList notices() const { return m_notices; }
+    /// The live query this saved-search level shows (none before it starts, or for a folder).
+    [[nodiscard]] platform::MetadataQuery *query() const { return m_query; }
 
     // Entries and their grid.
     [[nodiscard]] const SKPItemEntries &images() const { return m_images; }
@@ -164,6 +168,8 @@ signals:
     void folderChangedOnDisk();
 
 private:
+    /// The back button's picture of the colour theme, pressed or not.
+    void showBackButton(bool pressed);
     void buildView();
     void reloadCollection();
     void scheduleReload();
@@ -173,7 +179,10 @@ private:
     void alert(const QString &message);
     // Saved searches.
     void startSearch();
-    void searchFinished(std::shared_ptr<const QList<platform::SavedSearchResult>> results);
+    void stopSearch();
+    void searchFinished(platform::MetadataQuery *query);
+    void updateNotices();
+    void setNotices(const QStringList &notices);
     [[nodiscard]] int resultIndexForDisplayIndex(int index) const;
     void loadResult(int index, const SKPItemEntryPtr &entry);
     [[nodiscard]] QImage revealIcon() const;
@@ -200,10 +209,11 @@ private:
     platform::Timer m_reloadTimer;
     platform::Timer m_openTimer;
     platform::Timer m_backTimer;
-    // Saved search: the last results (one snapshot), the search in flight, and its cancel flag.
-    std::shared_ptr<const QList<platform::SavedSearchResult>> m_results;
-    std::shared_ptr<std::atomic_bool> m_searchCancel;
-    /// The results came and the next listing shows them; any later listing searches again.
-    bool m_resultsFresh = false;
+    // Saved search: the document's query this level started (not owned), the results it showed
+    // last (one snapshot), and what the level says about the search.
+    QPointer<platform::MetadataQuery> m_query;
+    platform::MetadataQuery::Results m_results;
+    QPointer<QLabel> m_noticeField;
+    QStringList m_notices;
     QString m_lastListingError;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/desktopentry.h"
+#include "platform/base/filetypes.h"
 
 #include "platform/base/log.h"
 
@@ -264,8 +265,7 @@ std::optional<QStringList> execArguments(const QString &exec, const QString &fil
 
 FileApplications applicationsForFile(const QString &filePath)
 {
-    QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(filePath);
+    const QMimeType type = fileTypeByContents(filePath);
     QStringList types{type.name()};
     for (const QString &alias : type.aliases())
         types << alias;

@@ -63,7 +63,9 @@ std::optional<QImage> cached(const QString &path, const QFileInfo &info, QSize m
 std::optional<QImage> thumbnail(const QString &path, QSize maxPixels)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || maxPixels.isEmpty())
+    // Regular files that hold something: FIFOs and devices are never read, nor the files that say
+    // they are empty (those under /proc), some of which never stop.
+    if (!info.isFile() || info.size() == 0 || maxPixels.isEmpty())
         return std::nullopt;
     if (info.size() <= kMaxPictureBytes) {
         if (std::optional<QImage> image = picture(path, maxPixels))

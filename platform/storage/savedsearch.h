@@ -1,42 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Saved searches (".savedSearch" property lists): their raw query and scopes, and a search of our
-// own that evaluates the query over the files below the scopes. Linux has no metadata index that
-// answers these queries, so the search walks the scope folders itself and understands a subset of
-// the query language:
+// Saved searches (".savedSearch" property lists): their raw query and scopes, and the query
+// language, evaluated here over files (Linux has no metadata index that answers it).
 //
-//   comparisons  attribute op value, op one of = == != < > <= >=
-//   attributes   kMDItemFSName, kMDItemDisplayName (the file name), kMDItemFSSize (bytes),
-//                kMDItemContentType and kMDItemContentTypeTree (a few common type identifiers,
-//                matched through the file's MIME type), kMDItemKind (the MIME type's description)
-//   values       "text" with the wildcards * and ?, followed by the modifiers c (ignore case),
-//                d (ignore accents) and w (match at the start of a word); numbers; the bare *
-//   logic        && || ! and parentheses; "true" and "false"
+//   logic        && || ! and parentheses; true and false; a bare * is true
+//   comparisons  attribute op value, op one of == = != < > <= >=; InRange(attribute, low, high)
+//                (both ends included)
+//   values       "text" or 'text' with the wildcards * and ? (a backslash escapes), followed by
+//                modifiers in any combination, or with them in brackets after the operator (==[cd]):
+//                c ignores case, d ignores accents, w matches from the start of any word (words
+//                split at spaces, punctuation and case changes); s is accepted and changes nothing.
+//                Numbers (decimal, exponent, 0x hex). Dates: $time.now, $time.today,
+//                $time.yesterday, $time.this_week, $time.this_month, $time.this_year, each with an
+//                optional offset in its unit ($time.this_week(-1)); $time.iso(2024-05-01T10:00:00Z);
+//                or plain seconds since 2001-01-01 00:00 UTC. Times are in the local time zone,
+//                weeks start on the locale's first day.
+//   attributes   see MetadataAttribute; * and ** compare every text attribute, the text content
+//                included. An attribute the evaluator does not know makes its comparison false
+//                (unknownAttributes() names it).
 //
-// A query outside that subset is refused (no results, with the reason), never guessed at. The
-// query is data: it is parsed here and never handed to a shell or another query engine. The
-// scopes "kMDQueryScopeHome" and "kMDQueryScopeComputer" both mean the home folder: the whole
-// file system is never walked.
+// The query is data: it is parsed here and never handed to a shell or another query engine. Its
+// size and nesting are capped, and patterns match without backtracking.
+
+#include "platform/storage/metadataitem.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
 struct SavedSearchDefinition {
     QString rawQuery;
-    /// Absolute folders to search below.
+    /// Absolute folders to search below, and named scopes (SavedSearch::isScopeName), which the
+    /// query expands when it runs.
     QStringList scopes;
+    /// What was wrong with scopes that were dropped, for the user.
+    QStringList scopeProblems;
 };
 
 struct SavedSearchResult {
+    /// Empty for an access-denied result (a scope that cannot be read).
     QString path;
     QString displayName;
 };
@@ -46,30 +56,55 @@ class SavedSearch
 public:
     /// Larger saved-search files are not read.
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
-    /// A search stops after this many matches, and after visiting this many items.
-    static constexpr int kMaxResults = 10000;
-    static constexpr int kMaxVisited = 200000;
+    /// Longer queries are refused, as are queries nested deeper or with more comparisons.
+    static constexpr int kMaxQueryLength = 64 * 1024;
+    static constexpr int kMaxDepth = 100;
+    static constexpr int kMaxComparisons = 4096;
+    /// Seconds between 1970 and the reference date that plain date numbers count from.
+    static constexpr double kReferenceDateOffset = 978307200.0;
 
-    /// Reads the query and scopes of the saved search at `path`; nothing, with the reason, for a
-    /// file that is no saved search.
+    /// Reads the query and scopes of the saved search at `path`: the "FXScopeArrayOfPaths" of
+    /// "SearchCriteria", else the "SearchScopes" of "RawQueryDict", else the computer. Nothing,
+    /// with the reason, for a file that is no saved search.
     [[nodiscard]] static std::optional<SavedSearchDefinition> read(const QString &path, QString *error = nullptr);
+    /// Expands a named scope (kMDQueryScopeHome, kMDQueryScopeComputer, kMDQueryScopeNetwork and
+    /// their indexed forms) into folders; a path ("~" for home) gives itself; nothing otherwise.
+    [[nodiscard]] static std::optional<QStringList> expandScope(const QString &scope);
+    /// Whether `scope` is one of the named scopes.
+    [[nodiscard]] static bool isScopeName(const QString &scope);
 
-    /// The query parsed; nothing, with the reason, for a query outside the subset above.
+    /// The query parsed; nothing, with the reason and where it is, for a query that cannot be.
     [[nodiscard]] static std::optional<SavedSearch> parse(const QString &rawQuery, QString *error = nullptr);
 
-    /// Whether the item at `path` matches.
+    /// The attribute names in the query that are not understood here, each once, in order.
+    [[nodiscard]] QStringList unknownAttributes() const;
+    /// Whether evaluating may read file contents.
+    [[nodiscard]] bool readsTextContent() const;
+
+    /// The query's $time values resolved at `now` (local time): one pass of evaluation uses one.
+    [[nodiscard]] std::vector<double> resolveTimes(const QDateTime &now) const;
+    /// Whether the item matches, with times resolved by resolveTimes().
+    [[nodiscard]] bool matches(MetadataItem &item, const std::vector<double> &times) const;
+    /// Whether the file at `path` matches now.
     [[nodiscard]] bool matches(const QString &path) const;
 
+    /// The order of results, from a folder item's sort key: "filetype" the kind, "modDate" the
+    /// content change date, "creationDate" the creation date, anything else the display name.
     enum class SortKey { Name, CreationDate, ModificationDate, Type };
-    /// The matches below `scopes`, sorted ascending by `key`. Runs on the calling thread (a worker);
-    /// stops early, with what it found, once `cancelled` is set.
-    [[nodiscard]] QList<SavedSearchResult> run(const QStringList &scopes, SortKey key,
-                                               const std::atomic_bool *cancelled = nullptr) const;
+    [[nodiscard]] static SortKey sortKeyFor(const QString &modelSortKey);
+
+    /// A copy of `text` with a backslash before every double quote and asterisk, to put text
+    /// into a quoted query value.
+    [[nodiscard]] static QString escape(const QString &text);
 
     struct Node;
+    struct TimeValue;
 
 private:
     std::shared_ptr<const Node> m_root;
+    std::shared_ptr<const std::vector<TimeValue>> m_times;
+    QStringList m_unknown;
+    bool m_readsText = false;
 };
 
 } // namespace platform

@@ -192,7 +192,9 @@ void EdgeWindow::paintSurface()
 {
     if (!m_surface || !m_surface->isMapped())
         return;
-    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = m_surface->devicePixelRatio();
+    QImage image(size().expandedTo(QSize(1, 1)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     m_surface->setImage(image);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/previewpanel.h"
+#include "platform/base/filetypes.h"
 
 #include "platform/base/fileio.h"
 #include "platform/base/log.h"
 #include "platform/windows/windowlevel.h"
 
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -87,14 +87,16 @@ Content contentForPath(const QString &path)
             if (!content.image.isNull())
                 return content;
         }
+        // The database is given bytes in memory, never the file: it would read it under its lock.
         file.seek(0);
-        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, &file);
+        const QByteArray head = file.read(kFileTypeProbeBytes);
+        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(QFileInfo(path).fileName(), head);
         if (type.inherits(QStringLiteral("text/plain")) && file.seek(0)) {
             content.text = QString::fromUtf8(file.read(kTextLimit));
             return content;
         }
     }
-    content.image = QFileIconProvider().icon(QFileInfo(path)).pixmap(256, 256).toImage();
+    content.image = iconForFileType(fileTypeByName(path, QFileInfo(path).isDir())).pixmap(256, 256).toImage();
     content.text = QFileInfo(path).fileName();
     return content;
 }

@@ -44,6 +44,8 @@ public:
     /// Stands for the surface wherever the window services take a window (stacking, input
     /// region, desktops); it is never made on the screen.
     [[nodiscard]] virtual QWindow *window() const = 0;
+    /// Device pixels per point of its screen: its pictures are drawn at that many.
+    [[nodiscard]] virtual qreal devicePixelRatio() const { return 1.0; }
     /// Global Qt coordinates.
     virtual void setGeometry(const QRect &geometry) = 0;
     virtual void setMapped(bool mapped) = 0;
@@ -51,14 +53,14 @@ public:
     virtual void setOpacity(double opacity) = 0;
     /// Cuts the surface to `region` (window coordinates); an empty region cuts nothing.
     virtual void setShape(const QRegion &region) = 0;
-    /// What the surface shows, from its top left corner; not kept (a thousand tabs' pictures
-    /// are tens of megabytes): onExposed asks for it again.
+    /// What the surface shows, from its top left corner, in device pixels; the window system
+    /// keeps it (one copy for every surface with the same pixels).
     virtual void setImage(const QImage &image) = 0;
 
     /// The pointer came to the surface, or pressed, dragged or let go on it.
     std::function<void(const PointerEvent &)> onPointer;
-    /// The surface shows nothing until it is given its picture: once mapped, and whenever the
-    /// window system lost its pixels. The owner answers with setImage().
+    /// The surface shows nothing until it is given its picture: once mapped, and when its opacity
+    /// changed (the pixels carry it). The owner answers with setImage().
     std::function<void()> onExposed;
 };
 

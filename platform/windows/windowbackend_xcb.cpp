@@ -2,6 +2,16 @@
 // The window services on X11: Shape input regions, restacking of our own windows, the desktop
 // property, global pointer buttons, the compositing manager's selection, and surfaces: windows
 // made, painted and given input here, with no Qt window behind them.
+//
+// Surfaces are drawn on a desk: one screen-sized window of ours per group of levels (ordinary and
+// raised), which the window services stack as one. The X server recomputes the clipping of every
+// sibling below a top-level window it maps, and traces the pointer through every top-level window:
+// ten thousand tabs as top-level windows cost it twenty seconds, drawn on a desk they cost it
+// milliseconds. Each tab is an input-only child of its desk, for the pointer and for tools that look
+// for our windows; the desk is cut to the tabs' painted parts and takes input only where a tab
+// does, and the server blends each tab's picture onto it (RENDER) in the tabs' order, so that tabs
+// that overlap show through each other. A picture is a pixmap shared by every tab with the same pixels;
+// a tab's opacity is in its pixels, since compositing managers fade top-level windows only.
 
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowbackend_xcb_p.h"
@@ -12,15 +22,19 @@
 #include <QHash>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QScreen>
 #include <QSet>
 #include <QWindow>
 
+#include <xcb/render.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,6 +106,40 @@ Qt::MouseButton buttonFromDetail(uint8_t detail)
     }
 }
 
+// The runs of pixels that are not fully clear, row by row; rows alike are one rectangle.
+std::vector<xcb_rectangle_t> paintedRectangles(const QImage &image)
+{
+    std::vector<xcb_rectangle_t> out;
+    std::vector<std::pair<int, int>> previous;
+    std::vector<size_t> open; // index in `out` of each run of the previous row
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < image.width();) {
+            if (qAlpha(row[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && qAlpha(row[x]) != 0)
+                ++x;
+            runs.emplace_back(start, x);
+        }
+        if (runs == previous) {
+            for (const size_t i : open)
+                ++out[i].height;
+            continue;
+        }
+        open.clear();
+        for (const auto &[start, end] : runs) {
+            open.push_back(out.size());
+            out.push_back({static_cast<int16_t>(start), static_cast<int16_t>(y), static_cast<uint16_t>(end - start), 1});
+        }
+        previous = std::move(runs);
+    }
+    return out;
+}
+
 // What every surface shares: the 32-bit visual with its colormap, one graphics context, atoms.
 struct SurfaceSetup
 {
@@ -104,6 +152,7 @@ struct SurfaceSetup
     xcb_atom_t pid = XCB_ATOM_NONE;
     xcb_atom_t dndAware = XCB_ATOM_NONE;
     xcb_atom_t dndEnter = XCB_ATOM_NONE;
+    xcb_atom_t dndPosition = XCB_ATOM_NONE;
     xcb_atom_t name = XCB_ATOM_NONE;
     xcb_atom_t utf8 = XCB_ATOM_NONE;
     QByteArray wmClass;
@@ -112,171 +161,62 @@ struct SurfaceSetup
 
 class XcbWindowBackend;
 
-// No round trip: the window, its properties, its picture and its mapping are requests that go
-// out with the next flush.
+// The desks: tabs at the ordinary level, and tabs kept above every other window.
+enum Desk : uint8_t { OrdinaryDesk, RaisedDesk, DeskCount };
+
+// An input-only window on its desk, which draws its picture; no round trip: what changes goes out
+// with the backend's next sync.
 class XcbSurface final : public WindowSurface
 {
 public:
-    XcbSurface(xcb_connection_t *c, const SurfaceSetup &setup, xcb_window_t root, const QRect &geometry,
-               std::function<void(XcbSurface *)> forget)
-        : m_c(c)
-        , m_setup(setup)
-        , m_id(xcb_generate_id(c))
-        , m_geometry(geometry)
-        , m_stand(std::make_unique<QWindow>())
-        , m_forget(std::move(forget))
-    {
-        m_stand->setObjectName(QStringLiteral("surface"));
-        const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
-                              | XCB_CW_COLORMAP;
-        const uint32_t values[] = {0, 0, 1,
-                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
-                                       | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION
-                                       | XCB_EVENT_MASK_EXPOSURE,
-                                   setup.colormap};
-        xcb_create_window(m_c, 32, m_id, root, static_cast<int16_t>(geometry.x()), static_cast<int16_t>(geometry.y()),
-                          static_cast<uint16_t>(std::max(1, geometry.width())),
-                          static_cast<uint16_t>(std::max(1, geometry.height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          setup.visual, mask, values);
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            static_cast<uint32_t>(setup.wmClass.size()), setup.wmClass.constData());
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, setup.name, setup.utf8, 8,
-                            static_cast<uint32_t>(setup.title.size()), setup.title.constData());
-        const uint32_t pid = static_cast<uint32_t>(getpid());
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, setup.pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, setup.windowType, XCB_ATOM_ATOM, 32, 1, &setup.utility);
-        // Files dragged over the tab announce themselves, so that it becomes a Qt window that takes them.
-        const uint32_t dndVersion = 5;
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, setup.dndAware, XCB_ATOM_ATOM, 32, 1, &dndVersion);
-    }
-
-    ~XcbSurface() override
-    {
-        m_forget(this);
-        xcb_destroy_window(m_c, m_id);
-    }
+    XcbSurface(XcbWindowBackend &backend, xcb_connection_t *c, const SurfaceSetup &setup, xcb_window_t desk,
+               const QRect &geometry, qreal devicePixelRatio);
+    ~XcbSurface() override;
 
     [[nodiscard]] xcb_window_t id() const { return m_id; }
     QWindow *window() const override { return m_stand.get(); }
+    qreal devicePixelRatio() const override { return m_dpr; }
 
-    void setGeometry(const QRect &geometry) override
-    {
-        if (geometry == m_geometry)
-            return;
-        m_geometry = geometry;
-        const uint32_t values[] = {static_cast<uint32_t>(geometry.x()), static_cast<uint32_t>(geometry.y()),
-                                   static_cast<uint32_t>(std::max(1, geometry.width())),
-                                   static_cast<uint32_t>(std::max(1, geometry.height()))};
-        xcb_configure_window(m_c, m_id,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
-    }
-
-    void setMapped(bool mapped) override
-    {
-        if (mapped == m_mapped)
-            return;
-        m_mapped = mapped;
-        // Drawn once it is exposed: the server clears a window it maps.
-        m_exposed = false;
-        m_painted = false;
-        if (mapped)
-            xcb_map_window(m_c, m_id);
-        else
-            xcb_unmap_window(m_c, m_id);
-    }
-
+    void setGeometry(const QRect &geometry) override;
+    void setMapped(bool mapped) override;
     bool isMapped() const override { return m_mapped; }
+    void setOpacity(double opacity) override;
+    void setShape(const QRegion &region) override;
+    void setImage(const QImage &image) override;
 
-    void setOpacity(double opacity) override
-    {
-        if (opacity >= 1.0) {
-            xcb_delete_property(m_c, m_id, m_setup.opacity);
-            return;
-        }
-        const auto value = static_cast<uint32_t>(std::clamp(opacity, 0.0, 1.0) * 0xFFFFFFFFu);
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, m_setup.opacity, XCB_ATOM_CARDINAL, 32, 1, &value);
-    }
+    void setInputRegion(const QRegion &region);
+    // Where the surface is in device pixels of the display (the desk's coordinates), and how
+    // those map to Qt's device-independent ones.
+    [[nodiscard]] const QRect &nativeGeometry() const { return m_native; }
+    [[nodiscard]] QPointF toQtGlobal(QPointF native) const { return m_origin + (native - m_origin) / m_dpr; }
+    [[nodiscard]] QPointF toQtPosition(QPointF native) const { return native / m_dpr; }
+    [[nodiscard]] std::optional<size_t> picture() const { return m_picture; }
+    // The parts of the desk it covers and takes input in (device pixels, desk coordinates).
+    void appendBounds(std::vector<xcb_rectangle_t> &out) const;
+    void appendInput(std::vector<xcb_rectangle_t> &out) const;
 
-    void setShape(const QRegion &region) override
-    {
-        // Every change of the bounding shape exposes the window again.
-        if (region == m_shape)
-            return;
-        m_shape = region;
-        if (region.isEmpty()) {
-            xcb_shape_mask(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_id, 0, 0, XCB_NONE);
-            return;
-        }
-        const std::vector<xcb_rectangle_t> rects = pixelRectangles(region, 1.0);
-        xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_id, 0, 0,
-                             static_cast<uint32_t>(rects.size()), rects.data());
-    }
+    // The desk it is to be drawn on (the backend's sync moves it there).
+    Desk wantedDesk = RaisedDesk;
+    Desk desk = RaisedDesk;
+    bool mappedOnServer = false;
+    bool reparentPending = false;
 
-    void setImage(const QImage &image) override
-    {
-        if (!m_exposed || !m_mapped)
-            return; // it asks for the picture once exposed
-        const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
-                                  ? image
-                                  : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        // A tab is asked to draw again more often than its picture changes: the same pixels are
-        // not sent again.
-        const size_t key = qHashBits(pixels.constBits(), static_cast<size_t>(pixels.sizeInBytes()), pixels.width());
-        if (m_painted && key == m_paintedKey)
-            return;
-        paint(pixels);
-        m_painted = true;
-        m_paintedKey = key;
-    }
-
-    // Its pixels are gone: the next picture is sent whatever it is.
-    void expose()
-    {
-        m_exposed = true;
-        m_painted = false;
-        if (onExposed)
-            onExposed();
-    }
+    void expose();
 
 private:
-    // The picture in bands of rows that each fit in one request.
-    void paint(const QImage &image)
-    {
-        const int width = std::min(image.width(), m_geometry.width());
-        const int height = std::min(image.height(), m_geometry.height());
-        if (width <= 0 || height <= 0)
-            return;
-        const auto stride = static_cast<size_t>(width) * 4;
-        const size_t maxBytes = static_cast<size_t>(xcb_get_maximum_request_length(m_c)) * 4 - 64;
-        const int rowsPerRequest = std::max(1, static_cast<int>(maxBytes / stride));
-        std::vector<uint8_t> band;
-        for (int y = 0; y < height; y += rowsPerRequest) {
-            const int rows = std::min(rowsPerRequest, height - y);
-            const uint8_t *data = image.constScanLine(y);
-            if (static_cast<size_t>(image.bytesPerLine()) != stride) {
-                band.resize(stride * static_cast<size_t>(rows));
-                for (int r = 0; r < rows; ++r)
-                    std::copy_n(image.constScanLine(y + r), stride, band.data() + stride * static_cast<size_t>(r));
-                data = band.data();
-            }
-            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, m_setup.gc, static_cast<uint16_t>(width),
-                          static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, 32,
-                          static_cast<uint32_t>(stride * static_cast<size_t>(rows)), data);
-        }
-    }
-
+    XcbWindowBackend &m_backend;
     xcb_connection_t *m_c;
-    const SurfaceSetup &m_setup;
     xcb_window_t m_id;
+    qreal m_dpr;
     QRect m_geometry;
+    QPointF m_origin;
+    QRect m_native;
     QRegion m_shape;
+    std::optional<QRegion> m_input;
+    double m_opacity = 1.0;
     bool m_mapped = false;
-    bool m_exposed = false;
-    bool m_painted = false;
-    size_t m_paintedKey = 0;
+    std::optional<size_t> m_picture;
     std::unique_ptr<QWindow> m_stand;
-    std::function<void(XcbSurface *)> m_forget;
 };
 
 class XcbWindowBackend final : public WindowBackend, public QAbstractNativeEventFilter
@@ -332,33 +272,58 @@ public:
 
     void setInputRegion(QWindow *window, const QRegion &region) override
     {
+        if (XcbSurface *surface = m_surfaces.value(window)) {
+            surface->setInputRegion(region);
+            return;
+        }
         const xcb_window_t id = nativeWindow(window);
         if (!m_hasShape || id == XCB_WINDOW_NONE)
             return;
-        const std::vector<xcb_rectangle_t> rects =
-            pixelRectangles(region, m_surfaces.contains(window) ? 1.0 : window->devicePixelRatio());
+        const std::vector<xcb_rectangle_t> rects = pixelRectangles(region, window->devicePixelRatio());
         xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
                              static_cast<uint32_t>(rects.size()), rects.data());
     }
 
     void restack(const QList<QWindow *> &bottomToTop, bool aboveAll) override
     {
-        m_ours.clear();
+        // Surfaces go to the desk of the group and keep their order inside it; the desk stands
+        // in the group's order where its first tab does.
+        const Desk desk = aboveAll ? RaisedDesk : OrdinaryDesk;
         std::vector<xcb_window_t> ids;
         ids.reserve(static_cast<size_t>(bottomToTop.size()));
+        std::vector<XcbSurface *> &deskOrder = m_deskOrder[desk];
+        deskOrder.clear();
+        bool deskPlaced = false;
         for (QWindow *window : bottomToTop) {
-            const XcbSurface *surface = m_surfaces.value(window);
-            if (surface ? !surface->isMapped() : !window || !window->handle() || !window->isVisible())
+            if (XcbSurface *surface = m_surfaces.value(window)) {
+                if (surface->wantedDesk != desk) {
+                    surface->wantedDesk = desk;
+                    scheduleSync();
+                }
+                deskOrder.push_back(surface);
+                if (!surface->isMapped() || deskPlaced)
+                    continue;
+                deskPlaced = true;
+                ids.push_back(m_desks[desk]);
                 continue;
-            const xcb_window_t id = nativeWindow(window);
-            m_ours.insert(id);
-            ids.push_back(id);
+            }
+            if (!window || !window->handle() || !window->isVisible())
+                continue;
+            ids.push_back(nativeWindow(window));
         }
+        // A new order shows when it changes what overlaps: the desk is drawn again.
+        if (deskOrder != m_deskDrawnOrder[desk]) {
+            m_deskDrawnOrder[desk] = deskOrder;
+            m_deskDirty[desk] = QRegion(QRect(QPoint(), m_deskSize));
+            m_deskOrderDirty[desk] = true;
+            scheduleSync();
+        }
+        m_ours[desk] = QSet<xcb_window_t>(ids.begin(), ids.end());
         if (ids.empty())
             return;
         // Only the windows out of place move: each configure comes back to Qt as an event it
         // answers with round trips, and a thousand tabs made in order need none.
-        size_t first = inPlaceCount(ids, aboveAll);
+        size_t first = inPlaceCount(m_root, ids, aboveAll);
         if (first == ids.size())
             return;
         if (first == 0) {
@@ -385,21 +350,86 @@ public:
 
     std::unique_ptr<WindowSurface> createSurface(const QRect &geometry, qreal devicePixelRatio) override
     {
-        // Scaled screens keep Qt windows: Qt knows how their pixels map.
-        if (devicePixelRatio != 1.0 || !prepareSurfaces())
+        if (!prepareSurfaces())
             return nullptr;
-        auto surface = std::make_unique<XcbSurface>(m_c, m_setup, m_root, geometry, [this](XcbSurface *gone) {
-            m_surfaces.remove(gone->window());
-            m_surfaceIds.remove(gone->id());
-        });
-        if (m_setup.gc == 0) {
-            // A graphics context serves every drawable of its depth, whichever one it was made on.
-            m_setup.gc = xcb_generate_id(m_c);
-            xcb_create_gc(m_c, m_setup.gc, surface->id(), 0, nullptr);
-        }
+        auto surface = std::make_unique<XcbSurface>(*this, m_c, m_setup, m_desks[RaisedDesk], geometry, devicePixelRatio);
         m_surfaces.insert(surface->window(), surface.get());
         m_surfaceIds.insert(surface->id(), surface.get());
+        m_deskMembers[RaisedDesk].insert(surface.get());
         return surface;
+    }
+
+    // What the surfaces ask of the backend.
+    void forget(XcbSurface *gone)
+    {
+        m_surfaces.remove(gone->window());
+        m_surfaceIds.remove(gone->id());
+        m_wantPictures.remove(gone);
+        for (int d = 0; d < DeskCount; ++d) {
+            if (m_deskMembers[d].remove(gone))
+                changed(gone->desk, gone->nativeGeometry());
+            std::erase(m_deskOrder[d], gone);
+            std::erase(m_deskDrawnOrder[d], gone);
+        }
+        if (m_dragged == gone)
+            m_dragged = nullptr;
+    }
+    void requestPicture(XcbSurface *surface)
+    {
+        m_wantPictures.insert(surface);
+        scheduleSync();
+    }
+    void pictureGiven(XcbSurface *surface) { m_wantPictures.remove(surface); }
+    // Something of the surface changed inside `area` of its desk (device pixels).
+    void changed(Desk desk, const QRect &area)
+    {
+        m_deskDirty[desk] += area;
+        scheduleSync();
+    }
+    void scheduleSync()
+    {
+        if (m_syncQueued)
+            return;
+        m_syncQueued = true;
+        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+    }
+    // One picture on the server for every surface with the same pixels; the key names it.
+    size_t acquirePicture(const QImage &pixels)
+    {
+        const size_t key = qHashMulti(0, qHashBits(pixels.constBits(), static_cast<size_t>(pixels.sizeInBytes())),
+                                      pixels.width(), pixels.height());
+        auto it = m_pictures.find(key);
+        if (it == m_pictures.end()) {
+            Picture picture;
+            picture.size = pixels.size();
+            const xcb_pixmap_t pixmap = xcb_generate_id(m_c);
+            xcb_create_pixmap(m_c, 32, pixmap, m_desks[0], static_cast<uint16_t>(pixels.width()),
+                              static_cast<uint16_t>(pixels.height()));
+            putImage(pixmap, pixels);
+            picture.picture = xcb_generate_id(m_c);
+            xcb_render_create_picture(m_c, picture.picture, pixmap, m_argb, 0, nullptr);
+            // The picture keeps the pixmap on the server.
+            xcb_free_pixmap(m_c, pixmap);
+            picture.painted = paintedRectangles(pixels);
+            it = m_pictures.insert(key, picture);
+        }
+        ++it->references;
+        return key;
+    }
+    void releasePicture(size_t key)
+    {
+        const auto it = m_pictures.find(key);
+        if (it == m_pictures.end() || --it->references > 0)
+            return;
+        xcb_render_free_picture(m_c, it->picture);
+        m_pictures.erase(it);
+    }
+    // The rectangles of the picture with any colour in them, in pixels.
+    [[nodiscard]] const std::vector<xcb_rectangle_t> &painted(size_t key) const
+    {
+        static const std::vector<xcb_rectangle_t> none;
+        const auto it = m_pictures.constFind(key);
+        return it == m_pictures.cend() ? none : it->painted;
     }
 
     bool hasCompositor() const override { return m_compositor; }
@@ -420,7 +450,7 @@ public:
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         const uint8_t type = event->response_type & ~0x80;
-        if (!m_surfaceIds.isEmpty() && surfaceEvent(type, event))
+        if (!m_surfaces.isEmpty() && surfaceEvent(type, event))
             return true;
         if (m_fixesEvent && type == m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
@@ -438,11 +468,13 @@ public:
                 m_desktopKnown = false;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-            if (configure->event == m_root && !isOwn(configure->window) && !m_ours.isEmpty())
+            if (configure->event == m_root && !isOwn(configure->window) && hasStackedWindows())
                 Q_EMIT foreignRestacked();
+            else if (configure->window == m_root)
+                resizeDesks(QSize(configure->width, configure->height));
         } else if (type == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
-            if (map->event == m_root && !isOwn(map->window) && !m_ours.isEmpty())
+            if (map->event == m_root && !isOwn(map->window) && hasStackedWindows())
                 Q_EMIT foreignRestacked();
         }
         return false;
@@ -452,39 +484,40 @@ private:
     [[nodiscard]] xcb_window_t nativeWindow(QWindow *window) const
     {
         if (const XcbSurface *surface = m_surfaces.value(window))
-            return surface->id();
+            return m_desks[surface->desk];
         return window && window->handle() ? static_cast<xcb_window_t>(window->winId()) : xcb_window_t(XCB_WINDOW_NONE);
     }
 
-    // Input on a surface goes to its owner; true when the event was a surface's.
+    [[nodiscard]] std::optional<Desk> deskOf(xcb_window_t window) const
+    {
+        for (int d = 0; d < DeskCount; ++d) {
+            if (m_desks[d] == window && window != XCB_WINDOW_NONE)
+                return static_cast<Desk>(d);
+        }
+        return std::nullopt;
+    }
+
+    // Input on a surface goes to its owner; a desk is drawn again where it was exposed, and tells
+    // the tab that a drag came to. True when the event was a surface's or a desk's.
     bool surfaceEvent(uint8_t type, const xcb_generic_event_t *event)
     {
         using Type = WindowSurface::PointerEvent::Type;
         WindowSurface::PointerEvent pointer;
         XcbSurface *surface = nullptr;
+        QPoint at;
         switch (type) {
         case XCB_EXPOSE: {
             const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
-            surface = m_surfaceIds.value(expose->window);
-            if (surface && expose->count == 0) {
-                // A map and the restacking after it expose a window twice: drawn once for both.
-                m_exposedSurfaces.insert(expose->window);
-                if (m_exposedSurfaces.size() == 1) {
-                    QMetaObject::invokeMethod(this, [this] {
-                        for (const xcb_window_t id : std::exchange(m_exposedSurfaces, {})) {
-                            if (XcbSurface *exposed = m_surfaceIds.value(id))
-                                exposed->expose();
-                        }
-                    }, Qt::QueuedConnection);
-                }
-            }
-            return surface != nullptr;
+            const std::optional<Desk> desk = deskOf(expose->window);
+            if (desk)
+                changed(*desk, QRect(expose->x, expose->y, expose->width, expose->height));
+            return desk.has_value();
         }
         case XCB_ENTER_NOTIFY: {
             const auto *enter = reinterpret_cast<const xcb_enter_notify_event_t *>(event);
             surface = m_surfaceIds.value(enter->event);
             pointer.type = Type::Enter;
-            pointer.position = QPointF(enter->event_x, enter->event_y);
+            at = QPoint(enter->event_x, enter->event_y);
             pointer.globalPosition = QPointF(enter->root_x, enter->root_y);
             pointer.buttons = buttonsFromState(enter->state);
             pointer.modifiers = modifiersFromState(enter->state);
@@ -498,7 +531,7 @@ private:
             if (!surface || pointer.button == Qt::NoButton)
                 return surface != nullptr;
             pointer.type = type == XCB_BUTTON_PRESS ? Type::Press : Type::Release;
-            pointer.position = QPointF(button->event_x, button->event_y);
+            at = QPoint(button->event_x, button->event_y);
             pointer.globalPosition = QPointF(button->root_x, button->root_y);
             // The state is the one before the event.
             pointer.buttons = buttonsFromState(button->state);
@@ -510,18 +543,33 @@ private:
             const auto *motion = reinterpret_cast<const xcb_motion_notify_event_t *>(event);
             surface = m_surfaceIds.value(motion->event);
             pointer.type = Type::Move;
-            pointer.position = QPointF(motion->event_x, motion->event_y);
+            at = QPoint(motion->event_x, motion->event_y);
             pointer.globalPosition = QPointF(motion->root_x, motion->root_y);
             pointer.buttons = buttonsFromState(motion->state);
             pointer.modifiers = modifiersFromState(motion->state);
             break;
         }
         case XCB_CLIENT_MESSAGE: {
+            // A drag comes to the desk: the tab under it is told, and becomes a window that takes it.
             const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
-            surface = m_surfaceIds.value(message->window);
-            if (!surface || message->type != m_setup.dndEnter)
-                return surface != nullptr;
+            const std::optional<Desk> desk = deskOf(message->window);
+            if (!desk)
+                return false;
+            if (message->type != m_setup.dndPosition)
+                return true;
+            const uint32_t packed = message->data.data32[2];
+            const QPoint root(static_cast<int>(packed >> 16), static_cast<int>(packed & 0xFFFF));
+            const std::vector<XcbSurface *> &order = m_deskDrawnOrder[*desk];
+            for (auto it = order.rbegin(); it != order.rend() && !surface; ++it) {
+                if ((*it)->desk == *desk && (*it)->mappedOnServer && (*it)->nativeGeometry().contains(root))
+                    surface = *it;
+            }
+            if (!surface || surface == m_dragged)
+                return true;
+            m_dragged = surface;
             pointer.type = Type::DragEnter;
+            at = root - surface->nativeGeometry().topLeft();
+            pointer.globalPosition = QPointF(root);
             break;
         }
         default:
@@ -529,9 +577,16 @@ private:
         }
         if (!surface)
             return false;
+        deliver(surface, pointer, at);
+        return true;
+    }
+
+    void deliver(XcbSurface *surface, WindowSurface::PointerEvent pointer, QPoint at)
+    {
+        pointer.position = surface->toQtPosition(QPointF(at));
+        pointer.globalPosition = surface->toQtGlobal(pointer.globalPosition);
         if (surface->onPointer)
             surface->onPointer(pointer);
-        return true;
     }
 
     // Once, at the first surface: the 32-bit visual, a colormap and the atoms, in one round trip.
@@ -563,7 +618,8 @@ private:
         m_setup.colormap = xcb_generate_id(m_c);
         xcb_create_colormap(m_c, XCB_COLORMAP_ALLOC_NONE, m_setup.colormap, m_root, m_setup.visual);
         const QByteArray names[] = {"_NET_WM_WINDOW_OPACITY", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY",
-                                    "_NET_WM_PID", "XdndAware", "XdndEnter", "_NET_WM_NAME", "UTF8_STRING"};
+                                    "_NET_WM_PID", "XdndAware", "XdndEnter", "_NET_WM_NAME", "UTF8_STRING",
+                                    "XdndPosition"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(m_c, 0, static_cast<uint16_t>(names[i].size()), names[i].constData());
@@ -581,13 +637,272 @@ private:
         m_setup.dndEnter = atoms[5];
         m_setup.name = atoms[6];
         m_setup.utf8 = atoms[7];
+        m_setup.dndPosition = atoms[8];
         // The names Qt gives its windows: the application's, and the class pair of instance and class.
         m_setup.title = QGuiApplication::applicationDisplayName().toUtf8();
         QByteArray instance = qgetenv("RESOURCE_NAME");
         if (instance.isEmpty())
             instance = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
         m_setup.wmClass = instance + '\0' + QCoreApplication::applicationName().toLocal8Bit() + '\0';
+
+        xcb_get_geometry_reply_t *root = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr);
+        m_deskSize = root ? QSize(root->width, root->height) : QSize(1, 1);
+        std::free(root);
+        if (!prepareRender())
+            return false;
+        for (int d = 0; d < DeskCount; ++d) {
+            xcb_window_t &desk = m_desks[d];
+            desk = xcb_generate_id(m_c);
+            const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK
+                                  | XCB_CW_COLORMAP;
+            const uint32_t values[] = {0, 0, 1, XCB_EVENT_MASK_EXPOSURE, m_setup.colormap};
+            xcb_create_window(m_c, 32, desk, m_root, 0, 0, static_cast<uint16_t>(m_deskSize.width()),
+                              static_cast<uint16_t>(m_deskSize.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              m_setup.visual, mask, values);
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, desk, m_setup.windowType, XCB_ATOM_ATOM, 32, 1,
+                                &m_setup.utility);
+            const uint32_t pid = static_cast<uint32_t>(getpid());
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, desk, m_setup.pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, desk, m_setup.name, m_setup.utf8, 8,
+                                static_cast<uint32_t>(m_setup.title.size()), m_setup.title.constData());
+            // Files dragged over a tab announce themselves, so that it becomes a Qt window that takes them.
+            const uint32_t dndVersion = 5;
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, desk, m_setup.dndAware, XCB_ATOM_ATOM, 32, 1, &dndVersion);
+            // Nothing is shown and nothing taken until a tab is there.
+            setDeskShape(desk, {}, {});
+            m_deskPictures[d] = xcb_generate_id(m_c);
+            xcb_render_create_picture(m_c, m_deskPictures[d], desk, m_argb, 0, nullptr);
+        }
+        m_setup.gc = xcb_generate_id(m_c);
+        xcb_create_gc(m_c, m_setup.gc, m_desks[0], 0, nullptr);
+        // The desks follow the size of the screen.
+        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_get_window_attributes_reply_t *attrs =
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_root), nullptr);
+        const uint32_t mask = (attrs ? attrs->your_event_mask : 0) | rootMask;
+        std::free(attrs);
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
         return true;
+    }
+
+    // The RENDER format of the 32-bit visual, which the desks and the pictures share. One round trip.
+    bool prepareRender()
+    {
+        const xcb_query_extension_reply_t *render = xcb_get_extension_data(m_c, &xcb_render_id);
+        if (!render || !render->present) {
+            qCInfo(lcWindows) << "the X server has no RENDER extension: tabs are made as Qt windows";
+            return false;
+        }
+        std::free(xcb_render_query_version_reply(m_c, xcb_render_query_version(m_c, 0, 11), nullptr));
+        xcb_render_query_pict_formats_reply_t *formats =
+            xcb_render_query_pict_formats_reply(m_c, xcb_render_query_pict_formats(m_c), nullptr);
+        if (!formats)
+            return false;
+        for (xcb_render_pictscreen_iterator_t screen = xcb_render_query_pict_formats_screens_iterator(formats);
+             screen.rem && !m_argb; xcb_render_pictscreen_next(&screen)) {
+            for (xcb_render_pictdepth_iterator_t depth = xcb_render_pictscreen_depths_iterator(screen.data);
+                 depth.rem && !m_argb; xcb_render_pictdepth_next(&depth)) {
+                const xcb_render_pictvisual_t *visuals = xcb_render_pictdepth_visuals(depth.data);
+                for (int i = 0; i < xcb_render_pictdepth_visuals_length(depth.data); ++i) {
+                    if (visuals[i].visual == m_setup.visual)
+                        m_argb = visuals[i].format;
+                }
+            }
+        }
+        std::free(formats);
+        if (!m_argb)
+            qCInfo(lcWindows) << "RENDER has no format for the 32-bit visual: tabs are made as Qt windows";
+        return m_argb != 0;
+    }
+
+public:
+    // Puts the picture into `drawable` in bands of rows that each fit in one request.
+    void putImage(xcb_drawable_t drawable, const QImage &image)
+    {
+        const int width = image.width();
+        const int height = image.height();
+        if (width <= 0 || height <= 0)
+            return;
+        const auto stride = static_cast<size_t>(width) * 4;
+        const size_t maxBytes = static_cast<size_t>(xcb_get_maximum_request_length(m_c)) * 4 - 64;
+        const int rowsPerRequest = std::max(1, static_cast<int>(maxBytes / stride));
+        std::vector<uint8_t> band;
+        for (int y = 0; y < height; y += rowsPerRequest) {
+            const int rows = std::min(rowsPerRequest, height - y);
+            const uint8_t *data = image.constScanLine(y);
+            if (static_cast<size_t>(image.bytesPerLine()) != stride) {
+                band.resize(stride * static_cast<size_t>(rows));
+                for (int r = 0; r < rows; ++r)
+                    std::copy_n(image.constScanLine(y + r), stride, band.data() + stride * static_cast<size_t>(r));
+                data = band.data();
+            }
+            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_setup.gc, static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, 32,
+                          static_cast<uint32_t>(stride * static_cast<size_t>(rows)), data);
+        }
+    }
+
+private:
+    [[nodiscard]] bool hasStackedWindows() const { return !m_ours[0].isEmpty() || !m_ours[1].isEmpty(); }
+
+    void setDeskShape(xcb_window_t desk, const std::vector<xcb_rectangle_t> &bounds,
+                      const std::vector<xcb_rectangle_t> &input)
+    {
+        if (!m_hasShape)
+            return;
+        xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, desk, 0, 0,
+                             static_cast<uint32_t>(bounds.size()), bounds.data());
+        xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, desk, 0, 0,
+                             static_cast<uint32_t>(input.size()), input.data());
+    }
+
+    void resizeDesks(QSize size)
+    {
+        if (!m_setupDone || m_setup.visual == 0 || size == m_deskSize)
+            return;
+        m_deskSize = size;
+        for (const xcb_window_t desk : m_desks) {
+            const uint32_t values[] = {static_cast<uint32_t>(size.width()), static_cast<uint32_t>(size.height())};
+            xcb_configure_window(m_c, desk, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        }
+        xcb_flush(m_c);
+    }
+
+    // Once a turn of the event loop, whatever changed: surfaces move between the desks; each desk
+    // draws again what changed on it, in the surfaces' order, and takes the shape of its tabs.
+    void sync()
+    {
+        m_syncQueued = false;
+        for (int d = 0; d < DeskCount; ++d) {
+            std::vector<XcbSurface *> moving;
+            for (XcbSurface *surface : std::as_const(m_deskMembers[d])) {
+                if (surface->wantedDesk != d)
+                    moving.push_back(surface);
+            }
+            for (XcbSurface *surface : moving) {
+                m_deskMembers[d].remove(surface);
+                m_deskMembers[surface->wantedDesk].insert(surface);
+                m_deskDirty[d] += surface->nativeGeometry();
+                m_deskDirty[surface->wantedDesk] += surface->nativeGeometry();
+                surface->desk = surface->wantedDesk;
+                surface->reparentPending = true;
+            }
+        }
+        // A surface shows nothing until its owner gives it a picture.
+        for (XcbSurface *surface : std::exchange(m_wantPictures, {})) {
+            if (surface->isMapped())
+                surface->expose();
+            else
+                m_wantPictures.insert(surface); // asked for once it shows
+        }
+        for (int d = 0; d < DeskCount; ++d) {
+            const Desk desk = static_cast<Desk>(d);
+            std::vector<XcbSurface *> changes;
+            bool anyMapped = false;
+            for (XcbSurface *surface : std::as_const(m_deskMembers[d])) {
+                if (surface->mappedOnServer != surface->isMapped() || surface->reparentPending)
+                    changes.push_back(surface);
+                anyMapped = anyMapped || surface->isMapped();
+            }
+            // Each window mapped on a shown desk costs the server a pass over its siblings: many at
+            // once are mapped while the desk is not shown, and the desk is shown once after them.
+            if (changes.size() > 32 && m_deskMapped[d]) {
+                xcb_unmap_window(m_c, m_desks[d]);
+                m_deskMapped[d] = false;
+            }
+            for (XcbSurface *surface : changes) {
+                if (surface->reparentPending) {
+                    surface->reparentPending = false;
+                    const QRect &at = surface->nativeGeometry();
+                    // A reparented window keeps its mapping.
+                    xcb_reparent_window(m_c, surface->id(), m_desks[d], static_cast<int16_t>(at.x()),
+                                        static_cast<int16_t>(at.y()));
+                }
+                if (surface->mappedOnServer != surface->isMapped()) {
+                    surface->mappedOnServer = surface->isMapped();
+                    if (surface->mappedOnServer)
+                        xcb_map_window(m_c, surface->id());
+                    else
+                        xcb_unmap_window(m_c, surface->id());
+                }
+            }
+            if (!changes.empty())
+                m_deskOrderDirty[d] = true;
+            if (m_deskOrderDirty[d])
+                restackDesk(desk);
+            if (!m_deskDirty[d].isEmpty()) {
+                const QRegion dirty = std::exchange(m_deskDirty[d], QRegion()).intersected(QRect(QPoint(), m_deskSize));
+                draw(desk, dirty);
+                std::vector<xcb_rectangle_t> bounds;
+                std::vector<xcb_rectangle_t> input;
+                for (const XcbSurface *surface : std::as_const(m_deskMembers[d])) {
+                    if (!surface->isMapped())
+                        continue;
+                    surface->appendBounds(bounds);
+                    surface->appendInput(input);
+                }
+                setDeskShape(m_desks[d], bounds, input);
+            }
+            if (anyMapped != m_deskMapped[d]) {
+                m_deskMapped[d] = anyMapped;
+                if (anyMapped)
+                    xcb_map_window(m_c, m_desks[d]);
+                else
+                    xcb_unmap_window(m_c, m_desks[d]);
+            }
+        }
+        xcb_flush(m_c);
+    }
+
+    // The desk's tabs in their order, for the pointer: one round trip, and only those out of place move.
+    void restackDesk(Desk desk)
+    {
+        m_deskOrderDirty[desk] = false;
+        std::vector<xcb_window_t> ids;
+        ids.reserve(m_deskDrawnOrder[desk].size());
+        for (const XcbSurface *surface : m_deskDrawnOrder[desk]) {
+            if (surface->desk == desk && surface->mappedOnServer)
+                ids.push_back(surface->id());
+        }
+        if (ids.size() < 2)
+            return;
+        const size_t first = std::max<size_t>(1, inPlaceCount(m_desks[desk], ids, false));
+        for (size_t i = first; i < ids.size(); ++i) {
+            const uint32_t values[] = {ids[i - 1], XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(m_c, ids[i], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        }
+    }
+
+    // Clears `dirty` and blends onto it, bottom to top, every shown surface that reaches into it.
+    void draw(Desk desk, const QRegion &dirty)
+    {
+        if (dirty.isEmpty())
+            return;
+        std::vector<xcb_rectangle_t> rects = pixelRectangles(dirty, 1.0);
+        const xcb_render_color_t clear = {0, 0, 0, 0};
+        xcb_render_fill_rectangles(m_c, XCB_RENDER_PICT_OP_SRC, m_deskPictures[desk], clear,
+                                   static_cast<uint32_t>(rects.size()), rects.data());
+        // The blends are clipped to what is drawn again.
+        xcb_render_set_picture_clip_rectangles(m_c, m_deskPictures[desk], 0, 0, static_cast<uint32_t>(rects.size()),
+                                               rects.data());
+        const QRect bounds = dirty.boundingRect();
+        for (const XcbSurface *surface : m_deskDrawnOrder[desk]) {
+            if (surface->desk != desk || !surface->isMapped() || !surface->picture())
+                continue;
+            const QRect at = surface->nativeGeometry().intersected(bounds);
+            if (at.isEmpty() || !dirty.intersects(at))
+                continue;
+            const auto picture = m_pictures.constFind(*surface->picture());
+            if (picture == m_pictures.cend())
+                continue;
+            const QPoint from = at.topLeft() - surface->nativeGeometry().topLeft();
+            xcb_render_composite(m_c, XCB_RENDER_PICT_OP_OVER, picture->picture, XCB_NONE, m_deskPictures[desk],
+                                 static_cast<int16_t>(from.x()), static_cast<int16_t>(from.y()), 0, 0,
+                                 static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()),
+                                 static_cast<uint16_t>(at.width()), static_cast<uint16_t>(at.height()));
+        }
+        const uint32_t none = XCB_NONE;
+        xcb_render_change_picture(m_c, m_deskPictures[desk], XCB_RENDER_CP_CLIP_MASK, &none);
     }
 
     // Every window this connection made carries its resource-id base: our own restacking and
@@ -598,9 +913,9 @@ private:
     // before, among the root's children; with `aboveAll` also with no other program's window above
     // the first of them. Windows of ours not in `ids` are passed over: where they stand is of no
     // concern here. One round trip, however many windows.
-    [[nodiscard]] size_t inPlaceCount(const std::vector<xcb_window_t> &ids, bool aboveAll) const
+    [[nodiscard]] size_t inPlaceCount(xcb_window_t parent, const std::vector<xcb_window_t> &ids, bool aboveAll) const
     {
-        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, parent), nullptr);
         if (!reply)
             return 0;
         const xcb_window_t *children = xcb_query_tree_children(reply);
@@ -663,13 +978,201 @@ private:
     uint32_t m_desktop = 0;
     uint32_t m_idBase = 0;
     uint32_t m_idMask = 0;
-    QSet<xcb_window_t> m_ours;
+    QSet<xcb_window_t> m_ours[DeskCount];
     SurfaceSetup m_setup;
     bool m_setupDone = false;
     QHash<const QWindow *, XcbSurface *> m_surfaces;
+    xcb_window_t m_desks[DeskCount] = {};
+    QSize m_deskSize;
+    bool m_deskMapped[DeskCount] = {};
+    QRegion m_deskDirty[DeskCount];
+    xcb_render_picture_t m_deskPictures[DeskCount] = {};
+    xcb_render_pictformat_t m_argb = 0;
+    QSet<XcbSurface *> m_deskMembers[DeskCount];
+    std::vector<XcbSurface *> m_deskOrder[DeskCount];
+    // The order the desk was last drawn in, bottom to top.
+    std::vector<XcbSurface *> m_deskDrawnOrder[DeskCount];
+    bool m_deskOrderDirty[DeskCount] = {};
+    XcbSurface *m_dragged = nullptr;
     QHash<xcb_window_t, XcbSurface *> m_surfaceIds;
-    QSet<xcb_window_t> m_exposedSurfaces;
+    bool m_syncQueued = false;
+    QSet<XcbSurface *> m_wantPictures;
+    struct Picture
+    {
+        xcb_render_picture_t picture = 0;
+        QSize size;
+        int references = 0;
+        std::vector<xcb_rectangle_t> painted;
+    };
+    QHash<size_t, Picture> m_pictures;
 };
+
+// Where a rectangle of Qt's global coordinates lies on the display: Qt keeps a scaled screen's
+// top left corner where it is and scales what lies beyond it.
+QPointF screenOrigin(const QRect &geometry)
+{
+    const QScreen *screen = QGuiApplication::screenAt(geometry.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+}
+
+QRect nativeRect(const QRect &geometry, QPointF origin, qreal dpr)
+{
+    const QPointF topLeft = origin + (QPointF(geometry.topLeft()) - origin) * dpr;
+    return {QPoint(qRound(topLeft.x()), qRound(topLeft.y())),
+            QSize(std::max(1, qRound(geometry.width() * dpr)), std::max(1, qRound(geometry.height() * dpr)))};
+}
+
+XcbSurface::XcbSurface(XcbWindowBackend &backend, xcb_connection_t *c, const SurfaceSetup &setup, xcb_window_t desk,
+                       const QRect &geometry, qreal devicePixelRatio)
+    : m_backend(backend)
+    , m_c(c)
+    , m_id(xcb_generate_id(c))
+    , m_dpr(devicePixelRatio > 0 ? devicePixelRatio : 1.0)
+    , m_geometry(geometry)
+    , m_origin(screenOrigin(geometry))
+    , m_native(nativeRect(geometry, m_origin, m_dpr))
+    , m_stand(std::make_unique<QWindow>())
+{
+    m_stand->setObjectName(QStringLiteral("surface"));
+    const uint32_t mask = XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+                                      | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_create_window(m_c, 0, m_id, desk, static_cast<int16_t>(m_native.x()), static_cast<int16_t>(m_native.y()),
+                      static_cast<uint16_t>(m_native.width()), static_cast<uint16_t>(m_native.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, mask, values);
+    // Named as Qt names its windows, so that tools find the tabs by class.
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(setup.wmClass.size()), setup.wmClass.constData());
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, setup.name, setup.utf8, 8,
+                        static_cast<uint32_t>(setup.title.size()), setup.title.constData());
+}
+
+XcbSurface::~XcbSurface()
+{
+    m_backend.forget(this);
+    if (m_picture)
+        m_backend.releasePicture(*m_picture);
+    xcb_destroy_window(m_c, m_id);
+}
+
+void XcbSurface::setGeometry(const QRect &geometry)
+{
+    if (geometry == m_geometry)
+        return;
+    m_geometry = geometry;
+    m_origin = screenOrigin(geometry);
+    const QRect native = nativeRect(geometry, m_origin, m_dpr);
+    if (native == m_native)
+        return;
+    if (m_mapped)
+        m_backend.changed(desk, m_native);
+    m_native = native;
+    const uint32_t values[] = {static_cast<uint32_t>(native.x()), static_cast<uint32_t>(native.y()),
+                               static_cast<uint32_t>(native.width()), static_cast<uint32_t>(native.height())};
+    xcb_configure_window(m_c, m_id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    if (m_mapped)
+        m_backend.changed(desk, m_native);
+}
+
+void XcbSurface::setMapped(bool mapped)
+{
+    if (mapped == m_mapped)
+        return;
+    m_mapped = mapped;
+    if (mapped && !m_picture)
+        m_backend.requestPicture(this);
+    m_backend.changed(desk, m_native);
+}
+
+void XcbSurface::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    // The pixels carry it: the owner draws them again.
+    if (m_picture || m_mapped)
+        m_backend.requestPicture(this);
+}
+
+void XcbSurface::setShape(const QRegion &region)
+{
+    // The picture's painted part is the shape already: a clear pixel shows what lies below.
+    m_shape = region;
+}
+
+void XcbSurface::setInputRegion(const QRegion &region)
+{
+    if (m_input == region)
+        return;
+    m_input = region;
+    const std::vector<xcb_rectangle_t> rects = pixelRectangles(region, m_dpr);
+    xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_id, 0, 0,
+                         static_cast<uint32_t>(rects.size()), rects.data());
+    if (m_mapped)
+        m_backend.changed(desk, m_native);
+}
+
+void XcbSurface::appendBounds(std::vector<xcb_rectangle_t> &out) const
+{
+    if (!m_picture)
+        return;
+    for (xcb_rectangle_t r : m_backend.painted(*m_picture)) {
+        r.x = static_cast<int16_t>(r.x + m_native.x());
+        r.y = static_cast<int16_t>(r.y + m_native.y());
+        out.push_back(r);
+    }
+}
+
+void XcbSurface::appendInput(std::vector<xcb_rectangle_t> &out) const
+{
+    const QRect whole(QPoint(), m_geometry.size());
+    const QRegion own = m_input ? m_input->intersected(whole) : QRegion(whole);
+    for (xcb_rectangle_t r : pixelRectangles(own, m_dpr)) {
+        r.x = static_cast<int16_t>(r.x + m_native.x());
+        r.y = static_cast<int16_t>(r.y + m_native.y());
+        out.push_back(r);
+    }
+}
+
+void XcbSurface::setImage(const QImage &image)
+{
+    m_backend.pictureGiven(this);
+    QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
+                        ? image
+                        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (pixels.width() > m_native.width() || pixels.height() > m_native.height())
+        pixels = pixels.copy(0, 0, std::min(pixels.width(), m_native.width()), std::min(pixels.height(), m_native.height()));
+    if (m_opacity < 1.0) {
+        QImage faded(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(m_opacity);
+        painter.drawImage(0, 0, pixels);
+        painter.end();
+        pixels = faded;
+    }
+    pixels.setDevicePixelRatio(1.0);
+    // A tab is asked to draw again more often than its picture changes: the same pixels are
+    // not sent again, and tabs that look alike share them.
+    const size_t key = m_backend.acquirePicture(pixels);
+    if (m_picture)
+        m_backend.releasePicture(*m_picture);
+    const bool same = m_picture == key;
+    m_picture = key;
+    if (!same && m_mapped)
+        m_backend.changed(desk, m_native);
+}
+
+void XcbSurface::expose()
+{
+    if (onExposed)
+        onExposed();
+}
 
 } // namespace
 

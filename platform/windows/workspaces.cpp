@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/workspaces.h"
 
+#include "platform/display/windowsystem.h"
 #include "platform/windows/workspaces_xcb_p.h"
-
-#include <QGuiApplication>
 
 #include <memory>
 
@@ -14,7 +13,7 @@ Workspaces::~Workspaces() = default;
 namespace {
 std::unique_ptr<Workspaces> makeWorkspaces()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (WindowSystem::backend() == WindowSystem::Backend::X11) {
         if (auto xcb = makeXcbWorkspaces())
             return xcb;
     }

@@ -84,7 +84,7 @@ skp_write_note() {
 
 # The program's viewable windows as WxH+X+Y, one a line.
 skp_viewable() {
-  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+  for id in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
     xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
   done
@@ -93,9 +93,11 @@ skp_viewable() {
 # Polls up to $2 seconds for the viewable windows to match (or with a third argument, not to
 # match) pattern $1.
 skp_wait_windows() {
-  local pattern=$1 secs=$2 negate=${3:-}
+  local pattern=$1 secs=$2 negate=${3:-} now
   for _ in $(seq $((secs * 10))); do
-    if skp_viewable | grep -q "$pattern"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
+    # Listed first: grep -q leaving early would make the lister's status a failure under pipefail.
+    now=$(skp_viewable)
+    if grep -q "$pattern" <<<"$now"; then [ -z "$negate" ] && return 0; else [ -n "$negate" ] && return 0; fi
     sleep 0.1
   done
   return 1

@@ -47,7 +47,7 @@ skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fai
 sleep 1
 
 # Every tab is mapped where its record puts it.
-mapfile -t windows < <(xwininfo -root -children | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*\)x\([0-9]*\)+\(-\{0,1\}[0-9]*\)+\(-\{0,1\}[0-9]*\).*/\1 \2 \3 \4/p')
+mapfile -t windows < <(xwininfo -root -tree | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*\)x\([0-9]*\)+\(-\{0,1\}[0-9]*\)+\(-\{0,1\}[0-9]*\).*/\1 \2 \3 \4/p')
 total=$(( ${#expected[@]} + $( [ "$mode" = nocompositor ] && echo 0 || echo 1 ) ))
 [ "${#windows[@]}" -eq "$total" ] || { printf '%s\n' "${windows[@]}" >&2; skp_fail "${#windows[@]} windows for $total notes"; }
 for e in "${expected[@]}"; do
@@ -102,7 +102,7 @@ if [ "$mode" != nocompositor ]; then
   xdotool set_window --overrideredirect 1 "$frame"
   xdotool windowraise "$frame"
   sleep 0.5
-  order=$(xwininfo -root -children | awk '/^ +0x/{print $1, $0}')
+  order=$(xwininfo -root -tree | awk '/^ +0x/{print $1, $0}')
   frame_pos=$(echo "$order" | grep -n "^$frame " | cut -d: -f1)
   tab_pos=$(echo "$order" | grep -n '"Skiffpane".*300x[0-9]*+650+' | head -n1 | cut -d: -f1)
   [ -n "$tab_pos" ] && [ "$tab_pos" -lt "$frame_pos" ] || { echo "$order" >&2; skp_fail "a floating tab is below a raised window"; }

@@ -132,7 +132,7 @@ wait_package '.text | contains("charlie")' 1 || skp_fail "the text is gone after
 start
 wait_windows '^300x' 20 || { viewable >&2; skp_fail "no tab after the restart"; }
 sleep 1
-if ! viewable | grep -q '^320x220'; then unfold; else
+if ! viewable | grep '^320x220' >/dev/null; then unfold; else
   # Restored unfolded: a click into the text gives it the keyboard.
   IFS='x+' read -r cw ch cx cy <<<"$(viewable | grep '^320x220' | head -n1)"
   xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2)) click 1

@@ -20,7 +20,7 @@ skp_write_note "$notes/bottom.rtf" 0 0.5 0 false "A peek at the note"
 # Geometry (WxH+X+Y) of the mapped windows of the program whose names match $1 (a sed pattern; Qt
 # adds " — Skiffpane" to a title of our own).
 mapped() {
-  for id in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\": (\"skiffpane\".*/\1/p"); do
+  for id in $(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\": (\"skiffpane\".*/\1/p"); do
     xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
   done

@@ -115,9 +115,9 @@ if [ -n "$tray_pid" ]; then
 fi
 
 # Every new note hangs on the screen: the notes' windows carry the application's name.
-shown=$(xwininfo -root -children | grep -c '"Skiffpane": ("skiffpane"' || true)
+shown=$(xwininfo -root -tree | grep -c '"Skiffpane": ("skiffpane"' || true)
 [ "$shown" -ge "$(find "$HOME" -name '*.rtf' -newer "$work/start" | wc -l)" ] \
-  || { xwininfo -root -children >&2; skp_fail "$shown windows for the new notes"; }
+  || { xwininfo -root -tree >&2; skp_fail "$shown windows for the new notes"; }
 
 # Another program going full screen sends the notes away; leaving full screen brings them back.
 if [ -n "${other:-}" ] && command -v xprop >/dev/null; then

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences window on a real X server, for prefs_window.sh: it opens the window on the Key
 // Binding pane with the New Note recorder focused, prints where the float-on-top box of the General
-// pane will be, and prints every setting that changes with its new value.
+// pane will be, and prints every setting that changes with its new value. With SKP_PROBE_SHOTS set
+// it draws each pane into a picture instead, for looking at the panes at every scale.
 
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
@@ -59,6 +60,25 @@ int main(int argc, char **argv)
     preferences.openPreferences();
     QMainWindow *window = preferences.window();
     window->setWindowTitle(QStringLiteral("probe-preferences"));
+    // With SKP_PROBE_SHOTS=DIR it only draws every pane into DIR/pane-N.png, at the screen's scale.
+    if (const QString shots = qEnvironmentVariable("SKP_PROBE_SHOTS"); !shots.isEmpty()) {
+        QTimer::singleShot(300, &app, [&, shots] {
+            void (PreferenceController::*const panes[])() = {
+                &PreferenceController::generalPane, &PreferenceController::displayPane,
+                &PreferenceController::skpSizePane, &PreferenceController::keyBindingPane,
+                &PreferenceController::infoPane};
+            for (int i = 0; i < 5; ++i) {
+                (preferences.*panes[i])();
+                while (preferences.isAnimatingHeight())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QCoreApplication::processEvents();
+                window->grab().save(QStringLiteral("%1/pane-%2.png").arg(shots).arg(i));
+                say(QStringLiteral("shot %1 %2x%3").arg(i).arg(window->width()).arg(window->height()));
+            }
+            app.quit();
+        });
+        return app.exec();
+    }
     QTimer::singleShot(300, &app, [&] {
         preferences.keyBindingPane();
         window->activateWindow();

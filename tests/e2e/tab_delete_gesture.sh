@@ -18,7 +18,7 @@ skp_write_note "$notes/Gone.rtf" 0 0.5 0 false "to the bin"
 skp_write_note "$notes/Kept.rtf" 1 0.5 1 false "stays"
 
 tabs() {
-  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+  for id in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
     xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v && w == 300) printf "%sx%s+%s+%s\n", w, h, x, y }'
   done

@@ -42,7 +42,7 @@ sleep 0.5
 skp_click_window '^300x'
 skp_wait_for_line "could not be saved; it stays open" 10 "$work/log" || { cat "$work/log" >&2; skp_fail "no failed save"; }
 sleep 1
-skp_viewable | grep -q '^320x220' || { skp_viewable >&2; skp_fail "the note folded although its save failed"; }
+skp_viewable | grep '^320x220' >/dev/null || { skp_viewable >&2; skp_fail "the note folded although its save failed"; }
 "$SKP_XSESSION" --screenshot "${SKP_ALERT_SHOT:-$work/alert.png}" || true
 # The message box (framed by the window manager): a window of its own beside the tab and the note.
 xwininfo -root -tree | sed -n 's/.*"Skiffpane": ("skiffpane" "[^"]*")  *\([0-9]*\)x\([0-9]*\)+.*/\1 \2/p' \

@@ -27,7 +27,7 @@ pid=$!
 skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
 sleep 1
 
-windows() { xwininfo -root -children | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*x[0-9]*+-\{0,1\}[0-9]*+-\{0,1\}[0-9]*\).*/\1/p'; }
+windows() { xwininfo -root -tree | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*x[0-9]*+-\{0,1\}[0-9]*+-\{0,1\}[0-9]*\).*/\1/p'; }
 viewable() { skp_viewable; }
 shot=$work/shot.png
 pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }

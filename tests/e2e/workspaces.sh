@@ -49,7 +49,7 @@ go() {
   sleep 0.5
 }
 # The viewable 300-point-wide windows of the program: "WxH+X+Y" a line.
-viewable() { for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
+viewable() { for id in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
     xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'; done; }
 # The number of viewable tabs resting on the bottom edge, centred at x = $1.

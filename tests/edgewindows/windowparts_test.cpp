@@ -307,3 +307,40 @@ TEST_F(NoteWindowsTest, SpeedIsZeroAfterAPauseAndRestNeedsTwoTenths)
     EXPECT_EQ(MovableView::cursorForMoveType(20).name, QStringLiteral("ResizeCursorDR"));
     EXPECT_TRUE(MovableView::cursorForMoveType(KTMoveTypeInert).name.isEmpty());
 }
+
+TEST(MovableViewCursor, EveryResizeHandleShowsItsResizeCursorAndLeavingGivesTheArrowBack)
+{
+    struct Row {
+        KTMoveType type;
+        QSize size;
+        QPoint hotSpot;
+    };
+    const Row rows[] = {{KTMoveTypeTop, {15, 23}, {7, 11}},
+                        {KTMoveTypeBottom, {15, 23}, {7, 11}},
+                        {KTMoveTypeLeft, {23, 15}, {11, 7}},
+                        {KTMoveTypeRight, {23, 15}, {11, 7}},
+                        {KTMoveTypeTop + KTMoveTypeLeft, {21, 21}, {10, 10}},
+                        {KTMoveTypeBottom + KTMoveTypeRight, {21, 21}, {10, 10}},
+                        {KTMoveTypeBottom + KTMoveTypeLeft, {21, 21}, {10, 10}},
+                        {KTMoveTypeTop + KTMoveTypeRight, {21, 21}, {10, 10}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.type);
+        MovableView view;
+        view.setMoveType(row.type);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&view, &enter);
+        const QCursor cursor = view.cursor();
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << "the shipped picture, not the arrow";
+        EXPECT_EQ(cursor.pixmap().deviceIndependentSize().toSize(), row.size);
+        EXPECT_EQ(cursor.hotSpot(), row.hotSpot);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&view, &leave);
+        EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    }
+    // The tab itself moves the note and keeps the cursor it has.
+    MovableView tab;
+    tab.setMoveType(KTMoveTypeMove);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&tab, &enter);
+    EXPECT_EQ(tab.cursor().shape(), Qt::ArrowCursor);
+}

@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -650,6 +652,24 @@ TEST_F(PaneTest, NewNoteLocationIsTheEdgeIndex)
     EXPECT_EQ(pane.ui().newNoteLocationBox->currentIndex(), 0) << "out of range reads as the bottom edge";
 }
 
+TEST_F(PaneTest, TheFourRecordersLineUpInOneColumn)
+{
+    // With the labels as the shipped string tables have them, of different lengths.
+    PreferenceKeyBindingViewController pane(settings, platform::Bundle::main(), services);
+    pane.show();
+    QCoreApplication::processEvents();
+    const QRect first(pane.shortcutControl(1)->mapTo(&pane, QPoint()), pane.shortcutControl(1)->size());
+    for (int i = 2; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        const QRect other(pane.shortcutControl(i)->mapTo(&pane, QPoint()), pane.shortcutControl(i)->size());
+        EXPECT_EQ(other.left(), first.left());
+        EXPECT_EQ(other.width(), first.width());
+    }
+    // The popup of the New Note group starts where the recorder above it does.
+    EXPECT_EQ(pane.ui().newNoteLocationBox->mapTo(&pane, QPoint()).x(), first.left());
+    pane.hide();
+}
+
 // ---- Information ----------------------------------------------------------------------------
 
 TEST_F(PaneTest, InformationShowsTheBundleAndItsCredits)
@@ -676,6 +696,25 @@ TEST_F(PaneTest, InformationHasTheHelpButtonWhenTheApplicationOpensTheHelp)
     EXPECT_FALSE(pane.ui().helpButton->isHidden());
     QTest::mouseClick(pane.ui().helpButton, Qt::LeftButton);
     EXPECT_EQ(helps, 1);
+}
+
+TEST_F(PaneTest, TheShippedCreditsNameEveryLibraryWithItsLicence)
+{
+    PreferenceInfoViewController pane(settings, platform::Bundle::main(), services);
+    const QString text = pane.ui().infoTextView->toPlainText();
+    ASSERT_FALSE(text.isEmpty()) << "the credits are shipped and readable";
+    for (const char *line : {"GNU General Public License, version 3 or later", "Qt 6", "libplist", "zlib", "Hunspell",
+                             "Fontconfig", "ICU", "libxcb", "L\xc3\xa1szl\xc3\xb3 N\xc3\xa9meth"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line)));
+    }
+    EXPECT_FALSE(text.contains(u'\\')) << "no control word shows as text";
+    EXPECT_FALSE(text.contains(u'{'));
+    // Each library's name stands out in bold.
+    const QTextCursor found = pane.ui().infoTextView->document()->find(QStringLiteral("libplist"));
+    ASSERT_FALSE(found.isNull());
+    EXPECT_TRUE(found.charFormat().font().bold());
+    EXPECT_EQ(pane.ui().infoTextView->textCursor().position(), 0) << "shown from the top";
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -290,12 +292,26 @@ TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
         &PreferenceController::generalPane, &PreferenceController::displayPane, &PreferenceController::skpSizePane,
         &PreferenceController::keyBindingPane, &PreferenceController::infoPane};
     QSet<int> heights;
+    int animatedSteps = 0;
     for (int i : {1, 4, 2, 0, 3}) {
         SCOPED_TRACE(i);
         (controller.get()->*panes[i])();
         EXPECT_EQ(controller->selectedTabIndex(), i);
         EXPECT_EQ(tabView->currentIndex(), i);
+        // The height moves there, through the heights between, within a fraction of a second.
+        QList<int> seen{window->height()};
+        for (int ms = 0; controller->isAnimatingHeight() && ms < 2000; ms += 10) {
+            QTest::qWait(10);
+            if (seen.last() != window->height())
+                seen.append(window->height());
+        }
+        EXPECT_FALSE(controller->isAnimatingHeight());
         const QRect after = window->geometry();
+        if (seen.size() > 2) {
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()) || std::is_sorted(seen.rbegin(), seen.rend()))
+                << "no jump back and forth";
+        }
+        animatedSteps = std::max(animatedSteps, int(seen.size()));
         EXPECT_EQ(after.top(), before.top());
         EXPECT_EQ(after.width(), before.width());
         EXPECT_EQ(after.height(), controller->paneHeight(i) + 90);
@@ -303,6 +319,7 @@ TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
         heights.insert(after.height());
     }
     EXPECT_GT(heights.size(), 1) << "panes of different sizes get windows of different heights";
+    EXPECT_GT(animatedSteps, 3) << "the height moves rather than jumps";
     controller->displayPane();
 
     // Every pane has a picture, also without an icon theme; the three drawn here differ.
@@ -332,6 +349,29 @@ TEST_F(PreferencesTest, WindowLoadsOnDemandAndPanesKeepTheTopEdge)
     EXPECT_TRUE(qobject_cast<QWidgetAction *>(items[4]));
     EXPECT_EQ(items[5]->text(), QStringLiteral("Information"));
 
+    // Every picture is drawn for the scale it shows at, and the five buttons line up: same size,
+    // icons and labels at the same heights.
+    QToolBar *toolbar = window->findChild<QToolBar *>(QStringLiteral("toolbar"));
+    QList<QRect> buttons;
+    for (QAction *item : items) {
+        if (qobject_cast<QWidgetAction *>(item))
+            continue;
+        SCOPED_TRACE(item->text().toStdString());
+        const QPixmap sharp = item->icon().pixmap(QSize(32, 32), 2.0);
+        EXPECT_EQ(sharp.size(), QSize(64, 64)) << "drawn at twice the pixels, not scaled up";
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+        buttons.append(toolbar->widgetForAction(item)->geometry());
+    }
+    ASSERT_EQ(buttons.size(), 5);
+    for (const QRect &button : buttons) {
+        EXPECT_EQ(button.top(), buttons.first().top());
+        EXPECT_EQ(button.height(), buttons.first().height());
+    }
+
+    // Escape closes the window.
+    window->activateWindow();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // ---- one-time notices ---------------------------------------------------------------------------

@@ -3,9 +3,14 @@
 #include "folderpopup/grid/gridcollectionviewcell.h"
 
 #include "platform/data/userdefaults.h"
+#include "platform/files/filelabels.h"
+#include "themes/tabdrawing.h"
 
 #include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -147,15 +152,79 @@ TEST(GridCellTest, ThePressedOverlayDarkensOnlyWhatTheCellDrew)
     EXPECT_EQ(qAlpha(drawn.pixel(50, 30)), 0) << "empty pixels stay empty";
 }
 
+TEST(GridCellTest, APhraseTooWideShrinksThenLosesMiddleWordsBeforeLetters)
+{
+    const QString ellipsis(QChar(0x2026));
+    const auto width = [](const QString &text, int pixels) {
+        return QFontMetricsF(TabDrawing::systemFont(pixels, true)).horizontalAdvance(text);
+    };
+    const int grid = GridCollectionViewCell::gridFontSize();
+    const QString phrase = QStringLiteral("Show in Folder");
+    const QString longer = QStringLiteral("Show in the Other Folder");
+    const QString ends = QStringLiteral("Show") + ellipsis + QStringLiteral("Folder");
+    ASSERT_GT(width(longer, GridCollectionViewCell::kMinimumShrunkFontSize), width(ends, grid) + 2);
+    struct Case {
+        QString text;
+        double cellWidth;
+        QString shown;
+    };
+    const Case cases[] = {
+        {phrase, 400, phrase},
+        // A pixel smaller fits it whole.
+        {phrase, width(phrase, grid - 1) + 1, phrase},
+        // Too long even at the smallest size: the middle words go.
+        {longer, width(ends, grid) + 2, ends},
+    };
+    for (const Case &c : cases) {
+        GridCollectionViewCell cell(QStringLiteral("Cell"));
+        cell.setText(c.text);
+        cell.setShortensAtWords(true);
+        cell.resize(int(std::ceil(c.cellWidth)), 60);
+        (void)render(cell);
+        EXPECT_EQ(cell.shownTitle(), c.shown) << c.text.toStdString() << " in " << c.cellWidth;
+    }
+    // Without it the same phrase is cut inside a word.
+    GridCollectionViewCell cell(QStringLiteral("Cell"));
+    cell.setText(longer);
+    cell.resize(int(width(ends, grid)) + 2, 60);
+    (void)render(cell);
+    EXPECT_FALSE(cell.shownTitle().endsWith(QStringLiteral("Folder")) && cell.shownTitle().startsWith(QStringLiteral("Show") + ellipsis))
+        << cell.shownTitle().toStdString();
+}
+
 TEST(GridCellTest, LabelNumbersOutOfRangeDrawAsNoColour)
 {
-    GridCollectionViewCell cell(QStringLiteral("Cell"));
-    cell.resize(100, 100);
-    cell.setText(QStringLiteral("x"));
-    cell.setTagMode(false);
-    cell.setLabelColors({12, -3});
-    (void)render(cell); // must not index the label table out of range
-    SUCCEED();
+    // The pill behind the title starts at its bottom in the colour of the first label number; a
+    // number outside the table is no colour (white), as label 0 is.
+    struct Case {
+        QList<qint64> labels;
+        QColor bottom;
+    };
+    const QList<platform::Color> table = platform::fileLabelColors();
+    const Case cases[] = {
+        {{6}, table.at(6).toQColor()},
+        {{0}, Qt::white},
+        {{12, 6}, Qt::white},
+        {{-3}, Qt::white},
+        {{8}, Qt::white},
+    };
+    for (const Case &c : cases) {
+        GridCollectionViewCell cell(QStringLiteral("Cell"));
+        cell.resize(100, 100);
+        cell.setText(QStringLiteral("x"));
+        cell.setTagMode(false);
+        cell.setLabelColors(c.labels);
+        const QImage drawn = render(cell);
+        // Left of the title, just above the pill's bottom edge (5 points above the cell's).
+        int x = 0;
+        while (x < 50 && qAlpha(drawn.pixel(x, 93)) == 0)
+            ++x;
+        ASSERT_LT(x, 50) << "no pill for " << c.labels.first();
+        const QColor pixel = drawn.pixelColor(x + 4, 93);
+        EXPECT_NEAR(pixel.red(), c.bottom.red(), 12) << c.labels.first();
+        EXPECT_NEAR(pixel.green(), c.bottom.green(), 12) << c.labels.first();
+        EXPECT_NEAR(pixel.blue(), c.bottom.blue(), 12) << c.labels.first();
+    }
 }
 
 } // namespace

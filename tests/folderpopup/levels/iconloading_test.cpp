@@ -5,7 +5,9 @@
 #include "folderfixture.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 
 class IconLoadingTest : public FolderItemTest
 {
@@ -110,4 +112,38 @@ TEST_F(IconLoadingTest, ALevelThatGoesBeforeItsLoadsEndIsLeftAlone)
     (void)takeRequests();
     EXPECT_EQ(cache->count(), 0) << "the load of a level that is gone is dropped";
     EXPECT_FALSE(SKPIconLoader::isLoading(entry));
+}
+
+TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLimit)
+{
+    // The thumbnail of one file hangs as a read from a stalled mount does.
+    QSemaphore stuck;
+    SKPIconLoader::setThumbnailMakerForTesting([&stuck](const QString &source, QSize pixels) -> std::optional<QImage> {
+        if (source.endsWith(QStringLiteral("stalled.png")))
+            stuck.acquire();
+        QImage image(pixels, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    });
+    makeFile(QStringLiteral("stalled.png"));
+    makeFile(QStringLiteral("fine.png"));
+    SKPViewController level(QUrl::fromLocalFile(folder()), &document(), std::make_shared<SKPIconCache>());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < level.numberOfCells(); ++i)
+        (void)level.cellForIndex(i);
+    const auto iconOf = [&level](const QString &name) {
+        for (const SKPItemEntryPtr &entry : level.images())
+            if (entry->name == name)
+                return entry->icon;
+        return QImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!iconOf(QStringLiteral("fine.png")).isNull(), 2000);
+    EXPECT_TRUE(iconOf(QStringLiteral("stalled.png")).isNull());
+    // The main thread goes on meanwhile, and the stuck one gets the icon its name gives in time.
+    QTRY_VERIFY_WITH_TIMEOUT(!iconOf(QStringLiteral("stalled.png")).isNull(), SKPIconLoader::kTimeLimitMs + 2000);
+    EXPECT_GE(clock.elapsed(), SKPIconLoader::kTimeLimitMs - 100);
+    EXPECT_NE(iconOf(QStringLiteral("stalled.png")).pixel(iconOf(QStringLiteral("stalled.png")).width() / 2, 0), qRgb(255, 0, 0))
+        << "not the thumbnail: that never came";
+    stuck.release();
 }

@@ -18,6 +18,12 @@ using namespace platform;
 using Capability = WindowSystem::Capability;
 
 namespace {
+/// A round trip: the server has handled every request sent on `c` before.
+void sync(xcb_connection_t *c)
+{
+    (void)xcbReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c));
+}
+
 // Another program on the same display, on a connection of its own.
 class OtherClient
 {
@@ -37,7 +43,7 @@ public:
         const bool granted = !XcbReply<xcb_generic_error_t>(xcb_request_check(m_c, cookie));
         if (granted) {
             xcb_ungrab_key(m_c, keycode, root, modifiers);
-            xcb_flush(m_c);
+            sync(m_c);
         }
         return granted;
     }
@@ -140,6 +146,6 @@ TEST(XcbConnection, GlobalShortcutsGrabOnTheDisplaysRootAndLetGo)
     EXPECT_FALSE(other.grab(x.root(), n, ctrlAlt | XCB_MOD_MASK_2)) << "with Num Lock on too";
 
     keys->ungrabAll();
-    xcb_flush(x.connection());
+    sync(x.connection()); // the ungrabs are handled before the other client asks
     EXPECT_TRUE(other.grab(x.root(), n, ctrlAlt));
 }
