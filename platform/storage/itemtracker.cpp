@@ -2,6 +2,7 @@
 #include "platform/storage/itemtracker.h"
 
 #include "platform/base/log.h"
+#include "platform/storage/inotifyevents.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,17 +84,7 @@ private:
 
     void readEvents()
     {
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t offset = 0; offset < n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
-                offset += ssize_t(sizeof(inotify_event) + event->len);
-                dispatch(event->wd, event->mask, event->len > 0);
-            }
-        }
+        readInotifyEvents(m_fd, [this](const inotify_event &event) { dispatch(event.wd, event.mask, event.len > 0); });
     }
     void dispatch(int wd, quint32 mask, bool named)
     {
