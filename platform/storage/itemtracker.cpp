@@ -63,8 +63,6 @@ public:
             inotify_rm_watch(m_fd, wd);
         }
     }
-    [[nodiscard]] int watchCount() const { return int(m_listeners.size()); }
-
 private:
     explicit InotifyHub(QObject *parent) : QObject(parent), m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {

@@ -331,9 +331,12 @@ TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWat
     int rootChanges = 0;
     QObject::connect(root, &SKPViewController::entriesChanged, root, [&rootChanges] { ++rootChanges; });
     makeFile(QStringLiteral("Sub1/inside.txt"));
-    EXPECT_TRUE(waitFor([&] { return rootChanges > 0; }));
-    EXPECT_TRUE(std::any_of(sub->images().cbegin(), sub->images().cend(),
-                            [](const SKPItemEntryPtr &e) { return e->name == u"inside.txt"; }));
+    // The two levels reconcile on their own; wait for both rather than assume an order.
+    const auto subShowsIt = [&] {
+        return std::any_of(sub->images().cbegin(), sub->images().cend(),
+                           [](const SKPItemEntryPtr &e) { return e->name == u"inside.txt"; });
+    };
+    EXPECT_TRUE(waitFor([&] { return rootChanges > 0 && subShowsIt(); }));
     EXPECT_EQ(root->watchCount(), 1);
 }
 
