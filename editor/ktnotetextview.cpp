@@ -1,12 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ktnotetextview.h"
 
+#include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "preferences/base/settings.h"
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return platform::Bundle::main().localizedString(QString::fromLatin1(key), QString::fromLatin1(key));
+}
+
+/// Suggestions shown at most in the menu.
+constexpr int MaxSuggestions = 8;
+/// Font sizes Bigger and Smaller stop at.
+constexpr double LargestStep = 60.0;
+constexpr double SmallestStep = 6.0;
+
+} // namespace
 
 KTNoteTextView::KTNoteTextView(QWidget *parent)
     : GraphicResizableTextView(parent), m_highlighter(new NoteTextHighlighter(this))
@@ -34,6 +55,31 @@ void KTNoteTextView::setContinuousSpellCheckingEnabled(bool enabled)
 
 void KTNoteTextView::keyPressEvent(QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!isReadOnly() && mods & Qt::ControlModifier && !(mods & (Qt::AltModifier | Qt::MetaModifier))) {
+        const bool shift = mods & Qt::ShiftModifier;
+        const int key = event->key();
+        if (key == Qt::Key_T && !shift) {
+            showFonts();
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_C && shift) {
+            showColors();
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+            makeBigger();
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Minus && !shift) {
+            makeSmaller();
+            event->accept();
+            return;
+        }
+    }
     const QString typed = event->text();
     const bool plainKey = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (isReadOnly() || !plainKey || typed.size() != 1) {
@@ -43,6 +89,8 @@ void KTNoteTextView::keyPressEvent(QKeyEvent *event)
     const QChar c = typed.front();
     QTextCursor cursor = textCursor();
     const bool endsWord = c.isSpace() || c == u'\r' || c == u'\n' || QStringLiteral(",;!?)").contains(c);
+    if (m_settings.automaticSpellingCorrection && endsWord && !cursor.hasSelection())
+        correctWordBefore(cursor);
     if (m_settings.automaticLinkDetection && endsWord && !cursor.hasSelection())
         TextSubstitution::detectLinkBefore(cursor);
     if (endsWord && !cursor.hasSelection() && cursor.charFormat().isAnchor() && c != u'\r' && c != u'\n') {
@@ -73,4 +121,276 @@ void KTNoteTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     GraphicResizableTextView::keyPressEvent(event);
+}
+
+// ---- Fonts and colours
+
+void KTNoteTextView::applyFont(const QFont &font)
+{
+    QTextCharFormat change;
+    change.setFontFamilies({font.family()});
+    change.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 12);
+    change.setFontWeight(font.weight());
+    change.setFontItalic(font.italic());
+    change.setFontUnderline(font.underline());
+    change.setFontStrikeOut(font.strikeOut());
+    QTextCursor c = textCursor();
+    c.mergeCharFormat(change);
+    setTextCursor(c);
+}
+
+void KTNoteTextView::applyTextColor(const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    QTextCharFormat change;
+    change.setForeground(color);
+    QTextCursor c = textCursor();
+    c.mergeCharFormat(change);
+    setTextCursor(c);
+}
+
+void KTNoteTextView::makeBigger() { changeFontSize(1.0, LargestStep); }
+
+void KTNoteTextView::makeSmaller() { changeFontSize(-1.0, SmallestStep); }
+
+void KTNoteTextView::changeFontSize(double step, double limit)
+{
+    const auto stepped = [&](double size) {
+        if (size <= 0)
+            size = document()->defaultFont().pointSizeF();
+        return step > 0 ? (size < limit ? size + step : size) : (size > limit ? size + step : size);
+    };
+    QTextCursor c = textCursor();
+    if (!c.hasSelection()) {
+        QTextCharFormat format = c.charFormat();
+        format.setFontPointSize(stepped(format.fontPointSize()));
+        c.setCharFormat(format);
+        setTextCursor(c);
+        return;
+    }
+    // Run by run, so that each keeps its own size one step away; one undo step for all.
+    const int from = c.selectionStart();
+    const int to = c.selectionEnd();
+    QList<std::pair<std::pair<int, int>, double>> runs;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end)
+                runs.append({{start, end}, stepped(fragment.charFormat().fontPointSize())});
+        }
+    }
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (const auto &[range, size] : runs) {
+        edit.setPosition(range.first);
+        edit.setPosition(range.second, QTextCursor::KeepAnchor);
+        QTextCharFormat change;
+        change.setFontPointSize(size);
+        edit.mergeCharFormat(change);
+    }
+    edit.endEditBlock();
+}
+
+void KTNoteTextView::takeKeyboardBack()
+{
+    if (QWidget *top = window()) {
+        top->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void KTNoteTextView::showFonts()
+{
+    if (isReadOnly())
+        return;
+    QTextCursor probe = textCursor();
+    if (probe.hasSelection())
+        probe.setPosition(probe.selectionEnd());
+    const QFont current = probe.charFormat().font();
+    bool chosen = false;
+    // Face, size and the underline and strikethrough effects; the colour has its own panel.
+    const QFont font = QFontDialog::getFont(&chosen, current, this, localized("Fonts"));
+    QPointer<KTNoteTextView> alive(this);
+    if (!alive)
+        return;
+    if (chosen)
+        applyFont(font);
+    takeKeyboardBack();
+}
+
+void KTNoteTextView::showColors()
+{
+    if (isReadOnly())
+        return;
+    QTextCursor probe = textCursor();
+    if (probe.hasSelection())
+        probe.setPosition(probe.selectionEnd());
+    const QBrush brush = probe.charFormat().foreground();
+    const QColor current = brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color();
+    const QColor color = QColorDialog::getColor(current, this, localized("Colors"));
+    if (color.isValid())
+        applyTextColor(color);
+    takeKeyboardBack();
+}
+
+// ---- Spelling
+
+std::optional<std::pair<int, int>> KTNoteTextView::misspelledWordAt(const QPoint &viewportPoint) const
+{
+    const int index = charIndexOn(viewportPoint);
+    if (index < 0)
+        return std::nullopt;
+    const QTextBlock block = document()->findBlock(index);
+    const int relative = index - block.position();
+    for (const auto &[start, length] : NoteTextHighlighter::misspelledRanges(block))
+        if (relative >= start && relative < start + length)
+            return std::pair{block.position() + start, length};
+    return std::nullopt;
+}
+
+void KTNoteTextView::replaceWord(std::pair<int, int> range, const QString &word)
+{
+    if (isReadOnly())
+        return;
+    QTextCursor c(document());
+    c.setPosition(range.first);
+    c.setPosition(range.first + range.second, QTextCursor::KeepAnchor);
+    if (delegate() && !delegate()->textViewShouldChangeText(*this, range.first, range.second, word))
+        return;
+    QTextCursor format = c;
+    format.setPosition(range.first + 1);
+    c.insertText(word, format.charFormat());
+    setTextCursor(c);
+}
+
+void KTNoteTextView::correctWordBefore(QTextCursor cursor)
+{
+    SpellChecker *checker = SpellChecker::shared();
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    const int end = cursor.position() - block.position();
+    int start = end;
+    while (start > 0 && (text.at(start - 1).isLetter() || text.at(start - 1) == u'\''))
+        --start;
+    const QString word = text.mid(start, end - start);
+    if (!checker || word.size() < 2 || checker->isCorrect(word))
+        return;
+    const QStringList guesses = checker->suggestions(word);
+    if (!guesses.isEmpty())
+        replaceWord({block.position() + start, end - start}, guesses.first());
+}
+
+void KTNoteTextView::addSpellingItems(QMenu *menu, const QPoint &viewportPoint)
+{
+    const auto range = m_settings.continuousSpellChecking ? misspelledWordAt(viewportPoint) : std::nullopt;
+    SpellChecker *checker = range ? SpellChecker::shared() : nullptr;
+    if (!range || !checker)
+        return;
+    QTextCursor c(document());
+    c.setPosition(range->first);
+    c.setPosition(range->first + range->second, QTextCursor::KeepAnchor);
+    const QString word = c.selectedText();
+    QAction *before = menu->actions().value(0);
+    QList<QAction *> items;
+    const QStringList guesses = checker->suggestions(word);
+    for (const QString &guess : guesses.mid(0, MaxSuggestions)) {
+        auto *a = new QAction(guess, menu);
+        QFont bold = a->font();
+        bold.setBold(true);
+        a->setFont(bold);
+        connect(a, &QAction::triggered, this, [this, range = *range, guess] { replaceWord(range, guess); });
+        items << a;
+    }
+    if (guesses.isEmpty()) {
+        auto *none = new QAction(localized("No Guesses Found"), menu);
+        none->setEnabled(false);
+        items << none;
+    }
+    auto *separator = new QAction(menu);
+    separator->setSeparator(true);
+    items << separator;
+    auto *ignore = new QAction(localized("Ignore Spelling"), menu);
+    connect(ignore, &QAction::triggered, this, [this, word] {
+        if (SpellChecker *s = SpellChecker::shared())
+            s->ignoreWord(word);
+        m_highlighter->recheck();
+    });
+    auto *learn = new QAction(localized("Learn Spelling"), menu);
+    connect(learn, &QAction::triggered, this, [this, word] {
+        if (SpellChecker *s = SpellChecker::shared())
+            s->learnWord(word);
+        m_highlighter->recheck();
+    });
+    auto *after = new QAction(menu);
+    after->setSeparator(true);
+    items << ignore << learn << after;
+    menu->insertActions(before, items);
+}
+
+void KTNoteTextView::setSetting(bool TextCheckingSettings::*field, bool on)
+{
+    TextCheckingSettings settings = m_settings;
+    settings.*field = on;
+    if (field == &TextCheckingSettings::continuousSpellChecking)
+        setContinuousSpellCheckingEnabled(on);
+    setTextChecking(settings);
+}
+
+void KTNoteTextView::addFontAndCheckingMenus(QMenu *menu)
+{
+    const bool editable = !isReadOnly();
+    QAction *zoom = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->data().toString() == ZoomMenuMark && a->isSeparator())
+            zoom = a;
+    QMenu *font = new QMenu(localized("Font"), menu);
+    font->addAction(localized("Show Fonts"), QKeySequence(Qt::CTRL | Qt::Key_T), this, &KTNoteTextView::showFonts);
+    font->addAction(localized("Bold"), QKeySequence::Bold, this, [this] { toggleStyle(QKeySequence::Bold); });
+    font->addAction(localized("Italic"), QKeySequence::Italic, this, [this] { toggleStyle(QKeySequence::Italic); });
+    font->addAction(localized("Underline"), QKeySequence::Underline, this, [this] { toggleStyle(QKeySequence::Underline); });
+    font->addSeparator();
+    font->addAction(localized("Bigger"), QKeySequence(Qt::CTRL | Qt::Key_Plus), this, &KTNoteTextView::makeBigger);
+    font->addAction(localized("Smaller"), QKeySequence(Qt::CTRL | Qt::Key_Minus), this, &KTNoteTextView::makeSmaller);
+    font->addSeparator();
+    font->addAction(localized("Show Colors"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &KTNoteTextView::showColors);
+    font->setEnabled(editable);
+
+    const auto toggle = [this](QMenu *m, const char *title, bool TextCheckingSettings::*field) {
+        QAction *a = m->addAction(localized(title));
+        a->setCheckable(true);
+        a->setChecked(m_settings.*field);
+        connect(a, &QAction::toggled, this, [this, field](bool on) { setSetting(field, on); });
+        return a;
+    };
+    QMenu *spelling = new QMenu(localized("Spelling and Grammar"), menu);
+    toggle(spelling, "Check Spelling While Typing", &TextCheckingSettings::continuousSpellChecking);
+    // No grammar checker is installed on this desktop.
+    toggle(spelling, "Check Grammar With Spelling", &TextCheckingSettings::grammarChecking)->setEnabled(false);
+    toggle(spelling, "Correct Spelling Automatically", &TextCheckingSettings::automaticSpellingCorrection);
+
+    QMenu *substitutions = new QMenu(localized("Substitutions"), menu);
+    toggle(substitutions, "Smart Copy/Paste", &TextCheckingSettings::smartInsertDelete)->setEnabled(false);
+    toggle(substitutions, "Smart Quotes", &TextCheckingSettings::automaticQuoteSubstitution);
+    toggle(substitutions, "Smart Dashes", &TextCheckingSettings::automaticDashSubstitution);
+    toggle(substitutions, "Smart Links", &TextCheckingSettings::automaticLinkDetection);
+    // The desktop keeps no text replacement list and no data detectors.
+    toggle(substitutions, "Text Replacement", &TextCheckingSettings::automaticTextReplacement)->setEnabled(false);
+    toggle(substitutions, "Data Detectors", &TextCheckingSettings::automaticDataDetection)->setEnabled(false);
+    spelling->setEnabled(editable);
+    substitutions->setEnabled(editable);
+
+    auto *separator = new QAction(menu);
+    separator->setSeparator(true);
+    menu->insertActions(zoom, {separator, font->menuAction(), spelling->menuAction(), substitutions->menuAction()});
+}
+
+QMenu *KTNoteTextView::menuForEvent(const QPoint &viewportPoint)
+{
+    QMenu *menu = GraphicResizableTextView::menuForEvent(viewportPoint);
+    addSpellingItems(menu, viewportPoint);
+    addFontAndCheckingMenus(menu);
+    return menu;
 }

@@ -7,6 +7,9 @@
 #include "editor/graphicresizabletextview.h"
 #include "editor/textchecking.h"
 
+#include <optional>
+#include <utility>
+
 class KTNoteTextView : public GraphicResizableTextView
 {
     Q_OBJECT
@@ -30,10 +33,40 @@ public:
     void setVerticalLayout(bool vertical) { m_vertical = vertical; }
     [[nodiscard]] bool isVerticalLayout() const { return m_vertical; }
 
+    QMenu *menuForEvent(const QPoint &viewportPoint) override;
+
+    // Fonts and colours: each acts on the selection, or on what is typed next when there is none,
+    // as one undoable step.
+    /// The font panel (face, size, underline, strikethrough), modal.
+    void showFonts();
+    /// The colour panel for the text colour, modal.
+    void showColors();
+    /// Sets the face, size, underline and strikethrough of `font`.
+    void applyFont(const QFont &font);
+    void applyTextColor(const QColor &color);
+    /// One point bigger (up to 60) or smaller (down to 6), run by run.
+    void makeBigger();
+    void makeSmaller();
+
+    /// The misspelled word under a viewport point: its document range; nothing when there is none.
+    [[nodiscard]] std::optional<std::pair<int, int>> misspelledWordAt(const QPoint &viewportPoint) const;
+    /// Replaces the document range by `word` (one undo step).
+    void replaceWord(std::pair<int, int> range, const QString &word);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void changeFontSize(double step, double limit);
+    void addSpellingItems(QMenu *menu, const QPoint &viewportPoint);
+    void addFontAndCheckingMenus(QMenu *menu);
+    /// Replaces the misspelled word just typed by the dictionary's first guess.
+    void correctWordBefore(QTextCursor cursor);
+    /// Sets one setting by its field and applies it.
+    void setSetting(bool TextCheckingSettings::*field, bool on);
+    /// The window the panels return the keyboard to.
+    void takeKeyboardBack();
+
     TextCheckingSettings m_settings;
     NoteTextHighlighter *m_highlighter;
     bool m_vertical = false;

@@ -13,6 +13,7 @@
 #include "platform/data/userdefaults.h"
 #include "preferences/base/settings.h"
 #include "themes/theme.h"
+#include "themes/ui/colorscroller.h"
 #include "themes/thememanager.h"
 
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTextDocument>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcNoteEditor, "skiffpane.editor.controller")
@@ -174,6 +176,7 @@ QWidget *KTTextViewWindowController::generateContentView()
         m_textView->setBackgroundColor(color->toQColor());
     if (doc->model())
         m_textView->setVerticalLayout(doc->model()->isVertical());
+    installColorScrollers();
     const auto &text = doc->model() ? doc->model()->attributedString() : std::nullopt;
     if (!text || text->isEmpty()) {
         // An empty note types in the default font and colour.
@@ -185,6 +188,34 @@ QWidget *KTTextViewWindowController::generateContentView()
         m_textView->document()->setModified(false);
     }
     return content;
+}
+
+void KTTextViewWindowController::installColorScrollers()
+{
+    // Scroll bars in the note's colour, so that they blend into the note.
+    const QColor color = noteColor();
+    auto *vertical = qobject_cast<ColorScroller *>(m_textView->verticalScrollBar());
+    if (!vertical) {
+        vertical = new ColorScroller(Qt::Vertical);
+        m_textView->setVerticalScrollBar(vertical);
+    }
+    auto *horizontal = qobject_cast<ColorScroller *>(m_textView->horizontalScrollBar());
+    if (!horizontal) {
+        horizontal = new ColorScroller(Qt::Horizontal);
+        horizontal->setVertical(true); // lies horizontally: the knob is inset across its height
+        m_textView->setHorizontalScrollBar(horizontal);
+    }
+    for (ColorScroller *bar : {vertical, horizontal}) {
+        bar->setColor(color);
+        bar->update();
+    }
+}
+
+QColor KTTextViewWindowController::noteColor() const
+{
+    KTDocument *doc = document();
+    const auto color = doc ? doc->backgroundColor() : std::nullopt;
+    return color ? color->toQColor() : QColor(Qt::white);
 }
 
 void KTTextViewWindowController::setContentWindow(QWidget *window)
@@ -249,6 +280,8 @@ void KTTextViewWindowController::setBackgroundColor(const std::optional<platform
     if (!doc)
         return;
     doc->setBackgroundColor(color);
+    if (m_textView)
+        installColorScrollers();
     if (DataModel *model = doc->model(); model && model->theme()) {
         QVariantMap info;
         if (color)

@@ -121,6 +121,9 @@ public:
 
 private:
     void markDirty();
+    /// The editor's two scroll bars are ColorScrollers in the note's colour.
+    void installColorScrollers();
+    [[nodiscard]] QColor noteColor() const;
 
     platform::Timer m_autosaveTimer;
     // Owned by the controller; the content window may hold it as a child meanwhile (and delete it

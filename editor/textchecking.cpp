@@ -2,12 +2,14 @@
 #include "editor/textchecking.h"
 
 #include "editor/zoomtextview.h"
+#include "platform/base/standardpaths.h"
 
 #include <hunspell.hxx>
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -27,6 +29,8 @@ Q_LOGGING_CATEGORY(lcTextChecking, "skiffpane.editor.textchecking")
 namespace {
 
 constexpr int MaxCachedWords = 100000;
+constexpr int MaxLearntWordLength = 100;
+constexpr qint64 MaxPersonalListBytes = 4 * 1024 * 1024;
 // A QTextFormat property that marks the formats this highlighter adds to a layout.
 constexpr int SpellingProperty = QTextFormat::UserProperty + 0x5300;
 
@@ -117,6 +121,7 @@ std::unique_ptr<SpellChecker> loadSharedChecker()
                     const QString aff = dic.chopped(4) + QStringLiteral(".aff");
                     if (auto c = SpellChecker::open(aff, dic)) {
                         qCDebug(lcTextChecking) << "spelling dictionary" << dic;
+                        c->loadPersonalWords();
                         return c;
                     }
                 }
@@ -135,6 +140,8 @@ bool SpellChecker::isCorrect(const QString &word) const
 {
     if (const auto it = m_cache.constFind(word); it != m_cache.constEnd())
         return *it;
+    if (m_accepted.contains(word))
+        return true;
     std::string encoded;
     if (m_utf8) {
         encoded = word.toStdString();
@@ -152,6 +159,48 @@ bool SpellChecker::isCorrect(const QString &word) const
         m_cache.clear();
     m_cache.insert(word, correct);
     return correct;
+}
+
+QString SpellChecker::personalWordListPath()
+{
+    return platform::StandardPaths::dataHome() + QStringLiteral("/Skiffpane Spelling/words.txt");
+}
+
+void SpellChecker::ignoreWord(const QString &word)
+{
+    if (word.isEmpty())
+        return;
+    m_accepted.insert(word);
+    m_cache.insert(word, true);
+}
+
+void SpellChecker::learnWord(const QString &word)
+{
+    const QString clean = word.trimmed();
+    if (clean.isEmpty() || clean.contains(u'\n') || clean.size() > MaxLearntWordLength)
+        return;
+    ignoreWord(clean);
+    const QString path = personalWordListPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Text) || file.write((clean + u'\n').toUtf8()) < 0)
+        qCWarning(lcTextChecking).noquote() << "** could not add to the personal word list" << path << file.errorString();
+}
+
+void SpellChecker::loadPersonalWords()
+{
+    QFile file(personalWordListPath());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxPersonalListBytes) {
+        qCWarning(lcTextChecking).noquote() << "** the personal word list cannot be read:" << file.fileName();
+        return;
+    }
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString word = QString::fromUtf8(line).trimmed();
+        if (!word.isEmpty() && word.size() <= MaxLearntWordLength)
+            m_accepted.insert(word);
+    }
 }
 
 QStringList SpellChecker::suggestions(const QString &word) const

@@ -7,6 +7,7 @@
 // this desktop: they are kept and saved, and change nothing.
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,14 @@ public:
 
     [[nodiscard]] bool isCorrect(const QString &word) const;
     [[nodiscard]] QStringList suggestions(const QString &word) const;
+    /// Counts the word as spelled right for the rest of the run.
+    void ignoreWord(const QString &word);
+    /// Counts the word as spelled right from now on: it joins the personal word list.
+    void learnWord(const QString &word);
+    /// The personal word list: one word a line, in "$XDG_DATA_HOME/Skiffpane Spelling/words.txt".
+    [[nodiscard]] static QString personalWordListPath();
+    /// Words learnt (from the personal list) are added to the dictionary.
+    void loadPersonalWords();
     [[nodiscard]] QString language() const { return m_language; }
 
 private:
@@ -62,6 +71,7 @@ private:
     bool m_utf8 = true;
     QString m_language;
     mutable QHash<QString, bool> m_cache;
+    QSet<QString> m_accepted;
 };
 
 /// Shows links (underlined, in the link colour) and underlines misspelled words of a view's
@@ -80,6 +90,8 @@ public:
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
     /// Checks the blocks in the visible part of the view now.
     void checkVisibleBlocks();
+    /// Checks every block again (after a word was learnt or ignored).
+    void recheck() { clearAll(); }
     /// The misspelled ranges of a block (in block positions), as last checked.
     [[nodiscard]] static QList<std::pair<int, int>> misspelledRanges(const QTextBlock &block);
 

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench-startup [--notes N ...] [--idle S] [--settle S] [--program PATH]: starts the real program on
-// documents folders of N generated notes (default 0, 100 and 1,000; each in a fresh temporary HOME)
-// and prints the time from exec to every tab mapped (and to the log's "notes shown", when every
-// tab was made and asked to map), the resident memory then, the CPU used over the
-// first S seconds after that (default 10), and over S seconds more once the first ones are over,
-// and the resident memory at the end (once every tab was drawn).
-// Needs an X display: run it inside tests/e2e/xsession.sh.
+// bench-startup [--notes N[@SCALE] ...] [--idle S] [--runs R] [--program PATH]: starts the real
+// program on documents folders of N generated notes (default 1,000, 10,000 and 30,000 at scale 1
+// and 1,000 at scale 2; each in a fresh temporary HOME; SCALE goes to QT_SCALE_FACTOR) and prints,
+// as the median of R runs (default 1) with the spread of the runs:
+//   - the time from exec to every tab mapped, and to the log's "notes shown" (every tab made and
+//     asked to map);
+//   - the memory then (proportional set size) of the program, and how much the X server grew;
+//   - the CPU the program used over S idle seconds once every tab was drawn (default 60);
+//   - the time from SIGTERM to its exit.
+// The waits are limited by the count (20 s and 2 ms a note); a program still running at the end
+// is killed and reaped, never left behind. xpad and KNotes are only named when installed: this
+// benchmark does not drive them.
+// Needs an X display: run it inside tests/e2e/xsession.sh, which also names the X server's process.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -17,8 +24,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <signal.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,14 +112,15 @@ int visibleTabs(xcb_connection_t *c, xcb_window_t root)
     return count;
 }
 
-qint64 residentKb(qint64 pid)
+// Proportional set size in MiB: shared pages count in part, as they cost the machine.
+double pssMiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (pid <= 0 || !rollup.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return double(line.mid(4).trimmed().split(' ').first().toLongLong()) / 1024.0;
     }
     return -1;
 }
@@ -126,25 +138,151 @@ double cpuSeconds(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+struct Row
+{
+    int notes = 0;
+    double scale = 1;
+};
+
+// NaN where a run could not measure it.
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+struct Run
+{
+    double mappedMs = kNone;
+    double shownMs = kNone;
+    double programMiB = kNone;
+    double serverGrowthMiB = kNone;
+    double idleCpuPercent = kNone;
+    double quitMs = kNone;
+};
+
+// Median and half the spread of what the runs measured; "-" when a run could not measure it.
+QString figure(std::vector<double> values, int precision)
+{
+    if (std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); }))
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    const double median = values[values.size() / 2];
+    if (values.size() == 1)
+        return QString::number(median, 'f', precision);
+    return QStringLiteral("%1 ±%2").arg(QString::number(median, 'f', precision),
+                                        QString::number((values.back() - values.front()) / 2, 'f', precision));
+}
+
+Run measure(const QString &program, const Row &row, double idle, xcb_connection_t *display, xcb_window_t root)
+{
+    Run run;
+    QTemporaryDir home;
+    const QString notes = home.filePath(QStringLiteral(".local/share/Skiffpane"));
+    QDir().mkpath(notes);
+    QDir().mkpath(home.filePath(QStringLiteral("run")));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Not the first run: no welcome window joins the tabs.
+    QDir().mkpath(home.filePath(QStringLiteral(".config")));
+    QFile settings(home.filePath(QStringLiteral(".config/app.skiffpane.Skiffpane.plist")));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>FirstRun</key><true/></dict></plist>\n");
+    settings.close();
+    for (int i = 0; i < row.notes; ++i)
+        writeNote(QDir(notes).filePath(QStringLiteral("note %1.rtf").arg(i)), i);
+
+    const qint64 server = qEnvironmentVariableIntValue("SKP_XSERVER_PID");
+    const double serverBefore = pssMiB(server);
+
+    QProcess skiffpane;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    if (row.scale != 1)
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(row.scale));
+    else
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    skiffpane.setProcessEnvironment(env);
+    skiffpane.setProcessChannelMode(QProcess::MergedChannels);
+    skiffpane.setStandardOutputFile(home.filePath(QStringLiteral("log")));
+
+    // Long enough for the count, and not forever.
+    const qint64 limitMs = 20000 + 2 * qint64(row.notes);
+    QElapsedTimer clock;
+    clock.start();
+    skiffpane.start(program, {});
+    if (!skiffpane.waitForStarted(5000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return run;
+    }
+    const qint64 pid = skiffpane.processId();
+    // The program logs "notes shown" once every tab was made and asked to map. Only then is the
+    // display polled: each poll reads every window's attributes, and polling earlier would
+    // hold up the very X server the start is waiting on.
+    while (clock.elapsed() < limitMs && skiffpane.state() == QProcess::Running) {
+        QFile log(home.filePath(QStringLiteral("log")));
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("notes shown")) {
+            run.shownMs = double(clock.elapsed());
+            break;
+        }
+        QThread::msleep(5);
+    }
+    while (!std::isnan(run.shownMs) && clock.elapsed() < limitMs) {
+        if (visibleTabs(display, root) >= row.notes) {
+            run.mappedMs = double(clock.elapsed());
+            break;
+        }
+        QThread::msleep(10);
+    }
+    if (!std::isnan(run.mappedMs)) {
+        // Drawn and settled: what it weighs, then what it does while nothing happens.
+        QThread::msleep(1000);
+        run.programMiB = pssMiB(pid);
+        const double serverAfter = pssMiB(server);
+        if (serverBefore >= 0 && serverAfter >= 0)
+            run.serverGrowthMiB = serverAfter - serverBefore;
+        const double cpu0 = cpuSeconds(pid);
+        QThread::usleep(static_cast<unsigned long>(idle * 1e6));
+        run.idleCpuPercent = (cpuSeconds(pid) - cpu0) / idle * 100.0;
+    }
+    QElapsedTimer quit;
+    quit.start();
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (skiffpane.waitForFinished(static_cast<int>(limitMs)))
+        run.quitMs = double(quit.elapsed());
+    else {
+        std::fprintf(stderr, "%d notes: the program did not quit within %lld ms of SIGTERM; killed\n", row.notes,
+                     static_cast<long long>(limitMs));
+        skiffpane.kill();
+        skiffpane.waitForFinished(5000);
+    }
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> sizes;
-    double idle = 10;
+    QList<Row> rows;
+    double idle = 60;
+    int runs = 1;
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("skiffpane"));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--notes") && i + 1 < args.size())
-            sizes.append(args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--idle") && i + 1 < args.size())
+        if (args.at(i) == QLatin1String("--notes") && i + 1 < args.size()) {
+            const QStringList parts = args.at(++i).split(u'@');
+            rows.append({parts.at(0).toInt(), parts.size() > 1 ? parts.at(1).toDouble() : 1.0});
+        } else if (args.at(i) == QLatin1String("--idle") && i + 1 < args.size()) {
             idle = args.at(++i).toDouble();
-        else if (args.at(i) == QLatin1String("--program") && i + 1 < args.size())
+        } else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--program") && i + 1 < args.size()) {
             program = args.at(++i);
+        }
     }
-    if (sizes.isEmpty())
-        sizes = {0, 100, 1000};
+    if (rows.isEmpty())
+        rows = {{1000, 1}, {10000, 1}, {30000, 1}, {1000, 2}};
     int screenNumber = 0;
     xcb_connection_t *display = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xcb_connect(nullptr, &screenNumber);
     if (!display || xcb_connection_has_error(display)) {
@@ -156,75 +294,30 @@ int main(int argc, char **argv)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
 
-    std::printf("%8s %14s %14s %14s %12s %12s %14s %14s\n", "notes", "all mapped ms", "logged ms", "resident MB",
-                "CPU % then", "CPU % idle", "MB per 1000", "MB at the end");
-    double emptyMb = 0;
-    for (const int n : sizes) {
-        QTemporaryDir home;
-        const QString notes = home.filePath(QStringLiteral(".local/share/Skiffpane"));
-        QDir().mkpath(notes);
-        QDir().mkpath(home.filePath(QStringLiteral("run")));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (int i = 0; i < n; ++i)
-            writeNote(QDir(notes).filePath(QStringLiteral("note %1.rtf").arg(i)), i);
-
-        QProcess skiffpane;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        skiffpane.setProcessEnvironment(env);
-        skiffpane.setProcessChannelMode(QProcess::MergedChannels);
-        skiffpane.setStandardOutputFile(home.filePath(QStringLiteral("log")));
-
-        QElapsedTimer clock;
-        clock.start();
-        skiffpane.start(program, {});
-        if (!skiffpane.waitForStarted(5000)) {
-            std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
-            return 1;
+    for (const char *peer : {"xpad", "knotes"}) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(peer)).isEmpty())
+            std::printf("%s is installed; this benchmark does not drive it\n", peer);
+    }
+    if (qEnvironmentVariableIsEmpty("SKP_XSERVER_PID"))
+        std::printf("the X server's process is not named (SKP_XSERVER_PID): its growth is not measured\n");
+    std::printf("%d run(s) a row, medians ± half the spread; CPU over %.0f idle seconds\n", runs, idle);
+    std::printf("%8s %6s %16s %14s %16s %18s %12s %12s\n", "notes", "scale", "all mapped ms", "logged ms",
+                "program MiB", "X server +MiB", "idle CPU %", "quit ms");
+    for (const Row &row : rows) {
+        std::vector<double> mapped, shown, mib, server, cpu, quit;
+        for (int r = 0; r < runs; ++r) {
+            const Run run = measure(program, row, idle, display, root);
+            mapped.push_back(run.mappedMs);
+            shown.push_back(run.shownMs);
+            mib.push_back(run.programMiB);
+            server.push_back(run.serverGrowthMiB);
+            cpu.push_back(run.idleCpuPercent);
+            quit.push_back(run.quitMs);
         }
-        // The program logs "notes shown" once every tab was made and asked to map. Only then is the
-        // display polled: each poll reads every window's attributes, and polling earlier would
-        // hold up the very X server the start is waiting on.
-        qint64 shownMs = -1;
-        while (clock.elapsed() < 60000) {
-            QFile log(home.filePath(QStringLiteral("log")));
-            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("notes shown")) {
-                shownMs = clock.elapsed();
-                break;
-            }
-            QThread::msleep(5);
-        }
-        qint64 mappedMs = n == 0 ? shownMs : -1;
-        while (n > 0 && shownMs >= 0 && clock.elapsed() < 60000) {
-            if (visibleTabs(display, root) >= n) {
-                mappedMs = clock.elapsed();
-                break;
-            }
-            QThread::msleep(10);
-        }
-        const qint64 pid = skiffpane.processId();
-        const double mb = double(residentKb(pid)) / 1024.0;
-        const double cpu0 = cpuSeconds(pid);
-        QThread::usleep(static_cast<unsigned long>(idle * 1e6));
-        const double cpu1 = cpuSeconds(pid);
-        const double cpu = (cpu1 - cpu0) / idle * 100.0;
-        QThread::usleep(static_cast<unsigned long>(idle * 1e6));
-        const double idleCpu = (cpuSeconds(pid) - cpu1) / idle * 100.0;
-        const double endMb = double(residentKb(pid)) / 1024.0;
-        if (n == 0)
-            emptyMb = mb;
-        std::printf("%8d %14lld %14lld %14.1f %12.2f %12.2f %14s %14.1f\n", n, static_cast<long long>(mappedMs),
-                    static_cast<long long>(shownMs), mb, cpu, idleCpu,
-                    n > 0 && emptyMb > 0 ? qPrintable(QString::number((mb - emptyMb) * 1000.0 / n, 'f', 1)) : "-",
-                    endMb);
+        std::printf("%8d %6s %16s %14s %16s %18s %12s %12s\n", row.notes, qPrintable(QString::number(row.scale)),
+                    qPrintable(figure(mapped, 0)), qPrintable(figure(shown, 0)), qPrintable(figure(mib, 1)),
+                    qPrintable(figure(server, 1)), qPrintable(figure(cpu, 2)), qPrintable(figure(quit, 0)));
         std::fflush(stdout);
-        skiffpane.terminate();
-        skiffpane.waitForFinished(10000);
     }
     xcb_disconnect(display);
     return 0;

@@ -180,6 +180,8 @@ void ColorLabelMenuItemView::paintEvent(QPaintEvent *)
         QRadialGradient spot(QPointF(disc.center().x(), disc.top() + 2), 4);
         spot.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.18f));
         spot.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        // No outline: the first circle ("none") has no disc that would have cleared the pen.
+        p.setPen(Qt::NoPen);
         p.setBrush(spot);
         p.drawEllipse(QPointF(disc.center().x(), disc.top() + 2), 4, 4);
         QPainterPath rim;

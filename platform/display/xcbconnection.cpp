@@ -19,7 +19,7 @@ namespace {
 constexpr const char *kAtomNames[] = {
     "_NET_ACTIVE_WINDOW", "_NET_CURRENT_DESKTOP", "_NET_WM_CM_S", "_NET_WM_DESKTOP", "_NET_WM_NAME",
     "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_OPACITY", "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_UTILITY", "UTF8_STRING", "XdndAware", "XdndEnter",
+    "_NET_WM_WINDOW_TYPE_UTILITY", "UTF8_STRING", "XdndAware", "XdndEnter", "XdndPosition",
 };
 static_assert(std::size(kAtomNames) == XcbConnection::AtomCount);
 

@@ -63,6 +63,7 @@ public:
         Utf8String,
         XdndAware,
         XdndEnter,
+        XdndPosition,
         AtomCount
     };
 

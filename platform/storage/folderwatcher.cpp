@@ -2,6 +2,7 @@
 #include "platform/storage/folderwatcher.h"
 
 #include "platform/base/log.h"
+#include "platform/storage/inotifyevents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,68 +151,61 @@ void FolderWatcher::addWatchesBelow(const QString &folder)
 
 void FolderWatcher::readEvents()
 {
-    alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
-            offset += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                noteChange(m_root); // events were lost: the whole folder must be looked at
-                continue;
-            }
-            if (event->wd == m_watches->parentOfLostRoot) {
-                if ((event->mask & IN_ISDIR) && event->len && QFile::decodeName(event->name) == m_root.section(u'/', -1))
-                    rootReturned();
-                continue;
-            }
-            const QString folder = m_watches->byDescriptor.value(event->wd);
-            if (folder.isEmpty())
-                continue;
-            if (event->mask & IN_IGNORED) {
-                m_watches->byDescriptor.remove(event->wd);
-                if (m_watches->byPath.value(folder) == event->wd)
-                    m_watches->byPath.remove(folder);
-                continue;
-            }
-            const QString name = event->len ? QFile::decodeName(event->name) : QString();
-            if ((event->mask & IN_ISDIR) && !name.isEmpty()) {
-                const QString child = folder + u'/' + name;
-                if (!m_recursive) {
-                    // A subfolder's arrival or leaving is a change of this folder, seen below.
-                } else if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                    const int wd = inotify_add_watch(m_fd, QFile::encodeName(child).constData(), kMask);
-                    if (wd >= 0) {
-                        m_watches->byDescriptor.insert(wd, child);
-                        m_watches->byPath.insert(child, wd);
-                        addWatchesBelow(child);
-                    }
-                } else if (event->mask & IN_MOVED_FROM) {
-                    // The moved tree's watches now name old paths: drop them, its new place adds its own.
-                    const QString prefix = child + u'/';
-                    for (auto i = m_watches->byPath.begin(); i != m_watches->byPath.end();) {
-                        if (i.key() == child || i.key().startsWith(prefix)) {
-                            inotify_rm_watch(m_fd, i.value());
-                            m_watches->byDescriptor.remove(i.value());
-                            i = m_watches->byPath.erase(i);
-                        } else {
-                            ++i;
-                        }
+    readInotifyEvents(m_fd, [this](const inotify_event &ev) {
+        const inotify_event *event = &ev;
+        if (event->mask & IN_Q_OVERFLOW) {
+            noteChange(m_root); // events were lost: the whole folder must be looked at
+            return;
+        }
+        if (event->wd == m_watches->parentOfLostRoot) {
+            if ((event->mask & IN_ISDIR) && event->len && QFile::decodeName(event->name) == m_root.section(u'/', -1))
+                rootReturned();
+            return;
+        }
+        const QString folder = m_watches->byDescriptor.value(event->wd);
+        if (folder.isEmpty())
+            return;
+        if (event->mask & IN_IGNORED) {
+            m_watches->byDescriptor.remove(event->wd);
+            if (m_watches->byPath.value(folder) == event->wd)
+                m_watches->byPath.remove(folder);
+            return;
+        }
+        const QString name = event->len ? QFile::decodeName(event->name) : QString();
+        if ((event->mask & IN_ISDIR) && !name.isEmpty()) {
+            const QString child = folder + u'/' + name;
+            if (!m_recursive) {
+                // A subfolder's arrival or leaving is a change of this folder, seen below.
+            } else if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                const int wd = inotify_add_watch(m_fd, QFile::encodeName(child).constData(), kMask);
+                if (wd >= 0) {
+                    m_watches->byDescriptor.insert(wd, child);
+                    m_watches->byPath.insert(child, wd);
+                    addWatchesBelow(child);
+                }
+            } else if (event->mask & IN_MOVED_FROM) {
+                // The moved tree's watches now name old paths: drop them, its new place adds its own.
+                const QString prefix = child + u'/';
+                for (auto i = m_watches->byPath.begin(); i != m_watches->byPath.end();) {
+                    if (i.key() == child || i.key().startsWith(prefix)) {
+                        inotify_rm_watch(m_fd, i.value());
+                        m_watches->byDescriptor.remove(i.value());
+                        i = m_watches->byPath.erase(i);
+                    } else {
+                        ++i;
                     }
                 }
             }
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                if (folder == m_root)
-                    rootLost();
-                else
-                    noteChange(folder.section(u'/', 0, -2));
-                continue;
-            }
-            noteChange(folder);
         }
-    }
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+            if (folder == m_root)
+                rootLost();
+            else
+                noteChange(folder.section(u'/', 0, -2));
+            return;
+        }
+        noteChange(folder);
+    });
 }
 
 void FolderWatcher::rootLost()

@@ -10,6 +10,8 @@
 //
 // inotify reports only the move of a watched inode itself, so every folder on the way to the item
 // is watched for its own move as well (a handful of watches per item, none for what lies inside).
+// All trackers share one inotify instance and its watches (folders above several items are
+// watched once): the instances a user may open are few (often 128), the items are not.
 //
 // A change is delivered `leadingDelay` after it when nothing was delivered in the last `latency`,
 // else `latency` after the previous delivery: an isolated change shows at once, a burst arrives
@@ -23,8 +25,6 @@
 
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
 
 namespace platform {
 
@@ -49,19 +49,21 @@ public:
     /// Called on changes of the item's own attributes; set before or after start().
     void setAttributesCallback(AttributesCallback callback) { m_attributesCallback = std::move(callback); }
     void stop();
-    [[nodiscard]] bool isRunning() const { return m_inotify >= 0; }
+    [[nodiscard]] bool isRunning() const { return m_itemWatch >= 0; }
     /// Where the item is now, from the held descriptor; empty when it is gone or nothing is followed.
     [[nodiscard]] QString currentPath() const;
     /// The inotify watches held: the item and the folders above it (the root excepted).
     [[nodiscard]] int watchCount() const { return int(m_ancestorWatches.size()) + (m_itemWatch >= 0 ? 1 : 0); }
 
+    /// One event of the shared instance on a watch of this tracker (the hub calls it).
+    void handleEvent(int wd, quint32 mask, bool named);
+
 private:
-    void readEvents();
     void watchAncestors(const QString &path);
+    void unwatchAncestors();
     void schedule();
     void deliver();
 
-    int m_inotify = -1;
     int m_item = -1;
     int m_itemWatch = -1;
     bool m_isFolder = false;
@@ -69,7 +71,6 @@ private:
     QString m_lastPath;
     Callback m_callback;
     AttributesCallback m_attributesCallback;
-    std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_deliveryTimer;
     QElapsedTimer m_sinceDelivery;
     int m_latencyMs = 3000;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/windowbackend.h"
 
+#include "platform/display/windowsystem.h"
 #include "platform/windows/windowbackend_xcb_p.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QWindow>
@@ -26,11 +26,8 @@ std::unique_ptr<WindowSurface> WindowBackend::createSurface(const QRect &, qreal
 namespace {
 std::unique_ptr<WindowBackend> makeBackend()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto xcb = makeXcbWindowBackend())
-            return xcb;
-        qCWarning(lcWindows) << "no X connection on the xcb platform; window regions and stacking are not applied";
-    }
+    if (WindowSystem::backend() == WindowSystem::Backend::X11)
+        return makeXcbWindowBackend();
     return std::make_unique<RecordingWindowBackend>();
 }
 } // namespace

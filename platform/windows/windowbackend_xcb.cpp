@@ -16,6 +16,8 @@
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowbackend_xcb_p.h"
 
+#include "platform/display/xcbconnection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -33,7 +35,6 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,15 +46,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 namespace platform {
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *c, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 std::vector<xcb_rectangle_t> pixelRectangles(const QRegion &region, qreal dpr)
 {
@@ -222,27 +214,23 @@ private:
 class XcbWindowBackend final : public WindowBackend, public QAbstractNativeEventFilter
 {
 public:
-    XcbWindowBackend(xcb_connection_t *connection, int screenNumber)
-        : m_c(connection)
+    explicit XcbWindowBackend(const XcbConnection &x)
+        : m_x(x)
+        , m_c(x.connection())
+        , m_root(x.root())
     {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        m_root = it.data ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
         m_idBase = xcb_get_setup(m_c)->resource_id_base;
         m_idMask = xcb_get_setup(m_c)->resource_id_mask;
-        m_desktopAtom = internAtom(m_c, "_NET_WM_DESKTOP");
-        m_currentDesktopAtom = internAtom(m_c, "_NET_CURRENT_DESKTOP");
-        m_cmAtom = internAtom(m_c, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
+        m_desktopAtom = x.atom(XcbConnection::NetWmDesktop);
+        m_currentDesktopAtom = x.atom(XcbConnection::NetCurrentDesktop);
+        m_cmAtom = x.atom(XcbConnection::NetWmCmS);
 
-        const xcb_query_extension_reply_t *shape = xcb_get_extension_data(m_c, &xcb_shape_id);
-        m_hasShape = shape && shape->present;
+        m_hasShape = x.extension(&xcb_shape_id) != nullptr;
         if (!m_hasShape)
             qCWarning(lcWindows) << "the X server has no SHAPE extension: clicks beside a tab do not reach the window below";
 
-        const xcb_query_extension_reply_t *fixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
-        if (fixes && fixes->present) {
-            std::free(xcb_xfixes_query_version_reply(m_c, xcb_xfixes_query_version(m_c, 5, 0), nullptr));
+        if (const xcb_query_extension_reply_t *fixes = x.extension(&xcb_xfixes_id)) {
+            (void)xcbReply(xcb_xfixes_query_version_reply, m_c, xcb_xfixes_query_version(m_c, 5, 0));
             m_fixesEvent = fixes->first_event;
             xcb_xfixes_select_selection_input(m_c, m_root, m_cmAtom,
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
@@ -251,14 +239,8 @@ public:
         }
         m_compositor = queryCompositor();
 
-        // Learn when other windows are raised; add to the events Qt already selected on the root.
-        xcb_get_window_attributes_reply_t *attrs =
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_root), nullptr);
-        const uint32_t mask =
-            (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        std::free(attrs);
-        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_c);
+        // Learn when other windows are raised.
+        m_x.addEventMask(m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
         qApp->installNativeEventFilter(this);
     }
 
@@ -436,10 +418,8 @@ public:
 
     Qt::MouseButtons pointerButtons() const override
     {
-        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr);
-        const Qt::MouseButtons buttons = reply ? buttonsFromState(reply->mask) : Qt::MouseButtons();
-        std::free(reply);
-        return buttons;
+        const auto reply = xcbReply(xcb_query_pointer_reply, m_c, xcb_query_pointer(m_c, m_root));
+        return reply ? buttonsFromState(reply->mask) : Qt::MouseButtons();
     }
 
     void flush() override { xcb_flush(m_c); }
@@ -589,7 +569,7 @@ private:
             surface->onPointer(pointer);
     }
 
-    // Once, at the first surface: the 32-bit visual, a colormap and the atoms, in one round trip.
+    // Once, at the first surface: the 32-bit visual, a colormap, the desks and their RENDER format.
     bool prepareSurfaces()
     {
         if (m_setupDone)
@@ -617,27 +597,15 @@ private:
         }
         m_setup.colormap = xcb_generate_id(m_c);
         xcb_create_colormap(m_c, XCB_COLORMAP_ALLOC_NONE, m_setup.colormap, m_root, m_setup.visual);
-        const QByteArray names[] = {"_NET_WM_WINDOW_OPACITY", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY",
-                                    "_NET_WM_PID", "XdndAware", "XdndEnter", "_NET_WM_NAME", "UTF8_STRING",
-                                    "XdndPosition"};
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(m_c, 0, static_cast<uint16_t>(names[i].size()), names[i].constData());
-        xcb_atom_t atoms[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i) {
-            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_c, cookies[i], nullptr);
-            atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(reply);
-        }
-        m_setup.opacity = atoms[0];
-        m_setup.windowType = atoms[1];
-        m_setup.utility = atoms[2];
-        m_setup.pid = atoms[3];
-        m_setup.dndAware = atoms[4];
-        m_setup.dndEnter = atoms[5];
-        m_setup.name = atoms[6];
-        m_setup.utf8 = atoms[7];
-        m_setup.dndPosition = atoms[8];
+        m_setup.opacity = m_x.atom(XcbConnection::NetWmWindowOpacity);
+        m_setup.windowType = m_x.atom(XcbConnection::NetWmWindowType);
+        m_setup.utility = m_x.atom(XcbConnection::NetWmWindowTypeUtility);
+        m_setup.pid = m_x.atom(XcbConnection::NetWmPid);
+        m_setup.dndAware = m_x.atom(XcbConnection::XdndAware);
+        m_setup.dndEnter = m_x.atom(XcbConnection::XdndEnter);
+        m_setup.name = m_x.atom(XcbConnection::NetWmName);
+        m_setup.utf8 = m_x.atom(XcbConnection::Utf8String);
+        m_setup.dndPosition = m_x.atom(XcbConnection::XdndPosition);
         // The names Qt gives its windows: the application's, and the class pair of instance and class.
         m_setup.title = QGuiApplication::applicationDisplayName().toUtf8();
         QByteArray instance = qgetenv("RESOURCE_NAME");
@@ -645,9 +613,8 @@ private:
             instance = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
         m_setup.wmClass = instance + '\0' + QCoreApplication::applicationName().toLocal8Bit() + '\0';
 
-        xcb_get_geometry_reply_t *root = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), nullptr);
+        const auto root = xcbReply(xcb_get_geometry_reply, m_c, xcb_get_geometry(m_c, m_root));
         m_deskSize = root ? QSize(root->width, root->height) : QSize(1, 1);
-        std::free(root);
         if (!prepareRender())
             return false;
         for (int d = 0; d < DeskCount; ++d) {
@@ -676,29 +643,22 @@ private:
         m_setup.gc = xcb_generate_id(m_c);
         xcb_create_gc(m_c, m_setup.gc, m_desks[0], 0, nullptr);
         // The desks follow the size of the screen.
-        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_get_window_attributes_reply_t *attrs =
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_root), nullptr);
-        const uint32_t mask = (attrs ? attrs->your_event_mask : 0) | rootMask;
-        std::free(attrs);
-        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_x.addEventMask(m_root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         return true;
     }
 
     // The RENDER format of the 32-bit visual, which the desks and the pictures share. One round trip.
     bool prepareRender()
     {
-        const xcb_query_extension_reply_t *render = xcb_get_extension_data(m_c, &xcb_render_id);
-        if (!render || !render->present) {
+        if (!m_x.extension(&xcb_render_id)) {
             qCInfo(lcWindows) << "the X server has no RENDER extension: tabs are made as Qt windows";
             return false;
         }
-        std::free(xcb_render_query_version_reply(m_c, xcb_render_query_version(m_c, 0, 11), nullptr));
-        xcb_render_query_pict_formats_reply_t *formats =
-            xcb_render_query_pict_formats_reply(m_c, xcb_render_query_pict_formats(m_c), nullptr);
+        (void)xcbReply(xcb_render_query_version_reply, m_c, xcb_render_query_version(m_c, 0, 11));
+        const auto formats = xcbReply(xcb_render_query_pict_formats_reply, m_c, xcb_render_query_pict_formats(m_c));
         if (!formats)
             return false;
-        for (xcb_render_pictscreen_iterator_t screen = xcb_render_query_pict_formats_screens_iterator(formats);
+        for (xcb_render_pictscreen_iterator_t screen = xcb_render_query_pict_formats_screens_iterator(formats.get());
              screen.rem && !m_argb; xcb_render_pictscreen_next(&screen)) {
             for (xcb_render_pictdepth_iterator_t depth = xcb_render_pictscreen_depths_iterator(screen.data);
                  depth.rem && !m_argb; xcb_render_pictdepth_next(&depth)) {
@@ -709,7 +669,6 @@ private:
                 }
             }
         }
-        std::free(formats);
         if (!m_argb)
             qCInfo(lcWindows) << "RENDER has no format for the 32-bit visual: tabs are made as Qt windows";
         return m_argb != 0;
@@ -915,11 +874,11 @@ private:
     // concern here. One round trip, however many windows.
     [[nodiscard]] size_t inPlaceCount(xcb_window_t parent, const std::vector<xcb_window_t> &ids, bool aboveAll) const
     {
-        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, parent), nullptr);
+        const auto reply = xcbReply(xcb_query_tree_reply, m_c, xcb_query_tree(m_c, parent));
         if (!reply)
             return 0;
-        const xcb_window_t *children = xcb_query_tree_children(reply);
-        const int count = xcb_query_tree_children_length(reply);
+        const xcb_window_t *children = xcb_query_tree_children(reply.get());
+        const int count = xcb_query_tree_children_length(reply.get());
         const QSet<xcb_window_t> wanted(ids.begin(), ids.end());
         // The children that matter, bottom to top: ours in `ids`, and other programs' windows.
         std::vector<xcb_window_t> tree;
@@ -928,7 +887,6 @@ private:
             if (wanted.contains(children[i]) || !isOwn(children[i]))
                 tree.push_back(children[i]);
         }
-        std::free(reply);
         const auto start = std::find(tree.begin(), tree.end(), ids.front());
         if (start == tree.end())
             return 0;
@@ -944,12 +902,11 @@ private:
     uint32_t currentDesktop()
     {
         if (!m_desktopKnown) {
-            xcb_get_property_reply_t *reply = xcb_get_property_reply(
-                m_c, xcb_get_property(m_c, 0, m_root, m_currentDesktopAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            m_desktop = reply && xcb_get_property_value_length(reply) == 4
-                            ? *static_cast<uint32_t *>(xcb_get_property_value(reply))
+            const auto reply = xcbReply(xcb_get_property_reply, m_c,
+                                        xcb_get_property(m_c, 0, m_root, m_currentDesktopAtom, XCB_ATOM_CARDINAL, 0, 1));
+            m_desktop = reply && xcb_get_property_value_length(reply.get()) == 4
+                            ? *static_cast<uint32_t *>(xcb_get_property_value(reply.get()))
                             : 0;
-            std::free(reply);
             m_desktopKnown = true;
         }
         return m_desktop;
@@ -959,13 +916,11 @@ private:
     {
         if (m_cmAtom == XCB_ATOM_NONE)
             return false;
-        xcb_get_selection_owner_reply_t *reply =
-            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_cmAtom), nullptr);
-        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-        std::free(reply);
-        return owned;
+        const auto reply = xcbReply(xcb_get_selection_owner_reply, m_c, xcb_get_selection_owner(m_c, m_cmAtom));
+        return reply && reply->owner != XCB_WINDOW_NONE;
     }
 
+    const XcbConnection &m_x;
     xcb_connection_t *m_c;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_atom_t m_desktopAtom = XCB_ATOM_NONE;
@@ -1178,17 +1133,7 @@ void XcbSurface::expose()
 
 std::unique_ptr<WindowBackend> makeXcbWindowBackend()
 {
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return nullptr;
-    int screen = 0;
-    char *host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
-        screen = 0;
-    std::free(host);
-    return std::make_unique<XcbWindowBackend>(connection, screen);
+    return std::make_unique<XcbWindowBackend>(*XcbConnection::instance());
 }
 
 } // namespace platform

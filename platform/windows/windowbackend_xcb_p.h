@@ -5,6 +5,6 @@
 
 namespace platform {
 class WindowBackend;
-/// The X11 backend; nothing when the application has no X connection.
+/// The X11 backend; only where WindowSystem chose X11.
 std::unique_ptr<WindowBackend> makeXcbWindowBackend();
 } // namespace platform

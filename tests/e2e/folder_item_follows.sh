@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program: a folder item keeps its folder when a folder above it is renamed while it runs
-# (the item file then names the new place and the popup shows the folder's entries); a Finder label
-# set from outside on the folder shows on the item's tab, one set on a file shows in the popup.
+# (the item file then names the new place and the popup shows the folder's entries), and so does a
+# saved-search item; a Finder label set from outside on the folder shows on the item's tab, one set
+# on a file shows in the popup.
 # Usage (inside xsession.sh, one 1600x1000 screen): folder_item_follows.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +19,13 @@ grand=$work/Grand
 shown=$grand/Parent/Shown
 mkdir -p "$shown"
 for name in alpha.txt beta.txt gamma.txt; do echo "$name" >"$shown/$name"; done
+search=$grand/Parent/Recent.savedSearch
+cat >"$search" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>RawQuery</key><string>kMDItemFSName == "*.txt"</string>
+<key>SearchCriteria</key><dict><key>FXScopeArrayOfPaths</key><array><string>$shown</string></array></dict></dict></plist>
+PLIST
 # The red Finder label, as the label bits of the FinderInfo attribute; the file system must take it.
 label() { python3 - "$1" "$2" <<'PY'
 import os, sys
@@ -31,19 +39,23 @@ python3 -c 'import os,sys; os.removexattr(sys.argv[1], "user.com.apple.FinderInf
 
 items="$XDG_DATA_HOME/Skiffpane Folders"
 mkdir -p "$items"
-bookmark=$(python3 - "$shown" <<'PY'
-import base64, os, plistlib, sys
+bookmark_of() { python3 - "$1" <<'PY'
+import base64, os, plistlib, stat, sys
 path = os.path.realpath(sys.argv[1])
 st = os.stat(path)
-data = plistlib.dumps({"SKPBookmarkVersion": 1, "device": st.st_dev, "directory": True,
+data = plistlib.dumps({"SKPBookmarkVersion": 1, "device": st.st_dev, "directory": stat.S_ISDIR(st.st_mode),
                        "inode": st.st_ino, "path": path}, fmt=plistlib.FMT_BINARY)
 print(base64.b64encode(data).decode())
 PY
-)
+}
+bookmark=$(bookmark_of "$shown")
+# The saved search hangs on the top edge, the folder on the bottom one.
+printf '{"anchor":1,"windowWidth":300,"windowHeight":200,"detached":false,"expanded":false,"vertical":true,"headerPositionX":0,"headerPositionY":0,"locationX":"0.5","locationY":"1","screenIndex":0,"bookmarkData":"%s","sortKey":"name","ascending":true,"folderStackType":0,"themeKey":"ktskp"}\n' \
+  "$(bookmark_of "$search")" >"$items/Recent.ktskp"
 printf '{"anchor":0,"windowWidth":300,"windowHeight":200,"detached":false,"expanded":false,"vertical":true,"headerPositionX":0,"headerPositionY":0,"locationX":"0.5","locationY":"0","screenIndex":0,"bookmarkData":"%s","sortKey":"name","ascending":true,"folderStackType":0,"themeKey":"ktskp"}\n' \
   "$bookmark" >"$items/Shown.ktskp"
 # The path the item file's bookmark names now.
-stored() { python3 - "$items/Shown.ktskp" <<'PY'
+stored() { python3 - "$items/${1:-Shown}.ktskp" <<'PY'
 import base64, json, plistlib, sys
 record = json.load(open(sys.argv[1]))
 print(plistlib.loads(base64.b64decode(record["bookmarkData"]))["path"])
@@ -72,7 +84,7 @@ wait_changed() {
   done
 }
 
-tab=$(skp_viewable | grep '^300x' | head -n1)
+tab=$(skp_viewable | grep '^300x' | awk -F'[x+]' '$4 > 500' | head -n1)
 [ -n "$tab" ] || { skp_viewable >&2; cat "$work/log" >&2; skp_fail "no tab for the folder item"; }
 IFS='x+' read -r tw th tx ty <<<"$tab"
 grep -q 'Not Found\|still nill' "$work/log" && { cat "$work/log" >&2; skp_fail "the item did not find its folder at start"; }
@@ -83,6 +95,9 @@ mv "$grand" "$work/Grand Renamed"
 moved="$work/Grand Renamed/Parent/Shown"
 for _ in $(seq 30); do [ "$(stored)" = "$(realpath "$moved")" ] && break; sleep 0.1; done
 [ "$(stored)" = "$(realpath "$moved")" ] || { cat "$work/log" >&2; skp_fail "the item file still names $(stored)"; }
+for _ in $(seq 30); do [ "$(stored Recent)" = "$(realpath "$work/Grand Renamed/Parent/Recent.savedSearch")" ] && break; sleep 0.1; done
+[ "$(stored Recent)" = "$(realpath "$work/Grand Renamed/Parent/Recent.savedSearch")" ] \
+  || { cat "$work/log" >&2; skp_fail "the saved-search item still names $(stored Recent)"; }
 echo "figure: grandparent renamed to the new place stored: $(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }') s"
 
 # A label set on the folder from outside goes on the folded tab.

@@ -12,8 +12,9 @@
 #   SKP_XSESSION_NO_COMPOSITOR=1  start no compositing manager
 #   SKP_XSESSION_SCREENS="WxHxD ..."  the Xvfb screens (default "1600x1000x24 1280x800x24", with
 #                              +xinerama; Qt's xcb backend still sees a single screen)
-# Inside COMMAND: DISPLAY, SKP_XSESSION (this script's path, for --screenshot) and
-# SKP_XSESSION_DIR (a scratch folder removed at the end) are set.
+# Inside COMMAND: DISPLAY, SKP_XSESSION (this script's path, for --screenshot),
+# SKP_XSESSION_DIR (a scratch folder removed at the end) and SKP_XSERVER_PID (the X server's process,
+# for benchmarks that weigh it) are set.
 #
 # Exit status: the command's; 77 when Xvfb is not installed (CTest's SKIP_RETURN_CODE), 124 on
 # timeout, 70 when the X session cannot be started.
@@ -117,6 +118,7 @@ fi
 
 export SKP_XSESSION="$self"
 export SKP_XSESSION_DIR="$work"
+export SKP_XSERVER_PID="$xvfb_pid"
 # A session of its own (setsid keeps the pid: a background job is no group leader), so the command
 # and whatever it starts in its process group end together.
 setsid "$@" &

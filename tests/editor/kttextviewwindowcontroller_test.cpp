@@ -23,6 +23,10 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "themes/ui/colorscroller.h"
+
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using platform::AttributedString;
@@ -371,4 +375,26 @@ TEST_F(EditorTest, TheVerticalFlagIsKeptAcrossUnloadAndReload)
             EXPECT_EQ(document->model()->isVertical(), vertical) << "after unload " << round;
         }
     }
+}
+
+// The editor's scroll bars are two colour scrollers in the note's colour, following a new colour.
+TEST_F(EditorTest, TheScrollBarsTakeTheNoteColour)
+{
+    skptest::writeFile(path(QStringLiteral("Tinted.rtf")), "{\\rtf1\\ansi text}");
+    auto document = open(QStringLiteral("Tinted.rtf"));
+    ASSERT_TRUE(document);
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    auto *vertical = qobject_cast<ColorScroller *>(c->textView()->verticalScrollBar());
+    auto *horizontal = qobject_cast<ColorScroller *>(c->textView()->horizontalScrollBar());
+    ASSERT_TRUE(vertical && horizontal);
+    EXPECT_FALSE(vertical->isVertical());
+    EXPECT_TRUE(horizontal->isVertical()) << "the flag marks the scroller that lies horizontally";
+    EXPECT_EQ(vertical->color(), QColor(Qt::white));
+    const platform::Color yellow = platform::Color::fromQColor(QColor(254, 243, 139));
+    c->setBackgroundColor(yellow);
+    EXPECT_EQ(vertical->color(), yellow.toQColor());
+    EXPECT_EQ(horizontal->color(), yellow.toQColor());
+    c->setBackgroundColor(std::nullopt);
+    EXPECT_EQ(vertical->color(), QColor(Qt::white));
 }

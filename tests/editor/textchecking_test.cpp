@@ -4,6 +4,8 @@
 #include "platform/data/userdefaults.h"
 #include "tests/editor/editor_test_support.h"
 
+#include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -79,4 +81,105 @@ TEST(TextChecking, QuotesDashesAndLinksFollowTheSettings)
         if (!c.link.isEmpty())
             EXPECT_FALSE(stored.attributesAt(stored.length() - 1).link.has_value());
     }
+}
+
+namespace {
+
+QAction *actionTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == title)
+            return a;
+        if (a->menu())
+            if (QAction *inner = actionTitled(a->menu(), title))
+                return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The menu over a misspelled word offers the dictionary's guesses first; one replaces the word as
+// one undo step. Ignore and Learn take the mark away; a learnt word is in the personal list.
+TEST(TextChecking, SuggestionsIgnoreAndLearnFromTheMenu)
+{
+    if (!SpellChecker::shared())
+        GTEST_SKIP() << "no spelling dictionary installed";
+    View v;
+    v.view.setNoteText(platform::AttributedString(QStringLiteral("A sentense and zqxjkvw and flurbo")));
+    v.view.highlighter()->checkVisibleBlocks();
+    const auto pointAt = [&](int index) {
+        return v.view.viewportRectForDocumentRect(v.view.rectForCharRange(index)).center();
+    };
+    std::unique_ptr<QMenu> menu(v.view.menuForEvent(pointAt(4)));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("sentence")) << "the first guess tops the menu";
+    ASSERT_TRUE(actionTitled(menu.get(), QStringLiteral("Ignore Spelling")));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(v.text(), QStringLiteral("A sentence and zqxjkvw and flurbo"));
+    v.view.undo();
+    EXPECT_EQ(v.text(), QStringLiteral("A sentense and zqxjkvw and flurbo"));
+
+    menu.reset(v.view.menuForEvent(pointAt(17)));
+    actionTitled(menu.get(), QStringLiteral("Ignore Spelling"))->trigger();
+    menu.reset(v.view.menuForEvent(pointAt(29)));
+    actionTitled(menu.get(), QStringLiteral("Learn Spelling"))->trigger();
+    v.view.highlighter()->checkVisibleBlocks();
+    const auto ranges = NoteTextHighlighter::misspelledRanges(v.view.document()->begin());
+    ASSERT_EQ(ranges.size(), 1);
+    EXPECT_EQ(v.text().mid(ranges[0].first, ranges[0].second), QStringLiteral("sentense"));
+    QFile list(SpellChecker::personalWordListPath());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("flurbo\n"));
+    // Nothing is offered over a word spelled right.
+    menu.reset(v.view.menuForEvent(pointAt(0)));
+    EXPECT_FALSE(actionTitled(menu.get(), QStringLiteral("Ignore Spelling")));
+}
+
+// The Font submenu and its keys act on the selection as undoable steps; Bigger and Smaller step each
+// run by one point and stop at 60 and 6.
+TEST(TextChecking, FontItemsAndKeysFormatTheSelectionUndoably)
+{
+    View v;
+    platform::AttributedString text(QStringLiteral("small big"),
+                                    platform::TextAttributes{.font = platform::Font{.name = "Helvetica", .pointSize = 6}});
+    text.setAttributes(platform::TextAttributes{.font = platform::Font{.name = "Helvetica", .pointSize = 59}},
+                       platform::TextRange{6, 3});
+    v.view.setNoteText(text);
+    QTextCursor all(v.view.document());
+    all.select(QTextCursor::Document);
+    v.view.setTextCursor(all);
+    QTest::keyClick(v.view.viewport(), Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(v.view.viewport(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(v.view.noteText().attributesAt(0).font->pointSize, 8);
+    EXPECT_EQ(v.view.noteText().attributesAt(6).font->pointSize, 60) << "Bigger stops at 60";
+    v.view.undo();
+    EXPECT_EQ(v.view.noteText().attributesAt(0).font->pointSize, 7) << "each step is one undo";
+    v.view.setTextCursor(all);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(v.view.viewport(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(v.view.noteText().attributesAt(0).font->pointSize, 6) << "Smaller stops at 6";
+
+    v.view.setTextCursor(all);
+    v.view.applyTextColor(QColor(200, 0, 0));
+    v.view.applyFont(QFont(QStringLiteral("DejaVu Serif"), 20));
+    platform::TextAttributes styled = v.view.noteText().attributesAt(2);
+    EXPECT_EQ(styled.font->pointSize, 20);
+    EXPECT_TRUE(styled.font->name.remove(u' ').startsWith(QStringLiteral("DejaVuSerif"))) << styled.font->name.toStdString();
+    ASSERT_TRUE(styled.foregroundColor);
+    EXPECT_NEAR(styled.foregroundColor->toQColor().redF(), 200 / 255.0, 0.01);
+    v.view.undo();
+    v.view.undo();
+    EXPECT_FALSE(v.view.noteText().attributesAt(2).foregroundColor.has_value() &&
+                 v.view.noteText().attributesAt(2).foregroundColor->toQColor().redF() > 0.5);
+
+    std::unique_ptr<QMenu> menu(v.view.menuForEvent(QPoint(1, 1)));
+    for (const char *title : {"Show Fonts", "Bold", "Italic", "Underline", "Bigger", "Smaller", "Show Colors",
+                              "Check Spelling While Typing", "Smart Quotes", "Smart Dashes", "Smart Links",
+                              "Correct Spelling Automatically"})
+        EXPECT_TRUE(actionTitled(menu.get(), QString::fromLatin1(title))) << title;
+    EXPECT_FALSE(actionTitled(menu.get(), QStringLiteral("Check Grammar With Spelling"))->isEnabled());
+    // A switch changes what the editor does.
+    actionTitled(menu.get(), QStringLiteral("Smart Quotes"))->trigger();
+    EXPECT_TRUE(v.view.textChecking().automaticQuoteSubstitution);
 }

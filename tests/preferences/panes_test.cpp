@@ -371,6 +371,36 @@ TEST_F(PaneTest, NotesControlsAgainstTheirKeys)
     EXPECT_EQ(ui.documentsFolderPathField->text(), documentsFolder);
 }
 
+TEST_F(PaneTest, TheSyncedFolderHelpExplainsAndOffersTheMobileEdition)
+{
+    // Its texts from the shipped string tables, never their keys.
+    PreferenceNotesViewController pane(settings, platform::Bundle::main(), services);
+    int offers = 0;
+    services.offerIOSVersion = [&] { ++offers; };
+    pane.showClickDelayPopover(pane.ui().clickDelayButton);
+    ASSERT_TRUE(pane.popover().current());
+    pane.ui().downloadIOSButton->click();
+    QWidget *help = pane.popover().content();
+    ASSERT_TRUE(qobject_cast<ICloudDocumentHelpViewController *>(help)) << "it takes the place of the popover shown";
+    const auto *text = help->findChild<QLabel *>(QStringLiteral("iCloudDocumentSyncDescriptionLabel"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), platform::Bundle::main().localizedString(QStringLiteral("iCloudDocumentSyncDescriptionLabelYosemite"),
+                                                                     {}, QStringLiteral("Preferences")));
+    EXPECT_FALSE(text->text().startsWith(QLatin1String("iCloud")));
+    auto *get = help->findChild<QPushButton *>(QStringLiteral("downloadButton"));
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->text(), QStringLiteral("Mobile edition"));
+    get->click();
+    get->click();
+    EXPECT_EQ(offers, 2) << "each click offers the mobile edition";
+    pane.popover().close();
+    EXPECT_FALSE(pane.popover().current());
+
+    // Without a way to get the mobile edition the button cannot be pressed.
+    ICloudDocumentHelpViewController bare(QStringLiteral("text"), QStringLiteral("Get"), {});
+    EXPECT_FALSE(bare.findChild<QPushButton *>(QStringLiteral("downloadButton"))->isEnabled());
+}
+
 TEST_F(PaneTest, TheFontWellStoresWhatTheFontLookupReadsBack)
 {
     PreferenceNotesViewController pane(settings, bundle, services);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(ColorLabelMenuItemView, CirclesSitWhereTheRowSaysAndHoverShowsTheName)
 {
     ColorLabelMenuItemView view;
@@ -67,4 +69,35 @@ TEST(ColorLabelMenuItemView, TheInfoButtonAsksTheDelegateForTagHelp)
     EXPECT_EQ(view.infoButton()->geometry(), QRect(170, 0, 15, 15)) << "the top right corner";
     view.infoButton()->click();
     EXPECT_EQ(delegate.helps, 1);
+}
+
+TEST(ColorLabelMenuItemView, TheFirstCircleHasNoRingOfItsOwn)
+{
+    // The note menu's background colours: white ("none") first.
+    ColorLabelMenuItemView view;
+    view.setColors({Qt::white, QColor(0xff, 0xf5, 0x9d), QColor(0xb5, 0xe7, 0xf7), QColor(0xff, 0xc7, 0xd8)});
+    for (const int hovered : {-1, 0}) {
+        SCOPED_TRACE(hovered);
+        if (hovered >= 0) {
+            // Hovering draws the name, whose pen the circle must not take either.
+            view.show();
+            (void)QTest::qWaitForWindowExposed(&view);
+            const QPoint centre = view.rectForColorViewAtIndex(hovered).center();
+            QMouseEvent move(QEvent::MouseMove, centre, view.mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &move);
+        }
+        const QImage picture = view.grab().toImage();
+        // Where the highlight spot lies, at the top of each circle: the first is no darker there
+        // than its own rim (a ring drawn with the painter's black pen would be).
+        const auto darkest = [&](int index) {
+            const QRect r = view.rectForColorViewAtIndex(index);
+            int gray = 255;
+            for (int y = r.top(); y <= r.top() + 8; ++y)
+                for (int x = r.center().x() - 5; x <= r.center().x() + 5; ++x)
+                    gray = std::min(gray, qGray(picture.pixel(x, y)));
+            return gray;
+        };
+        EXPECT_GT(darkest(0), 120) << "first " << darkest(0) << ", others " << darkest(2);
+    }
+    view.hide();
 }

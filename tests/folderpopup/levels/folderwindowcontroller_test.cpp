@@ -322,6 +322,22 @@ TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWat
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("New")));
     EXPECT_TRUE(waitFor([&] { return root->images().size() == shown + 1; }));
     EXPECT_EQ(root->watchCount(), 1);
+
+    // A change in a subfolder open as a level is a change inside the root's folder too: the root
+    // reconciles, through the level above it, without a watch of its own there.
+    root->openFolder(path(QStringLiteral("Sub1")), SKPItemInfo{std::nullopt, root->images().first()});
+    sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
+    ASSERT_EQ(sub->folderPath(), path(QStringLiteral("Sub1")));
+    int rootChanges = 0;
+    QObject::connect(root, &SKPViewController::entriesChanged, root, [&rootChanges] { ++rootChanges; });
+    makeFile(QStringLiteral("Sub1/inside.txt"));
+    // The two levels reconcile on their own; wait for both rather than assume an order.
+    const auto subShowsIt = [&] {
+        return std::any_of(sub->images().cbegin(), sub->images().cend(),
+                           [](const SKPItemEntryPtr &e) { return e->name == u"inside.txt"; });
+    };
+    EXPECT_TRUE(waitFor([&] { return rootChanges > 0 && subShowsIt(); }));
+    EXPECT_EQ(root->watchCount(), 1);
 }
 
 namespace {

@@ -106,6 +106,7 @@ TEST(XcbConnection, EveryAtomOfTheTableIsInternedUnderItsOwnName)
         {XcbConnection::Utf8String, "UTF8_STRING"},
         {XcbConnection::XdndAware, "XdndAware"},
         {XcbConnection::XdndEnter, "XdndEnter"},
+        {XcbConnection::XdndPosition, "XdndPosition"},
     };
     static_assert(std::size(table) == XcbConnection::AtomCount);
     for (const auto &[atom, name] : table) {

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <sys/xattr.h>
 
 using platform::ItemTracker;
@@ -124,6 +127,44 @@ TEST(ItemTracker, ReportsTheItemsOwnAttributesApart)
     ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.skp.test", value.constData(), 1, 0), 0);
     ASSERT_TRUE(waitFor([&] { return attributes == 1; }, 1000)) << "an isolated change arrives at once";
     EXPECT_EQ(moves, 0);
+}
+
+// The inotify instances this process holds.
+int inotifyInstances()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        count += QFileInfo(fds.filePath(fd)).symLinkTarget().contains(u"inotify") ? 1 : 0;
+    return count;
+}
+
+TEST(ItemTracker, ManyItemsShareOneInstanceAndTheFoldersAboveThem)
+{
+    QTemporaryDir dir;
+    const QString parent = dir.filePath(QStringLiteral("Parent"));
+    constexpr int kItems = 60;
+    for (int i = 0; i < kItems; ++i)
+        ASSERT_TRUE(QDir().mkpath(parent + QStringLiteral("/Item%1").arg(i)));
+    const int before = inotifyInstances();
+    QStringList reports;
+    std::vector<std::unique_ptr<ItemTracker>> trackers;
+    for (int i = 0; i < kItems; ++i) {
+        trackers.push_back(std::make_unique<ItemTracker>());
+        ASSERT_TRUE(trackers.back()->start(parent + QStringLiteral("/Item%1").arg(i), 0.05,
+                                           [&reports](const QString &path) { reports << path; }));
+    }
+    EXPECT_LE(inotifyInstances() - before, 1) << "one instance for all of them";
+
+    // One stops early: the folders above stay watched for the others.
+    trackers.front().reset();
+    const QString renamed = dir.filePath(QStringLiteral("Renamed"));
+    ASSERT_TRUE(QDir().rename(parent, renamed));
+    ASSERT_TRUE(waitFor([&] { return reports.size() == kItems - 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(reports.size(), kItems - 1);
+    EXPECT_TRUE(reports.contains(renamed + QStringLiteral("/Item%1").arg(kItems - 1)));
+    EXPECT_FALSE(reports.contains(renamed + QStringLiteral("/Item0")));
 }
 
 TEST(ItemTracker, RefusesWhatIsMissing)
