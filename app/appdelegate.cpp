@@ -92,9 +92,7 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     menuActions.expandAll = [this] { expandAll(); };
     menuActions.newNote = [this] { m_documents.newDocument(); };
     menuActions.showPreferences = [this] { showPreferences(); };
-    menuActions.showHelp = [] { KTApplicationActions::showHelp(); };
-    menuActions.showStore = [] { KTApplicationActions::showMacAppStore(); };
-    menuActions.showWebsite = [] { KTApplicationActions::showWebsite(); };
+    menuActions.showHelp = [] { (void)KTApplicationActions::showHelp(); };
     menuActions.quit = [] { QCoreApplication::quit(); };
     menuActions.contextMenuFor = [](KTDocument &document, QMenu *) -> QMenu * {
         KTEdgeWindowController *controller = edgeController(&document);
@@ -276,7 +274,7 @@ void AppDelegate::showWelcome()
             PreferenceController *preferences = PreferenceController::sharedPreferenceController();
             return preferences && preferences->setLaunchOnStartup(launch);
         };
-    m_welcome = new WelcomeWindowController(std::move(setLaunch), [] { KTApplicationActions::showHelp(); });
+    m_welcome = new WelcomeWindowController(std::move(setLaunch), [] { (void)KTApplicationActions::showHelp(); });
     m_welcome->adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         m_welcome->move(screen->availableGeometry().center() - m_welcome->rect().center());
@@ -337,8 +335,12 @@ void AppDelegate::reopen(bool atLogin)
     if (m_reopenNoticeShown)
         return;
     m_reopenNoticeShown = true;
-    const int choice = ask(localized(QStringLiteral("Please Note")), localized(QStringLiteral("Double Click Warning")),
-                           {localized(QStringLiteral("Where is the menu item?")),
+    // Where the menu is depends on whether a tray runs: without one it opens at the pointer.
+    const bool tray = hasTray();
+    const int choice = ask(localized(QStringLiteral("Please Note")),
+                           localized(tray ? QStringLiteral("Double Click Warning")
+                                          : QStringLiteral("Double Click Warning Without Tray")),
+                           {localized(tray ? QStringLiteral("Where is the menu item?") : QStringLiteral("Show the Menu")),
                             localized(QStringLiteral("Do not show this again"))});
     m_reopenNoticeShown = false;
     if (choice == 0)

@@ -6,6 +6,7 @@
 #include "core/access/ktaliassolverwindowcontroller.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "core/ktapplication.h"
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
 #include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 #include "edgewindows/ktedgewindowcontroller.h"
@@ -48,6 +49,7 @@ void connectPreferencePanes(PreferenceController &preferences, KTDocumentControl
     panes.hasCloudAccount = [] { return platform::CloudContainer::defaultContainer().ubiquityIdentityToken().has_value(); };
     panes.cloudContainerPath = [] { return platform::CloudContainer::defaultContainer().URLForUbiquityContainerIdentifier(); };
     panes.offerIOSVersion = [controller] { controller->offerIOSVersion(); };
+    panes.showHelp = [] { (void)KTApplicationActions::showHelp(); };
     panes.openAliasSolver = [] {
         if (KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController())
             solver->openWindow();

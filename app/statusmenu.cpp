@@ -113,9 +113,8 @@ void StatusMenu::update()
     addItem(localized(QStringLiteral("Preferences...")), m_actions.showPreferences);
     m_menu->addSeparator();
     addItem(localized(QStringLiteral("Quick Tutorial")), m_actions.showHelp);
-    addItem(localized(QStringLiteral("Mac App Store Page")), m_actions.showStore);
-    // No sharing services on this desktop: "Tell Friends" is left out, as where a system has none.
-    addItem(localized(QStringLiteral("Orvandel")), m_actions.showWebsite);
+    // The store page and the maker's site have no counterpart here, and no sharing services
+    // offer "Tell Friends": the help page is the one link.
     m_menu->addSeparator();
     addItem(localized(QStringLiteral("Quit %@")).replace(QStringLiteral("%@"), OVManager().displayName()),
             m_actions.quit);

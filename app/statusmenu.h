@@ -28,9 +28,8 @@ struct StatusMenuActions {
     /// The New command, which has no main menu here to live in.
     std::function<void()> newNote;
     std::function<void()> showPreferences;
+    /// The help page.
     std::function<void()> showHelp;
-    std::function<void()> showStore;
-    std::function<void()> showWebsite;
     std::function<void()> quit;
     /// The document's own context menu for its submenu (parented to `parent`); null for none.
     std::function<QMenu *(KTDocument &document, QMenu *parent)> contextMenuFor;

@@ -6,9 +6,13 @@
 #include "core/base/corelog.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
+#include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
+#include "platform/windows/windowlevel.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
 
 namespace {
@@ -17,6 +21,38 @@ namespace {
 const QString kTinderleafAppleID = QStringLiteral("1000005");
 const QString kVossberryAppleID = QStringLiteral("1000006");
 const QUrl kDropboxURL(QStringLiteral("https://www.dropbox.com/"));
+
+std::function<void(const QString &, const QString &)> &alertHook()
+{
+    static std::function<void(const QString &, const QString &)> hook;
+    return hook;
+}
+
+void alert(const QString &text, const QString &informative)
+{
+    qCWarning(lcCore) << "*** Error ***" << text << informative;
+    if (alertHook()) {
+        alertHook()(text, informative);
+        return;
+    }
+    // Not modal: the menu or window it came from stays usable. Above the preferences and the
+    // notes, which stand above normal windows, or it would open unseen behind them.
+    auto *box = new QMessageBox(QMessageBox::Warning, OVManager().displayName(), text, QMessageBox::Ok);
+    box->setInformativeText(informative);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->winId();
+    platform::setWindowLevel(box->windowHandle(), platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+QString localized(const QString &key)
+{
+    return platform::Bundle::main().localizedString(key);
+}
 
 void open(const std::optional<QUrl> &url)
 {
@@ -46,9 +82,51 @@ std::optional<QUrl> urlFromStringTable(const QString &key)
     return url;
 }
 
-void showHelp()
+QString helpPagePath()
 {
-    open(urlFromStringTable(QStringLiteral("SKP_VIDEO_PATH")));
+    const platform::Bundle &bundle = platform::Bundle::main();
+    const QString name = bundle.localizedString(QStringLiteral("SKP_VIDEO_PATH"));
+    const QString path = bundle.pathForResource(name, QString());
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+bool showHelp()
+{
+    const QString page = helpPagePath();
+    if (page.isEmpty()) {
+        alert(localized(QStringLiteral("The help page is missing.")),
+              platform::Bundle::main().resourcePath() + u'/'
+                  + platform::Bundle::main().localizedString(QStringLiteral("SKP_VIDEO_PATH")));
+        return false;
+    }
+    // The desktop's choice for HTML files, else the first program that says it shows them. One
+    // that only edits plain text (which HTML derives from) would show the markup, not the page.
+    const platform::DesktopEntry::FileApplications apps = platform::DesktopEntry::applicationsForFile(page);
+    QList<platform::DesktopApplication> candidates = apps.others;
+    if (apps.defaultApplication)
+        candidates.prepend(*apps.defaultApplication);
+    std::optional<platform::DesktopApplication> viewer;
+    for (const platform::DesktopApplication &app : std::as_const(candidates)) {
+        if (app.mimeTypes.contains(QStringLiteral("text/html")) || app.mimeTypes.contains(QStringLiteral("application/xhtml+xml"))) {
+            viewer = app;
+            break;
+        }
+    }
+    QString error;
+    if (viewer && platform::DesktopEntry::open(*viewer, page, &error))
+        return true;
+    const QString informative = localized(QStringLiteral("The help page is %@. Open it in a web browser."))
+                                    .replace(QStringLiteral("%@"), page);
+    if (!viewer)
+        alert(localized(QStringLiteral("No program to show the help page is installed.")), informative);
+    else
+        alert(localized(QStringLiteral("The help page could not be opened.")), error + u'\n' + informative);
+    return false;
+}
+
+void setAlertForTesting(std::function<void(const QString &text, const QString &informative)> hook)
+{
+    alertHook() = std::move(hook);
 }
 
 void showWebsite()

@@ -3,19 +3,28 @@
 
 // The application object, with the actions that open the help, web and store pages.
 //
-// Each action makes its address and hands it to the desktop's opener; the result is not looked at.
+// The help page is our own, in the bundle; the other actions make their address and hand it to the
+// desktop's opener, whose result is not looked at.
 // The actions live in KTApplicationActions too, so they can run without an application object of
 // this class (tests run under a plain QApplication).
 
 #include <QApplication>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace KTApplicationActions {
 
-/// The tutorial video: the string-table entry "SKP_VIDEO_PATH".
-void showHelp();
+/// The help page shipped in the bundle: the resource the string-table entry "SKP_VIDEO_PATH"
+/// names ("help/index.html"); empty when the bundle lacks it.
+[[nodiscard]] QString helpPagePath();
+/// Opens the help page with the application the desktop opens HTML files with. When there is
+/// none, or it does not start, an alert says so and where the page is; false then.
+bool showHelp();
+/// Test hook: receives the alert's text and informative text instead of a message box (empty:
+/// the message box again).
+void setAlertForTesting(std::function<void(const QString &text, const QString &informative)> alert);
 /// The maker's web site: the string-table entry "ORVANDEL_WEBSITE".
 void showWebsite();
 /// This application's store page; nothing opens without an entry in the apps list.
@@ -43,7 +52,7 @@ public:
 
 public Q_SLOTS:
     // The actions above as slots for menus and buttons; the sender plays no part.
-    void showHelp() { KTApplicationActions::showHelp(); }
+    void showHelp() { (void)KTApplicationActions::showHelp(); }
     void showWebsite() { KTApplicationActions::showWebsite(); }
     void showMacAppStore() { KTApplicationActions::showMacAppStore(); }
     void showiOSVersion() { KTApplicationActions::showiOSVersion(); }

@@ -11,9 +11,13 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,7 +53,128 @@ QString noteText(const KTDocument &document)
     return model && model->attributedString() ? model->attributedString()->string() : QString();
 }
 
+/// Lines the match list shows before it scrolls.
+constexpr qsizetype kVisibleMatches = 6;
+/// Characters of context before a match, at most.
+constexpr qsizetype kContextBefore = 24;
+/// Characters after it, at most; the line is cut to the panel's width anyway.
+constexpr qsizetype kContextAfter = 80;
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator);
+}
+
+// Two lines per listed note: its name, and the text around the match with the match in bold on a
+// highlight. The words before the match give way first when the line is too narrow, so the match
+// itself stays in sight.
+class MatchDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const int line = option.fontMetrics.lineSpacing();
+        return {option.rect.width(), 2 * line + 6};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
+        const QRect area = option.rect.adjusted(4, 3, -4, -3);
+        const QFontMetrics plainMetrics(option.font);
+        QFont bold = option.font;
+        bold.setBold(true);
+        const QFontMetrics boldMetrics(bold);
+
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Active, textRole));
+        painter->setFont(bold);
+        const QRect nameLine(area.left(), area.top(), area.width(), plainMetrics.lineSpacing());
+        painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter,
+                          boldMetrics.elidedText(index.data(KTSearchWindow::NameRole).toString(), Qt::ElideRight, area.width()));
+
+        const QString text = index.data(KTSearchWindow::ExcerptRole).toString();
+        const qsizetype start = index.data(KTSearchWindow::MatchStartRole).toLongLong();
+        const qsizetype length = index.data(KTSearchWindow::MatchLengthRole).toLongLong();
+        const QString match = boldMetrics.elidedText(text.mid(start, length), Qt::ElideRight, area.width());
+        const int matchWidth = boldMetrics.horizontalAdvance(match);
+        // What comes before keeps at most what leaves the match and a little of what follows.
+        const int room = std::max(0, area.width() - matchWidth);
+        const QString before = plainMetrics.elidedText(text.left(start), Qt::ElideLeft, room * 2 / 3);
+        int x = area.left();
+        const QRect excerptLine(area.left(), nameLine.bottom() + 1, area.width(), plainMetrics.lineSpacing());
+        painter->setFont(option.font);
+        painter->drawText(QRect(x, excerptLine.top(), area.width(), excerptLine.height()), Qt::AlignLeft | Qt::AlignVCenter, before);
+        x += plainMetrics.horizontalAdvance(before);
+        const QRect matchRect(x, excerptLine.top(), matchWidth, excerptLine.height());
+        if (!selected)
+            painter->fillRect(matchRect, option.palette.color(QPalette::Active, QPalette::Highlight).lighter(170));
+        painter->setFont(bold);
+        painter->drawText(matchRect, Qt::AlignLeft | Qt::AlignVCenter, match);
+        x += matchWidth;
+        painter->setFont(option.font);
+        const QString after = plainMetrics.elidedText(text.mid(start + length), Qt::ElideRight, std::max(0, area.right() - x));
+        painter->drawText(QRect(x, excerptLine.top(), std::max(0, area.right() - x), excerptLine.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, after);
+        painter->restore();
+    }
+};
+
 } // namespace
+
+KTSearchWindow::Excerpt KTSearchWindow::excerpt(const QString &text, qsizetype location, qsizetype length)
+{
+    location = std::clamp<qsizetype>(location, 0, text.size());
+    length = std::clamp<qsizetype>(length, 0, text.size() - location);
+    // The match's own line of the note, no more.
+    qsizetype lineStart = location;
+    while (lineStart > 0 && !isLineBreak(text.at(lineStart - 1)))
+        --lineStart;
+    qsizetype lineEnd = location + length;
+    while (lineEnd < text.size() && !isLineBreak(text.at(lineEnd)))
+        ++lineEnd;
+
+    qsizetype from = std::max(lineStart, location - kContextBefore);
+    if (from > lineStart) {
+        // From the start of a word: after the first space in the context, when there is one.
+        for (qsizetype i = from; i < location; ++i) {
+            if (text.at(i).isSpace()) {
+                from = i + 1;
+                break;
+            }
+        }
+    }
+    const qsizetype to = std::min(lineEnd, location + length + kContextAfter);
+
+    Excerpt result;
+    if (from > lineStart)
+        result.text = QStringLiteral("\u2026");
+    // Tabs and the object character of pictures read as spaces on one line.
+    const auto clean = [](QString part) {
+        for (QChar &c : part) {
+            if (c.isSpace() || c == QChar(QChar::ObjectReplacementCharacter))
+                c = u' ';
+        }
+        return part;
+    };
+    result.text += clean(text.mid(from, location - from));
+    result.matchStart = result.text.size();
+    result.matchLength = length;
+    result.text += clean(text.mid(location, to - location));
+    if (to < lineEnd)
+        result.text += QStringLiteral("\u2026");
+    return result;
+}
 
 void MySearchField::keyPressEvent(QKeyEvent *event)
 {
@@ -76,7 +201,7 @@ KTSearchWindow::KTSearchWindow(const QRect &rect, bool independent)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("KTSearchWindow"));
     if (independent)
-        setWindowTitle(QApplication::applicationDisplayName());
+        setWindowTitle(platform::Bundle::main().localizedString(QStringLiteral("Find Notes")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, independent ? 8 : 4, 10, 4);
     m_searchBox = new MySearchField(this);
@@ -85,6 +210,9 @@ KTSearchWindow::KTSearchWindow(const QRect &rect, bool independent)
     m_searchBox->searchShouldEnd = [this] { endSearch(); };
     layout->addWidget(m_searchBox);
     m_matches = new QListWidget(this);
+    m_matches->setItemDelegate(new MatchDelegate(m_matches));
+    m_matches->setUniformItemSizes(true);
+    m_matches->setTextElideMode(Qt::ElideRight);
     m_matches->hide();
     layout->addWidget(m_matches);
     setGeometry(rect);
@@ -129,14 +257,21 @@ void KTSearchWindow::setStringValue(const QString &string)
         if (!range)
             continue;
         const QString name = QFileInfo(document->fileURL().toLocalFile()).completeBaseName();
-        const qsizetype from = std::max<qsizetype>(0, qsizetype(range->location) - 20);
-        const QString excerpt = text.mid(from, 60).simplified();
-        m_matches->addItem(name + QStringLiteral(" \u2014 ") + excerpt);
+        const Excerpt line = excerpt(text, qsizetype(range->location), qsizetype(range->length));
+        auto *item = new QListWidgetItem(name + u'\n' + line.text, m_matches);
+        item->setData(NameRole, name);
+        item->setData(ExcerptRole, line.text);
+        item->setData(MatchStartRole, line.matchStart);
+        item->setData(MatchLengthRole, line.matchLength);
         m_listed << document;
     }
     m_matches->setVisible(!m_listed.isEmpty());
-    if (!m_listed.isEmpty())
+    if (!m_listed.isEmpty()) {
         m_matches->setCurrentRow(0);
+        // As tall as its lines, up to six; more scroll.
+        const int rows = int(std::min<qsizetype>(m_listed.size(), kVisibleMatches));
+        m_matches->setFixedHeight(rows * m_matches->sizeHintForRow(0) + 2 * m_matches->frameWidth());
+    }
     adjustSize();
 }
 

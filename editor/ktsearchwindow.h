@@ -54,6 +54,18 @@ public:
     /// The notes listed, in the order shown.
     [[nodiscard]] QList<KTDocument *> matches() const;
 
+    /// What a listed note's line shows of its text: the match on its own line of the note, with a
+    /// few words before it (from the start of a word) and what follows, "…" where it was cut.
+    struct Excerpt {
+        QString text;
+        qsizetype matchStart = 0;
+        qsizetype matchLength = 0;
+        friend bool operator==(const Excerpt &, const Excerpt &) = default;
+    };
+    [[nodiscard]] static Excerpt excerpt(const QString &text, qsizetype location, qsizetype length);
+    /// Item data of a listed note: its name, and its excerpt with the match's place.
+    enum MatchRole { NameRole = Qt::UserRole, ExcerptRole, MatchStartRole, MatchLengthRole };
+
     /// Fades the panel out and closes it.
     void endSearch();
     [[nodiscard]] bool isEnding() const { return m_ending; }

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
@@ -44,6 +47,47 @@ class InertDocument : public QTextDocument
 protected:
     QVariant loadResource(int, const QUrl &) override { return {}; }
 };
+
+/// HTML gives headings and "font-size: large" a size relative to the text's, and CSS pixel sizes
+/// in pixels: note text keeps explicit point sizes, so each becomes one (relative to `base`, the
+/// plain text's size, or 12 points).
+void keepPastedSizes(QTextDocument &document, double base)
+{
+    if (base <= 0)
+        base = 12;
+    // Qt's own scale for the HTML size steps from "x-small" (-2) to "xx-large" (+4).
+    static constexpr double Scale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
+    struct Sized {
+        int from, length;
+        QTextCharFormat format;
+    };
+    QList<Sized> changes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            double size = 0;
+            if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
+                size = format.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96.0;
+            else if (!format.hasProperty(QTextFormat::FontPointSize) && format.hasProperty(QTextFormat::FontSizeAdjustment))
+                size = base * Scale[std::clamp(format.intProperty(QTextFormat::FontSizeAdjustment) + 2, 0, 6)];
+            if (size <= 0)
+                continue;
+            QTextCharFormat sized = format;
+            sized.clearProperty(QTextFormat::FontPixelSize);
+            sized.clearProperty(QTextFormat::FontSizeAdjustment);
+            sized.setFontPointSize(std::round(size * 2) / 2);
+            changes.append({fragment.position(), fragment.length(), sized});
+        }
+    }
+    // Applied after the walk: a changed fragment may merge with its neighbours.
+    QTextCursor cursor(&document);
+    for (const Sized &change : std::as_const(changes)) {
+        cursor.setPosition(change.from);
+        cursor.setPosition(change.from + change.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+}
 
 const PictureAttachment *pictureAttachment(const AttachmentPtr &attachment)
 {
@@ -538,6 +582,7 @@ NoteTextConverter::ReadResult NoteTextConverter::readText(const QMimeData *data,
     if (data->hasHtml() && data->data(QStringLiteral("text/html")).size() <= MaxItemBytes) {
         InertDocument document;
         document.setHtml(data->html());
+        keepPastedSizes(document, plain.font ? plain.font->pointSize : 0);
         return TextDocumentConverter().attributedString(document);
     }
     if (data->hasText())

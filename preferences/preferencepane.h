@@ -85,6 +85,8 @@ struct PreferencePaneServices {
     /// A modal alert.
     std::function<void(const QString &title, const QString &text)> alert;
     std::function<void(const QUrl &)> openUrl;
+    /// Opens the help page (the Information pane's button; hidden without it).
+    std::function<void()> showHelp;
     std::function<void()> openThemeManager;
     /// Offers the mobile edition (its store page).
     std::function<void()> offerIOSVersion;

@@ -735,6 +735,12 @@ PreferenceInfoViewController::PreferenceInfoViewController(Settings &settings, c
         if (m_services.openUrl)
             m_services.openUrl(url);
     });
+    m_ui->helpButton->setText(localized(QStringLiteral("Quick Tutorial")));
+    m_ui->helpButton->setVisible(bool(m_services.showHelp));
+    connect(m_ui->helpButton, &QPushButton::clicked, this, [this] {
+        if (m_services.showHelp)
+            m_services.showHelp();
+    });
 }
 
 PreferenceInfoViewController::~PreferenceInfoViewController() = default;

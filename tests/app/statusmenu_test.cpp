@@ -58,6 +58,23 @@ TEST_F(StatusMenuTest, ExpandItemFollowsTheDocuments)
     EXPECT_EQ(titles(menu.menu()).last(), QStringLiteral("Quit Skiffpane"));
 }
 
+TEST_F(StatusMenuTest, EndsWithThePreferencesTheHelpPageAndQuit)
+{
+    int helps = 0;
+    StatusMenuActions actions;
+    actions.showHelp = [&helps] { ++helps; };
+    StatusMenu menu(actions, m_documents.get());
+    open(menu);
+    const QStringList all = titles(menu.menu());
+    ASSERT_GE(all.size(), 5);
+    EXPECT_TRUE(all.at(all.size() - 5).startsWith(QStringLiteral("Preferences"))) << all.join(u'|').toStdString();
+    EXPECT_EQ(all.mid(all.size() - 4), (QStringList{QStringLiteral("-"), QStringLiteral("Skiffpane Help"), QStringLiteral("-"),
+                                                    QStringLiteral("Quit Skiffpane")}))
+        << all.join(u'|').toStdString();
+    item(menu.menu(), QStringLiteral("Skiffpane Help"))->trigger();
+    EXPECT_EQ(helps, 1);
+}
+
 TEST_F(StatusMenuTest, DocumentsSubmenuListsNotesThenFolderItemsOncePerOpening)
 {
     StatusMenu menu({}, m_documents.get());

@@ -25,8 +25,10 @@ protected:
         auto watcher = std::make_unique<platform::FullscreenWatcher>();
         m_watcher = watcher.get();
         options.fullscreenWatcher = std::move(watcher);
-        options.ask = [this](const QString &message, const QString &, const QStringList &) {
+        options.ask = [this](const QString &message, const QString &informative, const QStringList &buttons) {
             m_asked << message;
+            m_informative = informative;
+            m_buttons = buttons;
             if (m_whileAsking)
                 m_whileAsking();
             return m_answer;
@@ -36,6 +38,8 @@ protected:
 
     QList<bool> m_launch;
     QStringList m_asked;
+    QString m_informative;
+    QStringList m_buttons;
     int m_answer = 1;
     /// Runs while a question is shown, as events do under a dialogue.
     std::function<void()> m_whileAsking;
@@ -93,6 +97,11 @@ TEST_F(WelcomeTest, StartingAgainShowsTheNoticeUnlessAtLoginOrTurnedOff)
     m_answer = 1; // "Do not show this again"
     delegate->reopen(false);
     EXPECT_EQ(m_asked.size(), 1);
+    // No tray runs here: the notice says where the menu is instead.
+    ASSERT_FALSE(delegate->hasTray());
+    EXPECT_FALSE(m_informative.contains(QStringLiteral("icon in the panel's tray"))) << m_informative.toStdString();
+    EXPECT_TRUE(m_informative.contains(QStringLiteral("opens where the pointer is"))) << m_informative.toStdString();
+    EXPECT_EQ(m_buttons, (QStringList{QStringLiteral("Show the Menu"), QStringLiteral("Do not show this again")}));
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(QStringLiteral("DoubleClickWarning")));
     delegate->reopen(false);
     EXPECT_EQ(m_asked.size(), 1);

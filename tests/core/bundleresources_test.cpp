@@ -2,10 +2,16 @@
 // The bundle the build copies into share/: what the program reads from it at run time.
 
 #include "core/base/ovmanager.h"
+#include "core/ktapplication.h"
 #include "framework/corvalocalizable.h"
 #include "platform/data/bundle.h"
 #include "platform/data/propertylist.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -40,12 +46,9 @@ TEST(BuiltBundle, InfoPlistCarriesTheProjectVersionAndScheme)
 TEST(BuiltBundle, StringTablesHoldWhatTheProgramLooksUp)
 {
     const platform::Bundle &bundle = platform::Bundle::main();
-    for (const char *key : {"SKP_VIDEO_PATH", "ORVANDEL_WEBSITE"}) {
-        SCOPED_TRACE(key);
-        const QUrl url(bundle.localizedString(QString::fromLatin1(key)), QUrl::StrictMode);
-        EXPECT_TRUE(url.isValid());
-        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
-    }
+    const QUrl website(bundle.localizedString(QStringLiteral("ORVANDEL_WEBSITE")), QUrl::StrictMode);
+    EXPECT_TRUE(website.isValid());
+    EXPECT_EQ(website.scheme(), QStringLiteral("https"));
     EXPECT_EQ(bundle.localizedString(QStringLiteral("Quit Skiffpane")), QStringLiteral("Quit Skiffpane"));
     EXPECT_EQ(CorvaLocalizable(QStringLiteral("Menu More...")), QStringLiteral("More…"));
 }
@@ -66,4 +69,24 @@ TEST(BuiltBundle, EveryEmojiOfEveryCollectionHasAReplacement)
         }
         EXPECT_FALSE(table.contains(QStringLiteral("Emoji%1-%2").arg(n).arg(collection.size() + 1)));
     }
+}
+
+TEST(BuiltBundle, TheHelpPageAndEveryPictureItShowsAreThere)
+{
+    const QString page = KTApplicationActions::helpPagePath();
+    ASSERT_FALSE(page.isEmpty());
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    static const QRegularExpression picture(QStringLiteral(R"re(<img[^>]*\ssrc="([^"]+)")re"));
+    int pictures = 0;
+    for (const QRegularExpressionMatch &m : picture.globalMatch(html)) {
+        ++pictures;
+        const QString path = QFileInfo(page).dir().filePath(m.captured(1));
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+    }
+    EXPECT_GE(pictures, 6);
+    // The sections its contents list.
+    for (const char *id : {"tabs", "unfolding", "menus", "preferences", "folders", "keys", "about"})
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(QLatin1String(id)))) << id;
 }

@@ -85,7 +85,7 @@ skp_write_note() {
 # The program's viewable windows as WxH+X+Y, one a line.
 skp_viewable() {
   for id in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Skiffpane": ("skiffpane".*/\1/p'); do
-    xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF}
       /Height:/{h=$NF} /IsViewable/{v=1} END { if (v) printf "%sx%s+%s+%s\n", w, h, x, y }'
   done
 }
@@ -124,4 +124,18 @@ skp_start_and_unfold() {
   skp_wait_windows '^320x220' 20 || skp_fail "the note did not unfold"
   # The editor takes the keyboard once the animation is over.
   sleep 1
+}
+
+# Waits up to 10 seconds for the first start's welcome window and prints its id (nothing when none
+# came). The tray icon's window has the same name: the welcome window is the wide one.
+skp_welcome_window() {
+  local w wide
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --name '^Skiffpane$' 2>/dev/null || true); do
+      wide=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+      [ "${wide:-0}" -ge 200 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 0
 }

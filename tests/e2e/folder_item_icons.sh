@@ -73,13 +73,13 @@ start_program
 unfold_into "$work/icons-before.png"
 fold
 
-# The preferences from the tray menu (its last items: Quit, three links, Preferences), the
+# The preferences from the tray menu (its last items: Quit, the help page, Preferences), the
 # folder-popup pane, and two pages up on the icon size slider while the item is folded.
 prefs=""
 for _ in $(seq 3); do
   xdotool mousemove 1588 12 click 1
   sleep 1.5
-  xdotool key Up Up Up Up Up Return
+  xdotool key Up Up Up Return
   for _ in $(seq 30); do prefs=$(xdotool search --onlyvisible --name '^Preferences' 2>/dev/null | head -n1 || true); [ -n "$prefs" ] && break 2; sleep 0.1; done
   xdotool key Escape
 done

@@ -50,16 +50,7 @@ pid=$!
 skp_wait_for_line "started" 20 "$work/log" || { cat "$work/log" >&2; skp_fail "no start line"; }
 
 # First start: the welcome window about a second later.
-welcome=""
-for _ in $(seq 100); do
-  # The tray icon's window has the same name: the welcome window is the wide one.
-  for w in $(xdotool search --onlyvisible --name '^Skiffpane$' 2>/dev/null || true); do
-    wide=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${wide:-0}" -ge 200 ] && welcome=$w
-  done
-  [ -n "$welcome" ] && break
-  sleep 0.1
-done
+welcome=$(skp_welcome_window)
 [ -n "$welcome" ] || { cat "$work/log" >&2; skp_fail "no welcome window"; }
 grep -q FirstRun "$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" || skp_fail "FirstRun not written"
 if [ -n "$tray_pid" ]; then

@@ -248,9 +248,17 @@ TEST_F(NoteMenuTest, FindNotesSearchesEveryChangeAndOpensTheMatchPicked)
     KTSearchWindow::setOpenNoteHandler([&opened](KTDocument &d) { opened << &d; });
 
     QPointer<KTSearchWindow> panel = KTSearchWindow::openSearchWindow(true, QRect(0, 0, 300, 30));
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Find Notes"));
     QTest::keyClicks(panel->searchBox(), QStringLiteral("cafe"));
     EXPECT_EQ(panel->stringValue(), QStringLiteral("cafe"));
     EXPECT_EQ(panel->matches(), QList<KTDocument *>{a.get()});
+    // The line names the note and shows the match where it stands.
+    const QListWidgetItem *line = panel->matchList()->item(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->data(KTSearchWindow::NameRole).toString(), QStringLiteral("Shopping"));
+    EXPECT_EQ(line->data(KTSearchWindow::ExcerptRole).toString(), QStringLiteral("buy Café beans"));
+    EXPECT_EQ(line->data(KTSearchWindow::MatchStartRole).toInt(), 4);
+    EXPECT_EQ(line->data(KTSearchWindow::MatchLengthRole).toInt(), 4);
     QTest::keyClick(panel->searchBox(), Qt::Key_Return);
     EXPECT_EQ(opened, QList<KTDocument *>{a.get()});
 
@@ -272,6 +280,39 @@ TEST_F(NoteMenuTest, FindNotesSearchesEveryChangeAndOpensTheMatchPicked)
     EXPECT_TRUE(panel->isEnding());
     menu.hide();
     QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 2000);
+}
+
+TEST(FindNotesExcerpt, ShowsTheMatchOnItsLineWithTheWordsAroundIt)
+{
+    const QString longBefore = QStringLiteral("one two three four five six seven eight ");
+    const struct {
+        QString text;
+        QString match;
+        QString excerpt; // the match in [brackets]
+    } cases[] = {
+        {QStringLiteral("buy bread"), QStringLiteral("bread"), QStringLiteral("buy [bread]")},
+        // Earlier lines stay out; the match's own line is shown from its start.
+        {QStringLiteral("Test done\n\u2B1C Buy bread"), QStringLiteral("bread"), QStringLiteral("\u2B1C Buy [bread]")},
+        {QStringLiteral("first\u2029second bread"), QStringLiteral("bread"), QStringLiteral("second [bread]")},
+        // A long line: a few words before, from the start of a word, marked as cut.
+        {longBefore + QStringLiteral("bread and butter"), QStringLiteral("bread"),
+         QStringLiteral("\u2026five six seven eight [bread] and butter")},
+        // What follows ends with the line.
+        {QStringLiteral("bread\nnext line"), QStringLiteral("bread"), QStringLiteral("[bread]")},
+        {QStringLiteral("bread ") + QString(200, u'x'), QStringLiteral("bread"),
+         QStringLiteral("[bread] ") + QString(79, u'x') + QStringLiteral("\u2026")},
+        // Tabs and pictures read as spaces.
+        {QStringLiteral("a\tb\uFFFCbread"), QStringLiteral("bread"), QStringLiteral("a b [bread]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const qsizetype at = c.text.indexOf(c.match);
+        const KTSearchWindow::Excerpt line = KTSearchWindow::excerpt(c.text, at, c.match.size());
+        QString shown = line.text;
+        shown.insert(line.matchStart + line.matchLength, u']');
+        shown.insert(line.matchStart, u'[');
+        EXPECT_EQ(shown.toStdString(), c.excerpt.toStdString());
+    }
 }
 
 } // namespace

@@ -377,3 +377,25 @@ TEST(NoteTextConverter, PicturesFitTheTextWidthAndNeverGrowBack)
     v.view.resize(300, 400);
     EXPECT_LT(cells[0].second->zoomScale(), width / 1000);
 }
+
+// Rich text pasted from a web page keeps its heading sizes and its CSS sizes as point sizes.
+TEST(NoteTextConverter, PastedHtmlKeepsHeadingAndFontSizes)
+{
+    NoteTextDefaults::shared().defaultFont = [] { return QFont(QStringLiteral("DejaVu Sans"), 12); };
+    QMimeData data;
+    data.setHtml(QStringLiteral("<h1>Title</h1><h3>Part</h3><p>body <span style=\"font-size:24px\">wide</span>"
+                                " <span style=\"font-size:9pt\">fine</span></p>"));
+    const auto result = NoteTextConverter::readText(&data, {Qt::NoModifier, false});
+    NoteTextDefaults::shared().defaultFont = nullptr;
+    ASSERT_TRUE(std::holds_alternative<AttributedString>(result));
+    const AttributedString &text = std::get<AttributedString>(result);
+    const auto sizeOf = [&](const QString &word) {
+        const qsizetype at = text.string().indexOf(word);
+        const auto font = text.attributesAt(int(at)).font;
+        return font ? font->pointSize : -1.0;
+    };
+    EXPECT_EQ(sizeOf(QStringLiteral("Title")), 24) << "h1 is twice the text's size";
+    EXPECT_EQ(sizeOf(QStringLiteral("Part")), 14.5) << "h3 is 1.2 times it";
+    EXPECT_EQ(sizeOf(QStringLiteral("wide")), 18) << "24 CSS pixels are 18 points";
+    EXPECT_EQ(sizeOf(QStringLiteral("fine")), 9);
+}

@@ -714,6 +714,20 @@ TEST_F(PaneTest, InformationShowsTheBundleAndItsCredits)
     EXPECT_TRUE(bare.ui().infoTextView->toPlainText().isEmpty());
 }
 
+TEST_F(PaneTest, InformationHasTheHelpButtonWhenTheApplicationOpensTheHelp)
+{
+    {
+        PreferenceInfoViewController pane(settings, bundle, services);
+        EXPECT_TRUE(pane.ui().helpButton->isHidden());
+    }
+    int helps = 0;
+    services.showHelp = [&helps] { ++helps; };
+    PreferenceInfoViewController pane(settings, bundle, services);
+    EXPECT_FALSE(pane.ui().helpButton->isHidden());
+    QTest::mouseClick(pane.ui().helpButton, Qt::LeftButton);
+    EXPECT_EQ(helps, 1);
+}
+
 TEST_F(PaneTest, TheShippedCreditsNameEveryLibraryWithItsLicence)
 {
     PreferenceInfoViewController pane(settings, platform::Bundle::main(), services);
