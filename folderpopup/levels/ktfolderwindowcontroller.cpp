@@ -71,6 +71,7 @@ KTFolderWindowController::~KTFolderWindowController()
 {
     m_stream.reset();
     m_navigation.reset();
+    m_retiredNavigations.clear();
     if (!m_lastFolderURL.isEmpty())
         platform::Bookmark::stopAccessing(m_lastFolderURL.toLocalFile());
 }
@@ -133,12 +134,14 @@ void KTFolderWindowController::unloadNib()
     if (!m_navigation)
         return;
     // The popup may be inside one of its own events (a level's button): it goes on the next turn.
-    auto navigation = std::shared_ptr<SKPNavigationController>(m_navigation.release());
-    if (QWidget *view = navigation->view()) {
+    // It stays ours until then, so that a quit before that turn deletes it with this controller,
+    // while the application still runs, and not from the queue after the widgets are gone.
+    if (QWidget *view = m_navigation->view()) {
         view->hide();
         view->setParent(nullptr);
     }
-    QMetaObject::invokeMethod(qApp, [navigation] {}, Qt::QueuedConnection);
+    m_retiredNavigations.push_back(std::move(m_navigation));
+    QMetaObject::invokeMethod(this, [this] { m_retiredNavigations.clear(); }, Qt::QueuedConnection);
 }
 
 QWidget *KTFolderWindowController::contentWidget()

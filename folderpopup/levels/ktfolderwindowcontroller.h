@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DataModel;
 class QMenu;
@@ -140,6 +141,8 @@ private:
     void redrawTab();
 
     std::unique_ptr<SKPNavigationController> m_navigation;
+    // Folded popups waiting for the next turn of the event loop to be deleted.
+    std::vector<std::unique_ptr<SKPNavigationController>> m_retiredNavigations;
     std::shared_ptr<SKPIconCache> m_iconCache;
     platform::Timer m_timer;
     std::unique_ptr<platform::ItemTracker> m_stream;

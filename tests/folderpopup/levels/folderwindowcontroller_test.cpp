@@ -13,6 +13,7 @@
 #include "themes/theme.h"
 
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -132,6 +133,28 @@ TEST_F(FolderControllerTest, CellSizeChangesClearTheCacheOnceASecondAfterTheLast
     EXPECT_EQ(c.iconCache()->count(), 0);
     m_controller.reset();
     platform::Clock::setCurrent(nullptr);
+}
+
+TEST_F(FolderControllerTest, AFoldedPopupGoesOnTheNextTurnOrWithItsControllerIfThatComesFirst)
+{
+    KTFolderWindowController &c = controller();
+    c.loadNib();
+    QPointer<QWidget> view = c.navigationController()->view();
+    ASSERT_TRUE(view);
+    c.unloadNib();
+    EXPECT_TRUE(view) << "a folded popup may still be inside one of its own events";
+    EXPECT_FALSE(view->isVisible());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(view) << "it goes on the next turn";
+
+    // A quit right after a fold ends the controller before that turn: the popup goes with it,
+    // while the widgets can still be deleted, not later from the event queue.
+    c.loadNib();
+    view = c.navigationController()->view();
+    c.unloadNib();
+    m_controller.reset();
+    EXPECT_FALSE(view);
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(FolderControllerTest, ARenamedFolderRetitlesTheTabAndShowsTheNewFolderFromItsRoot)

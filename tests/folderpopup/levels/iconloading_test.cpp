@@ -142,7 +142,8 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
     EXPECT_TRUE(iconOf(QStringLiteral("stalled.png")).isNull());
     // The main thread goes on meanwhile, and the stuck one gets the icon its name gives in time.
     QTRY_VERIFY_WITH_TIMEOUT(!iconOf(QStringLiteral("stalled.png")).isNull(), SKPIconLoader::kTimeLimitMs + 2000);
-    EXPECT_GE(clock.elapsed(), SKPIconLoader::kTimeLimitMs - 100);
+    // A coarse timer may fire up to 5 % early, and the limit may start before this clock did.
+    EXPECT_GE(clock.elapsed(), SKPIconLoader::kTimeLimitMs * 9 / 10);
     EXPECT_NE(iconOf(QStringLiteral("stalled.png")).pixel(iconOf(QStringLiteral("stalled.png")).width() / 2, 0), qRgb(255, 0, 0))
         << "not the thumbnail: that never came";
     stuck.release();
