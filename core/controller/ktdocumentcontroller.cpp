@@ -302,19 +302,22 @@ void KTDocumentController::openDocuments()
 void KTDocumentController::openPaths(const QStringList &paths)
 {
     QList<QUrl> urls;
-    QList<QDateTime> dates;
     urls.reserve(paths.size());
-    dates.reserve(paths.size());
-    for (const QString &path : paths) {
+    for (const QString &path : paths)
         urls.append(QUrl::fromLocalFile(path));
-        dates.append(Document::modificationDateOfItem(urls.last()));
-    }
+    // Thousands of notes read the settings many times each while they open; the settings file is
+    // looked at once for all of them.
+    const platform::UserDefaults::SteadyReads steadyReads;
     qsizetype index = 0;
     openDocumentsWithContentsOfURLs(urls, true,
                                     [&](Document *document, bool, const std::optional<platform::DocumentError> &error) {
                                         const qsizetype i = index++;
+                                        // The date the read itself saw: the file is not looked at again.
                                         if (document)
-                                            static_cast<KTDocument *>(document)->setModificationDate(dates[i]);
+                                            static_cast<KTDocument *>(document)->setModificationDate(
+                                                document->fileModificationDate().isValid()
+                                                    ? document->fileModificationDate()
+                                                    : Document::modificationDateOfItem(urls[i]));
                                         else if (error)
                                             qCWarning(lcDocumentController).noquote()
                                                 << QStringLiteral("cannot open %1: %2")

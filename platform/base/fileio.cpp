@@ -70,12 +70,15 @@ bool openRegularFile(QFile &file, const QString &path, FileReadError *error)
     return true;
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path, qsizetype cap, FileReadError *error)
+std::optional<QByteArray> readRegularFile(const QString &path, qsizetype cap, FileReadError *error, QDateTime *modified)
 {
     struct stat st;
     const int fd = openRegular(path, &st, error);
     if (fd < 0)
         return std::nullopt;
+    if (modified)
+        *modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                                   Qt::UTC);
     const auto tooLarge = [&] {
         ::close(fd);
         setError(error, FileReadError::TooLarge, EFBIG, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(cap));

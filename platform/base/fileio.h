@@ -8,6 +8,7 @@
 // the open changes nothing.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -33,9 +34,10 @@ struct FileReadError {
 [[nodiscard]] bool openRegularFile(QFile &file, const QString &path, FileReadError *error = nullptr);
 
 /// The bytes of the regular file at `path`, when it holds at most `cap` of them (a file that grows
-/// past the cap while it is read is refused too).
+/// past the cap while it is read is refused too). One open, one fstat and the reads; `modified`
+/// takes the file's modification time (UTC) from that fstat.
 [[nodiscard]] std::optional<QByteArray> readRegularFile(const QString &path, qsizetype cap,
-                                                        FileReadError *error = nullptr);
+                                                        FileReadError *error = nullptr, QDateTime *modified = nullptr);
 
 /// Writes all of `data` to the open `file` and flushes it (and syncs it to the disk when `sync`).
 /// On failure `why` has the system's reason ("No space left on device", "Read-only file system"):

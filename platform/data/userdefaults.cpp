@@ -16,6 +16,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -119,8 +120,28 @@ UserDefaults::Stamp UserDefaults::currentStamp() const
                  static_cast<quint64>(st.st_ino)};
 }
 
+namespace {
+// Atomic: other threads read settings too.
+std::atomic<int> g_steadyDepth = 0;
+std::atomic<quint64> g_steadyScope = 0;
+} // namespace
+
+UserDefaults::SteadyReads::SteadyReads()
+{
+    if (g_steadyDepth++ == 0)
+        ++g_steadyScope;
+}
+
+UserDefaults::SteadyReads::~SteadyReads()
+{
+    --g_steadyDepth;
+}
+
 void UserDefaults::refresh() const
 {
+    if (m_loaded && g_steadyDepth > 0 && m_checkedIn == g_steadyScope)
+        return;
+    m_checkedIn = g_steadyDepth > 0 ? g_steadyScope.load() : quint64(0);
     if (!m_loaded || currentStamp() != m_stamp)
         load();
 }
@@ -326,6 +347,8 @@ bool UserDefaults::applyChange(const QString &key, const std::optional<QVariant>
     bool written = false;
     {
         QMutexLocker lock(&m_mutex);
+        // A write always starts from the file as it is: outside edits are kept, steady reads or not.
+        m_checkedIn = 0;
         refresh();
         const auto existing = m_values.constFind(key);
         const bool same = value ? (existing != m_values.cend() && existing->metaType() == value->metaType()
@@ -370,6 +393,7 @@ bool UserDefaults::setValues(const QVariantMap &values)
     bool written = true;
     {
         QMutexLocker lock(&m_mutex);
+        m_checkedIn = 0;
         refresh();
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             const auto existing = m_values.constFind(it.key());

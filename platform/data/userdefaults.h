@@ -87,6 +87,18 @@ public:
     /// file and memory agree afterwards.
     bool synchronize();
 
+    /// While one is open, the file is looked at for outside changes once, at the first read, and
+    /// not at every read: opening ten thousand notes reads the settings tens of thousands of
+    /// times within one step that no outside edit can meaningfully interleave. Scopes nest.
+    class SteadyReads
+    {
+    public:
+        SteadyReads();
+        ~SteadyReads();
+        SteadyReads(const SteadyReads &) = delete;
+        SteadyReads &operator=(const SteadyReads &) = delete;
+    };
+
 Q_SIGNALS:
     /// A key's value changed through this object (not emitted for outside edits).
     void valueChanged(const QString &key);
@@ -100,6 +112,8 @@ private:
     void moveAside(const QString &reason) const;
 
     QString m_path;
+    /// The steady-reads scope in which the file was last looked at; 0 for none.
+    mutable quint64 m_checkedIn = 0;
     mutable QVariantMap m_values;
     /// Changes not yet on disk, reapplied over outside edits: a value, or nothing for a removal.
     mutable QHash<QString, std::optional<QVariant>> m_pending;

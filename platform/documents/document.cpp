@@ -41,7 +41,8 @@ bool Document::readFromURL(const QUrl &url, const QString &type, DocumentError *
         m_fileType = oldType;
         return false;
     }
-    m_fileModificationDate = modificationDateOfItem(url);
+    // The read's own date when it has one: no further look at the file.
+    m_fileModificationDate = wrapper->modificationDate().isValid() ? wrapper->modificationDate() : modificationDateOfItem(url);
     m_changeCount = 0;
     return true;
 }

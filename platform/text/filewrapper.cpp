@@ -28,6 +28,7 @@ struct FileWrapper::Data {
     Children children;
     QString preferredFilename;
     QString filename;
+    QDateTime modified;
 };
 
 namespace {
@@ -264,6 +265,11 @@ FileWrapper FileWrapper::regularFile(const QByteArray &contents, const QString &
     return FileWrapper(std::move(d));
 }
 
+QDateTime FileWrapper::modificationDate() const
+{
+    return m_d->modified;
+}
+
 FileWrapper FileWrapper::directory(Children children, const QString &preferredFilename)
 {
     auto d = std::make_shared<Data>();
@@ -278,6 +284,21 @@ FileWrapper FileWrapper::directory(Children children, const QString &preferredFi
 
 std::optional<FileWrapper> FileWrapper::read(const QString &path, QString *error, const TextLimits &limits)
 {
+    // A note is a plain file: one open, one fstat and its reads, and nothing more.
+    FileReadError plainError;
+    QDateTime modified;
+    if (std::optional<QByteArray> bytes =
+            readRegularFile(path, std::max(limits.maxRtfBytes, limits.maxAttachmentBytes), &plainError, &modified)) {
+        auto d = std::make_shared<Data>();
+        d->contents = *bytes;
+        d->preferredFilename = d->filename = QFileInfo(path).fileName();
+        d->modified = modified;
+        return FileWrapper(std::move(d));
+    }
+    if (plainError.kind == FileReadError::TooLarge) {
+        fail(error, QStringLiteral("file too large: %1").arg(path));
+        return std::nullopt;
+    }
     const QFileInfo info(path);
     if (!info.exists()) {
         fail(error, QStringLiteral("no file at %1").arg(path));

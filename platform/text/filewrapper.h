@@ -11,6 +11,7 @@
 #include "platform/text/textlimits.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,10 @@ public:
     /// The name it was read under or stored under in its parent (empty for a new wrapper).
     [[nodiscard]] QString filename() const;
     void setFilename(const QString &name);
+
+    /// When the item read() read was last changed (UTC), from the read itself; invalid for a folder
+    /// and for a wrapper not read from disk.
+    [[nodiscard]] QDateTime modificationDate() const;
 
     /// The bytes of a regular file; empty for a directory.
     [[nodiscard]] QByteArray regularFileContents() const;

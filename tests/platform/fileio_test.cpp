@@ -7,6 +7,7 @@
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 #include "platform/graphics/image.h"
+#include "platform/text/filewrapper.h"
 #include "platform/text/rtfd.h"
 
 #include "tests/fakes/logcapture.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,4 +150,26 @@ TEST(FileIO, ReadersOfOutsideFilesRefuseAFifoAtOnce)
         EXPECT_TRUE(*answered) << c.what;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("not a regular file")));
+}
+
+// A note is read with one open and one fstat: its date comes from that fstat, the same instant the
+// document controller compares later with what it reads from the folder.
+TEST(FileIO, AReadGivesTheFilesModificationDate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.rtf"));
+    skptest::writeFile(path, "{\\rtf1 hello}");
+    const struct timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+
+    QDateTime modified;
+    ASSERT_TRUE(readRegularFile(path, 1024, nullptr, &modified).has_value());
+    EXPECT_EQ(modified, QFileInfo(path).lastModified().toUTC());
+    EXPECT_EQ(modified.toMSecsSinceEpoch(), qint64(1700000000123));
+
+    const std::optional<FileWrapper> wrapper = FileWrapper::read(path);
+    ASSERT_TRUE(wrapper.has_value());
+    EXPECT_EQ(wrapper->modificationDate(), modified);
+    EXPECT_EQ(wrapper->filename(), QStringLiteral("note.rtf"));
+    EXPECT_EQ(wrapper->regularFileContents(), QByteArray("{\\rtf1 hello}"));
 }

@@ -156,6 +156,33 @@ TEST(UserDefaults, OutsideEditsAreSeenAtTheNextRead)
     EXPECT_FALSE(d.contains(QStringLiteral("n")));
 }
 
+TEST(UserDefaults, SteadyReadsLookAtTheFileOnceAndOutsideEditsShowAfterThem)
+{
+    UserDefaults d(defaultsPath());
+    d.setInteger(1, QStringLiteral("n"));
+    QVariantMap edited = fileContents(defaultsPath());
+    {
+        const UserDefaults::SteadyReads steady;
+        // The first read inside the scope still sees an edit made before it.
+        edited.insert(QStringLiteral("n"), qint64(2));
+        ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary));
+        EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 2);
+        // Later reads inside it keep what was read; our own changes show at once.
+        edited.insert(QStringLiteral("n"), qint64(3));
+        ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary));
+        EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 2);
+        // A write starts from the file as it is, so an outside edit is never lost to it.
+        d.setString(QStringLiteral("mine"), QStringLiteral("other"));
+        EXPECT_EQ(d.stringForKey(QStringLiteral("other")), QStringLiteral("mine"));
+        EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 3);
+    }
+    // Once it is over, every read looks again.
+    edited = fileContents(defaultsPath());
+    edited.insert(QStringLiteral("n"), qint64(4));
+    ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 4);
+}
+
 TEST(UserDefaults, WritesReplaceTheFileAtomically)
 {
     UserDefaults d(defaultsPath());
