@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/graphicresizabletextview.h"
 #include "editor/notetextconverter.h"
+#include "editor/kttextviewpreviewcontroller.h"
 #include "platform/text/rtfd.h"
 #include "tests/editor/editor_test_support.h"
 
@@ -398,4 +399,21 @@ TEST(NoteTextConverter, PastedHtmlKeepsHeadingAndFontSizes)
     EXPECT_EQ(sizeOf(QStringLiteral("Part")), 14.5) << "h3 is 1.2 times it";
     EXPECT_EQ(sizeOf(QStringLiteral("wide")), 18) << "24 CSS pixels are 18 points";
     EXPECT_EQ(sizeOf(QStringLiteral("fine")), 9);
+}
+
+// The hover preview fits pictures to its width as the editor does, once it has its size; a view
+// not yet given its size (Qt's placeholder width) narrows nothing.
+TEST(NoteTextConverter, ThePreviewFitsPicturesToItsWidth)
+{
+    KTTextViewPreviewController preview(pictureAttachment(pngBytes({1000, 100}, Qt::red)));
+    GraphicResizableTextView *view = preview.textView();
+    const auto cells = NoteTextConverter::cellPositions(*view->document());
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0].second->zoomScale(), 1.0f) << "fitted before the view had its size";
+    view->show();
+    (void)QTest::qWaitForWindowExposed(view);
+    const double width = view->textWidth() / PictureCellHandler::PixelsPerPoint;
+    EXPECT_GT(width, 100);
+    EXPECT_NEAR(cells[0].second->zoomScale(), width / 1000, 1e-3);
+    view->hide();
 }
