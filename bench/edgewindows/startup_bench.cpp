@@ -5,8 +5,9 @@
 // as the median of R runs (default 1) with the spread of the runs:
 //   - the time from exec to every tab mapped, and to the log's "notes shown" (every tab made and
 //     asked to map);
+//   - the time until the start's work was done (the first second in which the program used no CPU);
 //   - the memory then (proportional set size) of the program, and how much the X server grew;
-//   - the CPU the program used over S idle seconds once every tab was drawn (default 60);
+//   - the CPU the program used over the S idle seconds after that (default 60);
 //   - the time from SIGTERM to its exit.
 // The waits are limited by the count (20 s and 2 ms a note); a program still running at the end
 // is killed and reaped, never left behind. xpad and KNotes are only named when installed: this
@@ -154,6 +155,7 @@ struct Run
     double serverGrowthMiB = kNone;
     double idleCpuPercent = kNone;
     double quitMs = kNone;
+    double settledMs = kNone;
 };
 
 // Median and half the spread of what the runs measured; "-" when a run could not measure it.
@@ -235,8 +237,18 @@ Run measure(const QString &program, const Row &row, double idle, xcb_connection_
         QThread::msleep(10);
     }
     if (!std::isnan(run.mappedMs)) {
-        // Drawn and settled: what it weighs, then what it does while nothing happens.
-        QThread::msleep(1000);
+        // Mapped is not done: the tabs' pictures are drawn after. Settled is the first second
+        // in which the program used no CPU; only then is it weighed and watched while idle.
+        double before = cpuSeconds(pid);
+        while (clock.elapsed() < 2 * limitMs) {
+            QThread::msleep(1000);
+            const double now = cpuSeconds(pid);
+            if (now - before < 0.005) {
+                run.settledMs = double(clock.elapsed()) - 1000;
+                break;
+            }
+            before = now;
+        }
         run.programMiB = pssMiB(pid);
         const double serverAfter = pssMiB(server);
         if (serverBefore >= 0 && serverAfter >= 0)
@@ -301,21 +313,23 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("SKP_XSERVER_PID"))
         std::printf("the X server's process is not named (SKP_XSERVER_PID): its growth is not measured\n");
     std::printf("%d run(s) a row, medians ± half the spread; CPU over %.0f idle seconds\n", runs, idle);
-    std::printf("%8s %6s %16s %14s %16s %18s %12s %12s\n", "notes", "scale", "all mapped ms", "logged ms",
-                "program MiB", "X server +MiB", "idle CPU %", "quit ms");
+    std::printf("%8s %6s %16s %14s %14s %16s %18s %12s %12s\n", "notes", "scale", "all mapped ms", "logged ms",
+                "settled ms", "program MiB", "X server +MiB", "idle CPU %", "quit ms");
     for (const Row &row : rows) {
-        std::vector<double> mapped, shown, mib, server, cpu, quit;
+        std::vector<double> mapped, shown, settled, mib, server, cpu, quit;
         for (int r = 0; r < runs; ++r) {
             const Run run = measure(program, row, idle, display, root);
             mapped.push_back(run.mappedMs);
             shown.push_back(run.shownMs);
+            settled.push_back(run.settledMs);
             mib.push_back(run.programMiB);
             server.push_back(run.serverGrowthMiB);
             cpu.push_back(run.idleCpuPercent);
             quit.push_back(run.quitMs);
         }
-        std::printf("%8d %6s %16s %14s %16s %18s %12s %12s\n", row.notes, qPrintable(QString::number(row.scale)),
-                    qPrintable(figure(mapped, 0)), qPrintable(figure(shown, 0)), qPrintable(figure(mib, 1)),
+        std::printf("%8d %6s %16s %14s %14s %16s %18s %12s %12s\n", row.notes, qPrintable(QString::number(row.scale)),
+                    qPrintable(figure(mapped, 0)), qPrintable(figure(shown, 0)), qPrintable(figure(settled, 0)),
+                    qPrintable(figure(mib, 1)),
                     qPrintable(figure(server, 1)), qPrintable(figure(cpu, 2)), qPrintable(figure(quit, 0)));
         std::fflush(stdout);
     }

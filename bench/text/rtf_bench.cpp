@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// rtf-bench [MB ...]: reads and writes generated notes of the given sizes (default 1 and 10 MB) of
-// styled runs, a thousand paragraphs and unicode text; prints MB/s, peak memory over the text size,
-// and how long `unrtf --text` and `pandoc -f rtf -t plain` take on the same files; then the time
+// rtf-bench [MiB ...]: reads and writes generated notes of the given sizes (default 1 and 10 MiB) of
+// styled runs, a thousand paragraphs and unicode text; prints MiB/s (in process, best of several
+// runs), peak memory over the text size, and, like with like, whole processes on the same file run
+// the same number of times (our reader as rtf-inspect, `unrtf --text`, `pandoc -f rtf -t plain`)
+// with the median and spread of each; then the time
 // to lay out a package of 1,000 and 10,000 pictures that all want the same file name, and the time
 // and peak memory of rtf-inspect's JSON for a note of a million runs.
 
@@ -10,8 +12,11 @@
 #include "platform/text/rtfwriter.h"
 #include "platform/text/textdocumentconverter.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -172,7 +178,7 @@ AttributedString noteOfSize(qsizetype bytes)
 // Wall time of a program run on `file`, or nothing when it is missing or fails.
 std::optional<double> timeProgram(const QString &program, const QStringList &arguments)
 {
-    if (QStandardPaths::findExecutable(program).isEmpty())
+    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable())
         return std::nullopt;
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -184,13 +190,32 @@ std::optional<double> timeProgram(const QString &program, const QStringList &arg
     return seconds(Clock::now() - start);
 }
 
-constexpr double MB = 1024.0 * 1024.0;
+// Median and half the spread of `runs` whole-process runs; nothing when the program is missing or fails.
+struct ProcessTimes
+{
+    double median = 0;
+    double halfSpread = 0;
+};
+std::optional<ProcessTimes> timeProgramRuns(const QString &program, const QStringList &arguments, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const std::optional<double> t = timeProgram(program, arguments);
+        if (!t)
+            return std::nullopt;
+        times.push_back(*t);
+    }
+    std::sort(times.begin(), times.end());
+    return ProcessTimes{times[times.size() / 2], (times.back() - times.front()) / 2};
+}
+
+constexpr double MB = 1024.0 * 1024.0; // a MiB
 
 void benchmark(double megabytes, const QString &folder)
 {
     const AttributedString note = noteOfSize(qsizetype(megabytes * MB));
     const QByteArray rtf = writeRtf(note);
-    const QString path = folder + QStringLiteral("/note-%1MB.rtf").arg(megabytes);
+    const QString path = folder + QStringLiteral("/note-%1MiB.rtf").arg(megabytes);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size()) {
         std::fprintf(stderr, "rtf-bench: cannot write %s\n", qPrintable(path));
@@ -201,7 +226,7 @@ void benchmark(double megabytes, const QString &folder)
     const int repeats = megabytes <= 2 ? 30 : 5;
     const double rtfMB = rtf.size() / MB;
     const double textMB = note.length() * 2 / MB; // UTF-16
-    std::printf("\n== %.1f MB note: %lld bytes of RTF, %lld characters in %lld runs, %lld paragraphs\n", megabytes,
+    std::printf("\n== %.1f MiB note: %lld bytes of RTF, %lld characters in %lld runs, %lld paragraphs\n", megabytes,
                 qint64(rtf.size()), qint64(note.length()), qint64(note.runs().size()),
                 qint64(note.string().count(u'\n')));
 
@@ -213,8 +238,9 @@ void benchmark(double megabytes, const QString &folder)
     }
     QByteArray written;
     const double writeTime = timeBest(repeats, [&] { written = writeRtf(read->text); });
-    std::printf("read   %8.1f MB/s  (%.4f s)\n", rtfMB / readTime, readTime);
-    std::printf("write  %8.1f MB/s  (%.4f s)\n", written.size() / MB / writeTime, writeTime);
+    std::printf("read   %8.1f MiB/s  (%.4f s, in process, best of %d)\n", rtfMB / readTime, readTime, repeats);
+    std::printf("write  %8.1f MiB/s  (%.4f s, in process, best of %d)\n", written.size() / MB / writeTime, writeTime,
+                repeats);
 
     read.reset();
     written.clear();
@@ -223,9 +249,9 @@ void benchmark(double megabytes, const QString &folder)
     const qint64 readPeak = stepPeak([&] { read = readRtf(rtf); });
     malloc_trim(0);
     const qint64 writePeak = stepPeak([&] { written = writeRtf(read->text); });
-    std::printf("memory read  peak +%.1f MB = %.2f x the text (%.1f MB as UTF-16), %.2f x the file\n", readPeak / MB,
+    std::printf("memory read  peak +%.1f MiB = %.2f x the text (%.1f MiB as UTF-16), %.2f x the file\n", readPeak / MB,
                 readPeak / MB / textMB, textMB, readPeak / MB / rtfMB);
-    std::printf("memory write peak +%.1f MB = %.2f x the text\n", writePeak / MB, writePeak / MB / textMB);
+    std::printf("memory write peak +%.1f MiB = %.2f x the text\n", writePeak / MB, writePeak / MB / textMB);
 
     // The editor's side: the note into a QTextDocument and back.
     QTextDocument document;
@@ -236,31 +262,43 @@ void benchmark(double megabytes, const QString &folder)
     std::printf("QTextDocument  in %.3f s, out %.3f s, round trip %s\n", toDocument, fromDocument,
                 back == read->text ? "identical" : "DIFFERS");
 
+    // Whole processes against whole processes, each run as often as the others.
+    const int processRuns = 5;
     const struct {
         const char *name;
         QString program;
         QStringList arguments;
-    } others[] = {
+    } programs[] = {
+        {"rtf-inspect (ours)", QCoreApplication::applicationDirPath() + QStringLiteral("/rtf-inspect"), {path}},
         {"unrtf --text", QStringLiteral("unrtf"), {QStringLiteral("--text"), path}},
         {"pandoc -f rtf -t plain",
          QStringLiteral("pandoc"),
          {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"), QStringLiteral("plain"), path}},
     };
+    std::printf("whole processes, %d runs each, median ± half the spread:\n", processRuns);
+    std::optional<ProcessTimes> ours;
     bool beatsOthers = true;
-    for (const auto &other : others) {
-        const std::optional<double> t = timeProgram(other.program, other.arguments);
+    for (const auto &program : programs) {
+        const std::optional<ProcessTimes> t = timeProgramRuns(program.program, program.arguments, processRuns);
         if (!t) {
-            std::printf("%-24s not run (missing or failed)\n", other.name);
-            beatsOthers = false;
+            std::printf("  %-24s not run (missing or failed)\n", program.name);
+            if (&program != &programs[0])
+                beatsOthers = false;
             continue;
         }
-        std::printf("%-24s %8.1f MB/s  (%.3f s): our read is %.1f x faster\n", other.name, rtfMB / *t, *t,
-                    *t / readTime);
-        beatsOthers = beatsOthers && *t > readTime;
+        if (&program == &programs[0])
+            ours = t;
+        std::printf("  %-24s %8.1f MiB/s  (%.3f ± %.3f s)", program.name, rtfMB / t->median, t->median, t->halfSpread);
+        if (ours && &program != &programs[0]) {
+            std::printf(": ours is %.1f x faster", t->median / ours->median);
+            beatsOthers = beatsOthers && t->median > ours->median;
+        }
+        std::printf("\n");
     }
+    beatsOthers = beatsOthers && ours.has_value();
     const double readRate = rtfMB / readTime;
     const double writeRate = written.size() / MB / writeTime;
-    std::printf("targets: read >= 100 MB/s and faster than both: %s; write >= 100 MB/s: %s\n",
+    std::printf("targets: read >= 100 MiB/s and faster than both: %s; write >= 100 MiB/s: %s\n",
                 readRate >= 100 && beatsOthers ? "met" : "NOT MET", writeRate >= 100 ? "met" : "NOT MET");
 }
 
@@ -293,15 +331,23 @@ void inspectRuns(int runs, const QString &folder)
     const double t = seconds(Clock::now() - start);
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    std::printf("rtf-inspect JSON of a %.1f MB note of %d runs: %.2f s, peak memory %.0f MB\n",
-                double(rtf.size()) / 1e6, runs, t, double(usage.ru_maxrss) / 1024.0);
+    std::printf("rtf-inspect JSON of a %.1f MiB note of %d runs: %.2f s, peak memory %.0f MiB\n",
+                double(rtf.size()) / MB, runs, t, double(usage.ru_maxrss) / 1024.0);
 }
 
 // A package's pictures all named "Picture.png" (pasted screenshots are): each needs a unique name.
 void packageNames(int pictures)
 {
     AttributedString::Builder builder;
-    const QByteArray png = "\x89PNG\r\n\x1a\n";
+    // A real picture: a bare signature makes the naming step's decoder complain once a picture.
+    QByteArray png;
+    {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        pixel.save(&buffer, "PNG");
+    }
     for (int i = 0; i < pictures; ++i) {
         auto attributes = std::make_shared<TextAttributes>();
         attributes->attachment = std::make_shared<TextAttachment>(FileWrapper::regularFile(png, QStringLiteral("Picture.png")));
@@ -331,8 +377,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "rtf-bench: no temporary folder\n");
         return 1;
     }
-    std::printf("rtf-bench: generated notes in %s (times are the best of several runs; the other programs\n"
-                "run once each, start-up included)\n",
+    std::printf("rtf-bench: generated notes in %s (in-process times are the best of several runs; whole\n"
+                "processes, start-up included, are compared with each other only)\n",
                 qPrintable(folder.path()));
     inspectRuns(1000000, folder.path());
     for (double mb : sizes)

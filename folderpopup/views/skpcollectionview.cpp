@@ -34,6 +34,34 @@
 
 namespace {
 
+// Moves a dialog next to `avoid` (above, below, left or right of it, whichever fits the screen).
+void placeBeside(QWidget &dialog, const QRect &avoid)
+{
+    dialog.adjustSize();
+    QScreen *screen = QGuiApplication::screenAt(avoid.center());
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame is not known before the dialog shows: leave room for one.
+    const QSize size = dialog.size() + QSize(16, 40);
+    const int gap = 8;
+    const QPoint centred(avoid.center().x() - size.width() / 2, avoid.center().y() - size.height() / 2);
+    const QRect candidates[] = {
+        QRect(QPoint(centred.x(), avoid.top() - gap - size.height()), size),
+        QRect(QPoint(centred.x(), avoid.bottom() + gap), size),
+        QRect(QPoint(avoid.left() - gap - size.width(), centred.y()), size),
+        QRect(QPoint(avoid.right() + gap, centred.y()), size),
+    };
+    for (QRect place : candidates) {
+        place.moveLeft(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - size.width())));
+        place.moveTop(std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+        if (area.contains(place) && !place.intersects(avoid)) {
+            dialog.move(place.topLeft());
+            return;
+        }
+    }
+}
+
 std::function<Qt::KeyboardModifiers()> g_modifiers;
 std::function<QPoint()> g_cursor;
 std::function<Qt::DropAction(QDrag *)> g_dragExec;
@@ -479,6 +507,11 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
         QMessageBox box(QMessageBox::Warning, localized("Not permitted"), localized("Not permitted"),
                         QMessageBox::NoButton, window());
         box.setInformativeText(localized("Permission Dialogue Message Smart Folder"));
+        // The popup is kept above every ordinary window, a dialog included: the question goes
+        // beside it, where it can be seen and answered.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (QWidget *popup = window())
+            placeBeside(box, popup->frameGeometry());
         QAbstractButton *yes = box.addButton(localized("Yes"), QMessageBox::AcceptRole);
         box.addButton(localized("No"), QMessageBox::RejectRole);
         box.exec();

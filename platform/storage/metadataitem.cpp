@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace platform {
@@ -191,6 +192,33 @@ QString decodeText(const QByteArray &bytes)
     if (utf8.hasError())
         return QString::fromLatin1(bytes);
     return text;
+}
+
+enum class TextKind { None, Plain, Rtf, Pdf };
+
+// Which way a type's text is read, remembered per type: asking the MIME database about a type's
+// parents takes its lock, and a search asks for every file.
+TextKind textKindOf(const QMimeType &mime)
+{
+    static std::mutex lock;
+    static QHash<QString, TextKind> kinds;
+    const QString name = mime.name();
+    {
+        std::lock_guard guard(lock);
+        const auto it = kinds.constFind(name);
+        if (it != kinds.constEnd())
+            return *it;
+    }
+    TextKind kind = TextKind::None;
+    if (mime.inherits(QStringLiteral("application/pdf")))
+        kind = TextKind::Pdf;
+    else if (mime.inherits(QStringLiteral("text/rtf")) || mime.inherits(QStringLiteral("application/rtf")))
+        kind = TextKind::Rtf;
+    else if (mime.inherits(QStringLiteral("text/plain")))
+        kind = TextKind::Plain;
+    std::lock_guard guard(lock);
+    kinds.insert(name, kind);
+    return kind;
 }
 
 double seconds(const struct timespec &t)
@@ -463,6 +491,10 @@ QString MetadataItem::pdfText() const
     static const QByteArray tool = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("pdftotext")));
     if (tool.isEmpty() || !m_path.startsWith(u'/'))
         return {};
+    // Only what begins as a PDF is worth a process.
+    const std::optional<QByteArray> head = readHead(1024);
+    if (!head || !head->contains("%PDF-"))
+        return {};
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
@@ -520,18 +552,19 @@ const QString &MetadataItem::textContent()
     readStatus();
     if (!isRegularFile() || m_status.st_size == 0)
         return *m_text;
-    const QMimeType &mime = mimeType();
-    if (mime.inherits(QStringLiteral("application/pdf"))) {
+    const TextKind kind = textKindOf(mimeType());
+    if (kind == TextKind::Pdf) {
         m_text = pdfText();
         return *m_text;
     }
-    const bool rtf = mime.inherits(QStringLiteral("text/rtf")) || mime.inherits(QStringLiteral("application/rtf"));
-    if (!rtf && !mime.inherits(QStringLiteral("text/plain")))
+    const bool rtf = kind == TextKind::Rtf;
+    if (kind == TextKind::None)
         return *m_text;
     const std::optional<QByteArray> bytes = readHead(kTextContentCap);
     if (!bytes)
         return *m_text;
-    if (rtf) {
+    // Only what is RTF goes to the reader (which logs what it cannot read): a misnamed file is text.
+    if (rtf && bytes->startsWith("{\\rtf")) {
         if (const std::optional<RichTextDocument> document = readRtf(*bytes)) {
             m_text = document->text.string();
             return *m_text;

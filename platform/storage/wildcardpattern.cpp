@@ -41,6 +41,10 @@ void appendFolded(QString &out, QChar c, TextFolding folding)
 FoldedText FoldedText::fold(QStringView value, TextFolding folding, bool withWords)
 {
     FoldedText folded;
+    if (!withWords && !folding.ignoreCase && !folding.ignoreDiacritics) {
+        folded.text = value.toString();
+        return folded;
+    }
     folded.text.reserve(value.size());
     if (withWords)
         folded.wordStart.reserve(std::size_t(value.size()));
