@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 class IconLoadingTest : public FolderItemTest
@@ -128,6 +129,8 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
     makeFile(QStringLiteral("stalled.png"));
     makeFile(QStringLiteral("fine.png"));
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), std::make_shared<SKPIconCache>());
+    // Let the stuck worker go however the test ends (before the level, which waits for its loads).
+    const auto unstick = qScopeGuard([&stuck] { stuck.release(); });
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < level.numberOfCells(); ++i)
@@ -146,5 +149,4 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
     EXPECT_GE(clock.elapsed(), SKPIconLoader::kTimeLimitMs * 9 / 10);
     EXPECT_NE(iconOf(QStringLiteral("stalled.png")).pixel(iconOf(QStringLiteral("stalled.png")).width() / 2, 0), qRgb(255, 0, 0))
         << "not the thumbnail: that never came";
-    stuck.release();
 }
