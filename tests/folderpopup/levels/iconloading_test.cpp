@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
+#include <QThread>
 
 class IconLoadingTest : public FolderItemTest
 {
@@ -116,13 +117,11 @@ TEST_F(IconLoadingTest, ALevelThatGoesBeforeItsLoadsEndIsLeftAlone)
 
 TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLimit)
 {
-    // The thumbnail of one file hangs as a read from a stalled mount does, until the test ends
-    // (however it ends: the fixture waits for the loads).
-    QSemaphore stuck;
-    const std::shared_ptr<void> unstick(nullptr, [&stuck](void *) { stuck.release(); });
-    SKPIconLoader::setThumbnailMakerForTesting([&stuck](const QString &source, QSize pixels) -> std::optional<QImage> {
+    // The thumbnail of one file hangs as a read from a stalled mount does: far past the time limit,
+    // though not for ever, so that the fixture's wait for the loads ends.
+    SKPIconLoader::setThumbnailMakerForTesting([](const QString &source, QSize pixels) -> std::optional<QImage> {
         if (source.endsWith(QStringLiteral("stalled.png")))
-            stuck.acquire();
+            QThread::msleep(SKPIconLoader::kTimeLimitMs + 4000);
         QImage image(pixels, QImage::Format_ARGB32);
         image.fill(Qt::red);
         return image;
