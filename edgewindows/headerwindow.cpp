@@ -3,6 +3,7 @@
 
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
+#include "preferences/base/settings.h"
 #include "platform/graphics/graphicscontext.h"
 #include "platform/data/userdefaults.h"
 #include "platform/windows/inputregion.h"
@@ -368,7 +369,7 @@ void HeaderWindow::hideWithAnimation()
     if (m_hideAnimation)
         m_hideAnimation->setDelegate(nullptr);
     m_hideAnimation = std::make_unique<CollapseAnimation>(this);
-    m_hideAnimation->setDuration(platform::UserDefaults::standard().doubleForKey(QStringLiteral("KTHideAnimationSpeed")));
+    m_hideAnimation->setDuration(Settings::shared().floatValue(QStringLiteral("KTHideAnimationSpeed")));
     m_hideAnimation->setStartPoint({});
     m_hideAnimation->setEndPoint(hiddenOffset());
     m_hideAnimation->setIsCollapse(true);
@@ -382,7 +383,7 @@ void HeaderWindow::unhideWithAnimation()
     if (m_hideAnimation)
         m_hideAnimation->setDelegate(nullptr);
     m_hideAnimation = std::make_unique<CollapseAnimation>(this);
-    m_hideAnimation->setDuration(platform::UserDefaults::standard().doubleForKey(QStringLiteral("KTHideAnimationSpeed")));
+    m_hideAnimation->setDuration(Settings::shared().floatValue(QStringLiteral("KTHideAnimationSpeed")));
     m_hideAnimation->setStartPoint(hiddenOffset());
     m_hideAnimation->setEndPoint({});
     m_hideAnimation->setIsCollapse(false);

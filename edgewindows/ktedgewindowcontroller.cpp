@@ -10,6 +10,7 @@
 #include "edgewindows/snapshotwindow.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "edgewindows/base/edgewindowslog.h"
+#include "preferences/base/settings.h"
 #include "platform/screens/screenchanges.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/keymonitor.h"
@@ -799,7 +800,8 @@ CollapseAnimation &KTEdgeWindowController::newCollapseAnimation(bool isCollapse,
     m_animation->setIsCollapse(isCollapse);
     m_animation->setStartPoint(start);
     m_animation->setEndPoint(end);
-    m_animation->setDuration(platform::UserDefaults::standard().doubleForKey(QStringLiteral("KTFoldAnimationSpeed")));
+    // Read through the catalogue: it keeps the speed within what an animation may take.
+    m_animation->setDuration(Settings::shared().floatValue(QStringLiteral("KTFoldAnimationSpeed")));
     return *m_animation;
 }
 

@@ -97,6 +97,9 @@ public:
     void setModifierSource(std::function<Qt::KeyboardModifiers()> source) { m_modifiers = std::move(source); }
 
 protected:
+    /// With the caret just after a checkbox, what is typed next takes the format of the text
+    /// before the checkbox (not the mark's emoji font).
+    void keepTypingOutOfCheckboxFont();
     void textWidthWillChange(double width) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -105,9 +108,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    /// With the caret just after a checkbox, what is typed next takes the format of the text
-    /// before the checkbox (not the mark's emoji font).
-    void keepTypingOutOfCheckboxFont();
     /// Toggles the checkbox at `index`; true when it was one.
     bool toggleCheckbox(int index);
 

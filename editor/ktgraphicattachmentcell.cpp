@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractScrollArea>
 #include <QImageReader>
+#include <QMutex>
+#include <QThreadPool>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPalette>
@@ -69,6 +72,52 @@ const QImage &KTGraphicAttachmentCell::image() const
     return m_image;
 }
 
+namespace {
+
+/// Pictures with more pixels than this are decoded off the main thread.
+constexpr qint64 BackgroundDecodePixels = 4'000'000;
+
+/// Two workers at most: each holds a whole huge picture while it decodes it.
+QThreadPool &decodePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(qApp);
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+QImage decodedAt(QByteArray bytes, QSize pixels)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    // JPEG decodes straight at a fraction of its size; other readers would scale after decoding
+    // anyway (and lose a palette picture's colours), so those are scaled here.
+    if (reader.format() == "jpeg")
+        reader.setScaledSize(pixels);
+    QImage decoded = reader.read();
+    if (decoded.isNull() || decoded.size() == pixels)
+        return decoded;
+    // Smooth scaling loses the colour table of a palette picture: scale true colour.
+    if (decoded.depth() < 32)
+        decoded = decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
+    return decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+struct KTGraphicAttachmentCell::Decoding {
+    QMutex mutex;
+    QImage result;
+    QSize size;
+    bool running = false;
+    bool failed = false;
+};
+
 const QImage &KTGraphicAttachmentCell::imageForSize(QSize pixels) const
 {
     if (m_encoded.isEmpty() || !m_image.isNull() || !pixels.isValid() || pixels.isEmpty())
@@ -81,26 +130,43 @@ const QImage &KTGraphicAttachmentCell::imageForSize(QSize pixels) const
     const bool enough = !m_shown.isNull() && m_shown.width() >= pixels.width() && m_shown.height() >= pixels.height();
     if (enough && m_shown.width() <= 2 * pixels.width() + 2)
         return m_shown;
-    QBuffer buffer(&m_encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    // JPEG decodes straight at a fraction of its size; other readers would scale after decoding
-    // anyway (and lose a palette picture's colours), so those are scaled here.
-    const bool native = reader.format() == "jpeg";
-    if (native)
-        reader.setScaledSize(pixels);
-    QImage decoded = reader.read();
-    if (decoded.isNull())
-        return image();
-    if (decoded.size() != pixels) {
-        // Smooth scaling loses the colour table of a palette picture: scale true colour.
-        if (decoded.depth() < 32)
-            decoded = decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                        : QImage::Format_RGB32);
-        decoded = decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (qint64(full.width()) * full.height() <= BackgroundDecodePixels || !m_textView) {
+        QImage decoded = decodedAt(m_encoded, pixels);
+        if (decoded.isNull())
+            return image();
+        m_shown = std::move(decoded);
+        return m_shown;
     }
-    m_shown = std::move(decoded);
+    // A huge picture is decoded on a worker; until then the copy at hand (or nothing) shows, and
+    // the view repaints when it is ready.
+    if (!m_decoding)
+        m_decoding = std::make_shared<Decoding>();
+    {
+        QMutexLocker lock(&m_decoding->mutex);
+        if (!m_decoding->result.isNull() && m_decoding->size == pixels) {
+            m_shown = std::exchange(m_decoding->result, QImage());
+            return m_shown;
+        }
+        if (m_decoding->running || m_decoding->failed)
+            return m_shown;
+        m_decoding->running = true;
+        m_decoding->size = pixels;
+    }
+    const std::weak_ptr<Decoding> weak = m_decoding;
+    QPointer<QObject> view = m_textView;
+    decodePool().start([bytes = m_encoded, pixels, weak, view] {
+        QImage decoded = decodedAt(bytes, pixels);
+        if (const auto state = weak.lock()) {
+            QMutexLocker lock(&state->mutex);
+            state->failed = decoded.isNull();
+            state->result = std::move(decoded);
+            state->running = false;
+        }
+        QMetaObject::invokeMethod(qApp, [view] {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(view.data()))
+                area->viewport()->update();
+        }, Qt::QueuedConnection);
+    });
     return m_shown;
 }
 

@@ -21,6 +21,7 @@
 #include <QTextFormat>
 #include <QTextObjectInterface>
 
+#include <memory>
 #include <optional>
 
 class GraphicResizableTextView;
@@ -47,7 +48,9 @@ public:
 
     [[nodiscard]] const QImage &image() const;
     /// The picture for showing at `pixels` device pixels: decoded at about that size when it is
-    /// smaller than the picture (and the bytes are at hand), else the picture itself.
+    /// smaller than the picture (and the bytes are at hand), else the picture itself. A huge
+    /// picture shown in a view is decoded on a worker: until it is ready the answer may be null,
+    /// and the view repaints then.
     [[nodiscard]] const QImage &imageForSize(QSize pixels) const;
     [[nodiscard]] float zoomScale() const { return m_zoomScale; }
     /// Sets the zoom, held within the limits; a value that is not finite or not above 0 gives 1.
@@ -106,6 +109,8 @@ private:
     mutable QImage m_image;
     mutable QByteArray m_encoded;
     mutable QImage m_shown;
+    struct Decoding;
+    mutable std::shared_ptr<Decoding> m_decoding;
     QSize m_encodedSize;
     float m_zoomScale = 1;
     float m_angle = 0;

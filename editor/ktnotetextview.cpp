@@ -87,6 +87,9 @@ void KTNoteTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QChar c = typed.front();
+    // Smart quotes and dashes go in here: after a checkbox, in the text's font too.
+    if (c.isPrint())
+        keepTypingOutOfCheckboxFont();
     QTextCursor cursor = textCursor();
     const bool endsWord = c.isSpace() || c == u'\r' || c == u'\n' || QStringLiteral(",;!?)").contains(c);
     if (m_settings.automaticSpellingCorrection && endsWord && !cursor.hasSelection())

@@ -3,7 +3,8 @@
 // package, and one of 10 KB of the same text without pictures; then for each prints the time from
 // reading the file to the first painted frame of the note editor (read, convert, lay out, paint;
 // the first note a process opens also meets the fonts for the first time),
-// and the latency from a key press at the end of the note to its repaint (median and worst of 100).
+// and the latency from a key press at the end of the note to its repaint (median and worst of 100),
+// and the resident memory after it; last, a note of ten 5600 x 5600 pictures.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "editor/ktnotetextview.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -27,7 +29,7 @@ using platform::TextAttributes;
 
 namespace {
 
-AttributedString styledText(qsizetype bytes, int pictures)
+AttributedString styledText(qsizetype bytes, int pictures, QSize pictureSize = QSize(800, 600))
 {
     static const char *words[] = {"note", "edge", "window", "paper", "quick", "fold", "theme", "colour",
                                   "text", "picture", "zoom", "spelling", "link", "list", "morning", "plan"};
@@ -41,7 +43,7 @@ AttributedString styledText(qsizetype bytes, int pictures)
             a.foregroundColor = platform::Color::calibratedRGB(0.6, 0.1, 0.1);
         return std::make_shared<const TextAttributes>(a);
     };
-    QImage image(800, 600, QImage::Format_RGB32);
+    QImage image(pictureSize, QImage::Format_RGB32);
     image.fill(QColor(90, 140, 200));
     QByteArray png;
     {
@@ -77,6 +79,18 @@ AttributedString styledText(qsizetype bytes, int pictures)
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
+/// The process's resident memory now, in MB (0 where /proc is not there).
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 void measure(const char *label, const QString &path)
 {
     QElapsedTimer timer;
@@ -99,6 +113,7 @@ void measure(const char *label, const QString &path)
     // The rest of a long text is laid out just after the first frame.
     QCoreApplication::processEvents();
     const qint64 laidOutNs = timer.nsecsElapsed();
+    const double memory = residentMb();
 
     QTextCursor end(view.document());
     end.movePosition(QTextCursor::End);
@@ -122,10 +137,10 @@ void measure(const char *label, const QString &path)
     }
     std::sort(latencies.begin(), latencies.end());
     std::printf("%-28s %9lld chars %3lld pictures | read %7.1f ms | +convert %7.1f ms | first frame %7.1f ms | all laid out %7.1f ms | "
-                "key to repaint median %6.2f ms, worst %6.2f ms\n",
+                "key to repaint median %6.2f ms, worst %6.2f ms | resident %6.0f MB\n",
                 label, static_cast<long long>(read->text.length()), static_cast<long long>(read->text.attachments().size()),
                 ms(readNs), ms(convertNs - readNs), ms(firstFrameNs), ms(laidOutNs), ms(latencies[latencies.size() / 2]),
-                ms(latencies.back()));
+                ms(latencies.back()), memory);
 }
 
 } // namespace
@@ -141,6 +156,7 @@ int main(int argc, char **argv)
         folder.setAutoRemove(false), std::printf("notes in %s\n", qPrintable(folder.path()));
     const QString big = folder.filePath(QStringLiteral("Big.rtfd"));
     const QString small = folder.filePath(QStringLiteral("Small.rtfd"));
+    const QString huge = folder.filePath(QStringLiteral("Huge.rtfd"));
     if (!platform::writeRtfd(big, styledText(1024 * 1024, 20)) || !platform::writeRtfd(small, styledText(10 * 1024, 0))) {
         std::printf("cannot write the notes\n");
         return 1;
@@ -148,5 +164,11 @@ int main(int argc, char **argv)
     measure("10 KB note, first opened", small);
     measure("10 KB note", small);
     measure("1 MB note, 20 pictures", big);
+    // Ten pictures of 5600 x 5600 pixels shown at the note's width: decoded at the size shown.
+    if (!platform::writeRtfd(huge, styledText(2 * 1024, 10, QSize(5600, 5600)))) {
+        std::printf("cannot write the note of huge pictures\n");
+        return 1;
+    }
+    measure("ten 5600x5600 pictures", huge);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/documents/notetext.h"
 
+#include "platform/base/fileio.h"
 #include "platform/text/filewrapper.h"
 #include "platform/text/rtfd.h"
 
@@ -85,7 +86,7 @@ Result read(const QString &path, const std::optional<QByteArray> &contents)
         return result;
     }
     if (!info.isFile()) {
-        result.error = QStringLiteral("no file at %1").arg(path);
+        result.error = platform::notAFileMessage(path);
         return result;
     }
     const std::optional<platform::FileWrapper> file = platform::FileWrapper::read(path, &result.error);

@@ -135,4 +135,23 @@ bool writeFully(QFileDevice &file, const QByteArray &data, bool sync, QString *w
     return written;
 }
 
+QString notAFileMessage(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        struct stat link {};
+        if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return QStringLiteral("%1 is a link to nothing, not a file").arg(path);
+        return QStringLiteral("no file at %1").arg(path);
+    }
+    const char *what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISREG(st.st_mode)  ? "a file"
+                                              : "something other than a file";
+    return QStringLiteral("%1 is %2, not a file").arg(path, QLatin1String(what));
+}
+
 } // namespace platform

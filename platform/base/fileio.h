@@ -44,6 +44,10 @@ struct FileReadError {
 /// Qt's own error text stays "Unknown error" after a short write.
 [[nodiscard]] bool writeFully(QFileDevice &file, const QByteArray &data, bool sync, QString *why);
 
+/// What stands at `path` where a file was expected, for a message: "no file at PATH" when nothing
+/// is there, else what it is ("PATH is a named pipe (FIFO), not a file").
+[[nodiscard]] QString notAFileMessage(const QString &path);
+
 /// The system's text for an errno value.
 [[nodiscard]] QString systemErrorText(int errnoValue);
 /// The system's text for `errnoValue` when it is set, else `file`'s own error text.

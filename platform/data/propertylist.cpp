@@ -322,7 +322,12 @@ std::optional<QVariant> toVariant(plist_t node, int depth, int limit, QString *e
         int32_t sec = 0;
         int32_t usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (kPlistEpoch + sec) * 1000 + usec / 1000;
+        // The stored form is seconds as a double; libplist cuts off its fraction toward zero and
+        // hands it back unsigned, so before 2001 the fraction counts back from the whole seconds.
+        // (Within the second before 2001 the sign is lost; that one second reads as after.)
+        // The double's last bits make 678 ms come back as 677.999: rounded to the millisecond.
+        const qint64 fractionMs = (qint64(std::abs(usec)) + 500) / 1000;
+        const qint64 ms = (kPlistEpoch + sec) * 1000 + (sec < 0 ? -fractionMs : fractionMs);
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
     }
     case PLIST_UID: {

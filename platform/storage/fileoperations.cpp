@@ -2,6 +2,7 @@
 #include "platform/storage/fileoperations.h"
 
 #include "platform/base/log.h"
+#include "platform/text/filewrapper.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,7 +155,7 @@ bool stagedCopy(const QString &from, const QString &to, Place place, QString *er
 {
     const QFileInfo target(to);
     // Hidden and ending in ".tmp": folder scans and sync services pass it by.
-    QTemporaryDir stage(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.tmp"));
+    QTemporaryDir stage(FileWrapper::stagingTemplate(to));
     if (!stage.isValid())
         return fail(error, QStringLiteral("cannot write beside %1: %2").arg(to, stage.errorString()));
     const QString staged = stage.path() + QStringLiteral("/item");

@@ -300,12 +300,8 @@ std::optional<FileWrapper> FileWrapper::read(const QString &path, QString *error
         return std::nullopt;
     }
     const QFileInfo info(path);
-    if (!info.exists()) {
-        fail(error, QStringLiteral("no file at %1").arg(path));
-        return std::nullopt;
-    }
-    if (!info.isFile() && !info.isDir()) {
-        fail(error, QStringLiteral("not a file or folder: %1").arg(path));
+    if (!info.exists() || (!info.isFile() && !info.isDir())) {
+        fail(error, notAFileMessage(path));
         return std::nullopt;
     }
     ReadState st{limits, info.canonicalFilePath(), 0, 0, {}};
@@ -326,7 +322,7 @@ bool FileWrapper::write(const QString &path, QString *error) const
         return fail(error, QStringLiteral("no folder for %1").arg(path));
     // Stage beside the target under a hidden ".tmp" name that folder scans ignore, so that the
     // final rename stays within one file system.
-    const QString pattern = dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.tmp");
+    const QString pattern = stagingTemplate(info.absoluteFilePath());
     if (isDirectory()) {
         QTemporaryDir stage(pattern);
         if (!stage.isValid())
@@ -357,11 +353,17 @@ bool FileWrapper::write(const QString &path, QString *error) const
     return true;
 }
 
+QString FileWrapper::stagingTemplate(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.skp-stage.") + info.fileName() + QStringLiteral(".XXXXXX.tmp");
+}
+
 int FileWrapper::removeStaleStaging(const QString &folder, const std::function<bool(const QString &)> &isOurs,
                                     std::chrono::seconds age)
 {
     // The pattern write() stages under: QTemporaryDir and QTemporaryFile fill six letters or digits.
-    static const QRegularExpression staging(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}(-old)?\\.tmp$"));
+    static const QRegularExpression staging(QStringLiteral("^\\.skp-stage\\.(.+)\\.[A-Za-z0-9]{6}(-old)?\\.tmp$"));
     const QDir dir(folder);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;

@@ -48,8 +48,13 @@ public:
     /// An existing item of the other kind is replaced in the same way.
     [[nodiscard]] bool write(const QString &path, QString *error = nullptr) const;
 
+    /// The template (for QTemporaryFile and QTemporaryDir) of the hidden name an item is staged
+    /// under beside `target` before it is moved into place: ".skp-stage.NAME.XXXXXX.tmp". The
+    /// prefix is ours alone, so that a clean-up never takes another program's staging files.
+    [[nodiscard]] static QString stagingTemplate(const QString &target);
+
     /// Removes what killed writes left in `folder`: items named exactly as write() stages them
-    /// (".NAME.XXXXXX.tmp" and ".NAME.XXXXXX-old.tmp") for a NAME that `isOurs` accepts, unchanged
+    /// (".skp-stage.NAME.XXXXXX.tmp" and "…-old.tmp") for a NAME that `isOurs` accepts, unchanged
     /// for longer than `age`, and only while NAME itself is in place (otherwise one of them may
     /// hold the only copy). Answers how many items were removed.
     static int removeStaleStaging(const QString &folder, const std::function<bool(const QString &)> &isOurs,

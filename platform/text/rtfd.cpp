@@ -218,7 +218,7 @@ std::optional<RichTextDocument> readRichTextFile(const QString &path, QString *e
     if (info.isDir())
         return readRtfd(path, error, limits);
     if (!info.isFile())
-        return failed(error, QStringLiteral("no file at %1").arg(path));
+        return failed(error, notAFileMessage(path));
     QString why;
     std::optional<QByteArray> bytes = readCapped(path, limits.maxRtfBytes, &why);
     if (!bytes)

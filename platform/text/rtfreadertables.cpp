@@ -277,8 +277,10 @@ void Reader::emitAttachment(FileWrapper wrapper, std::optional<Size> bounds)
 {
     if (m_stack.empty() || top().dest != Dest::Body)
         return;
+    // Past the cap the file is refused whole: a note read without some of its attachments would
+    // be written back without them.
     if (++m_attachments > m_limits.maxAttachments) {
-        qCWarning(lcText) << "dropping attachments past" << m_limits.maxAttachments;
+        fail(QStringLiteral("more than %1 attachments").arg(m_limits.maxAttachments));
         return;
     }
     auto attrs = std::make_shared<TextAttributes>(*currentAttributes());

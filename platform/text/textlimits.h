@@ -25,8 +25,8 @@ struct TextLimits {
     qsizetype maxAttachmentBytes = qsizetype(256) << 20;
     /// Largest total of attachment bytes in one package.
     qsizetype maxPackageBytes = qsizetype(1) << 30;
-    /// Most attachments in one document.
-    int maxAttachments = 10000;
+    /// Most attachments in one document; a document with more is refused.
+    int maxAttachments = 1 << 20;
     /// Deepest folder nesting and most entries read into a file wrapper.
     int maxDirectoryDepth = 32;
     int maxDirectoryEntries = 100000;

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 
+#include <limits>
+
 using namespace skptest;
 
 namespace {
@@ -150,6 +152,24 @@ TEST_F(UnfoldTest, FoldEndsOnTheTabAloneAndSlidesAwayWithAutoHide)
         EXPECT_EQ(c->headerWindow()->frame(), tab) << "back on its edge";
         run(0.6);
         EXPECT_EQ(c->headerWindow()->alphaValue(), k.autoHide ? 0 : 1) << "slid out of sight only with auto-hide";
+        c.reset();
+    }
+}
+
+TEST_F(UnfoldTest, AStoredSpeedOutOfRangeIsClampedSoTheNoteStillOpensAndCloses)
+{
+    // Written by hand or by another program: a note must still finish unfolding.
+    for (const double stored : {1e9, std::numeric_limits<double>::infinity(), -5.0}) {
+        SCOPED_TRACE(stored);
+        defaults().setDouble(stored, kFoldSpeed);
+        open();
+        c->expand();
+        run(0.7);
+        EXPECT_FALSE(c->isAnimating());
+        EXPECT_NE(c->contentWindow(), nullptr);
+        c->collapse();
+        run(0.7);
+        EXPECT_FALSE(model().isExpanded());
         c.reset();
     }
 }

@@ -293,3 +293,29 @@ TEST(Drops, WhatComesFromElsewhereIsCopiedNeverMoved)
     QCoreApplication::sendEvent(v.view.viewport(), &moveOnly);
     EXPECT_FALSE(moveOnly.isAccepted());
 }
+
+// A huge picture is decoded off the main thread at the size it is shown: the view shows at once
+// and repaints with the picture when it is ready; the copy held is the shown size, not the picture's.
+TEST(Pictures, AHugePictureIsDecodedAtItsShownSizeWithoutHoldingUpTheView)
+{
+    View v;
+    TextAttributes a;
+    a.attachment = std::make_shared<const platform::TextAttachment>(
+        platform::FileWrapper::regularFile(editortest::pngBytes({2600, 2000}, Qt::red), QStringLiteral("huge.png")));
+    v.view.setNoteText(AttributedString(QString(QChar::ObjectReplacementCharacter), a));
+    const auto cells = NoteTextConverter::cellPositions(*v.view.document());
+    ASSERT_EQ(cells.size(), 1);
+    const auto redPixels = [&] {
+        const QImage shot = v.view.viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                red += QColor(shot.pixel(x, y)).red() > 200 && QColor(shot.pixel(x, y)).green() < 60;
+        return red;
+    };
+    for (int i = 0; i < 100 && redPixels() < 1000; ++i)
+        QTest::qWait(20);
+    EXPECT_GE(redPixels(), 1000) << "the picture never showed";
+    const QSize held = cells[0].second->imageForSize(cells[0].second->cellSize()).size();
+    EXPECT_LE(held.width(), 800) << "held at the shown size";
+}

@@ -264,3 +264,29 @@ TEST(PropertyList, FileWriteIsAtomicAndReadable)
                                        PlistFormat::Binary, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(PropertyList, BinaryDatesKeepTheirMillisecondsOnEitherSideOf2001RoundAfterRound)
+{
+    const QDateTime dates[] = {
+        QDateTime(QDate(1990, 5, 1), QTime(12, 0, 0, 500), QTimeZone::utc()),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()),
+        QDateTime(QDate(1940, 1, 1), QTime(0, 0, 0, 1), QTimeZone::utc()),
+        QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58, 250), QTimeZone::utc()),
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 0), QTimeZone::utc()),
+        QDateTime(QDate(2026, 12, 19), QTime(15, 4, 5, 678), QTimeZone::utc()),
+        QDateTime(QDate(1990, 5, 1), QTime(12, 0, 0, 0), QTimeZone::utc()),
+    };
+    for (const QDateTime &date : dates) {
+        SCOPED_TRACE(date.toString(Qt::ISODateWithMs).toStdString());
+        QVariant value = QVariantMap{{QStringLiteral("d"), date}};
+        for (int round = 0; round < 3; ++round) {
+            const auto bytes = writePropertyList(value, PlistFormat::Binary);
+            ASSERT_TRUE(bytes);
+            const auto back = readPropertyList(*bytes);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->toMap().value(QStringLiteral("d")).toDateTime().toMSecsSinceEpoch(), date.toMSecsSinceEpoch())
+                << "round " << round;
+            value = *back;
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/core/controller/controllerfixture.h"
 
+#include "core/documents/notetext.h"
+
 #include "platform/files/bookmark.h"
 #include "platform/data/userdefaults.h"
 #include "tests/fakes/logcapture.h"
@@ -76,6 +78,20 @@ TEST_F(ControllerTest, NameThatIsNotTextIsSaidPlainlyAndOthersOpen)
     EXPECT_FALSE(log.contains(QStringLiteral("no file at")));
 }
 
+TEST_F(ControllerTest, ANoteNameThatIsNoFileIsSaidForWhatItIs)
+{
+    writeNote(QStringLiteral("A.rtf"), QStringLiteral("fine"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(docs(QStringLiteral("pipe.rtf"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(docs(QStringLiteral("nowhere")), docs(QStringLiteral("dangling.rtf"))));
+    skptest::LogCapture log;
+    start();
+    EXPECT_EQ(openNames(), QStringList{QStringLiteral("A.rtf")});
+    EXPECT_FALSE(log.contains(QStringLiteral("no file at"))) << log.messages().join(u'\n').toStdString();
+    // Reading the note text says the same wherever it is asked for.
+    EXPECT_TRUE(KTNoteText::read(docs(QStringLiteral("pipe.rtf"))).error.contains(QStringLiteral("is a named pipe (FIFO), not a file")));
+    EXPECT_TRUE(KTNoteText::read(docs(QStringLiteral("dangling.rtf"))).error.contains(QStringLiteral("is a link to nothing")));
+}
+
 TEST_F(ControllerTest, StagingLeftByAKilledWriteIsRemovedAtTheNextStart)
 {
     writeNote(QStringLiteral("Pictures.rtfd"), QStringLiteral("x"));
@@ -94,14 +110,16 @@ TEST_F(ControllerTest, StagingLeftByAKilledWriteIsRemovedAtTheNextStart)
         bool removed;
     };
     const Case cases[] = {
-        {".Pictures.rtfd.Ab12Cd.tmp", true, 3600, true},      // a killed package write
-        {".Pictures.rtfd.Xy34Zw-old.tmp", true, 3600, true},  // its old package moved aside
-        {".Plain.rtf.Qr56St.tmp", false, 3600, true},         // a killed file write
-        {".Pictures.rtfd.Fresh1.tmp", true, 5, false},        // a write that may still be running
-        {".Gone.rtf.Ab12Cd.tmp", false, 3600, false},         // its note is missing: maybe the only copy
-        {".Pictures.rtfd.Ab12C.tmp", true, 3600, false},      // not exactly our pattern
-        {".Pictures.rtfd.Ab12Cd.tmp.x", true, 3600, false},
-        {".readme.txt.Ab12Cd.tmp", false, 3600, false},       // not a note's
+        {".skp-stage.Pictures.rtfd.Ab12Cd.tmp", true, 3600, true},      // a killed package write
+        {".skp-stage.Pictures.rtfd.Xy34Zw-old.tmp", true, 3600, true},  // its old package moved aside
+        {".skp-stage.Plain.rtf.Qr56St.tmp", false, 3600, true},         // a killed file write
+        {".skp-stage.Pictures.rtfd.Fresh1.tmp", true, 5, false},        // a write that may still be running
+        {".skp-stage.Gone.rtf.Ab12Cd.tmp", false, 3600, false},         // its note is missing: maybe the only copy
+        {".skp-stage.Pictures.rtfd.Ab12C.tmp", true, 3600, false},      // not exactly our pattern
+        {".skp-stage.Pictures.rtfd.Ab12Cd.tmp.x", true, 3600, false},
+        {".skp-stage.readme.txt.Ab12Cd.tmp", false, 3600, false},       // not a note's
+        {".Plain.rtf.Qr56St.tmp", false, 3600, false},                  // another program's staging file
+        {".Pictures.rtfd.Ab12Cd.tmp", true, 3600, false},
     };
     for (const Case &c : cases) {
         if (c.folder)

@@ -369,3 +369,23 @@ TEST(FileWrapper, ChildrenAreValuesWithUniqueNames)
     EXPECT_FALSE(copy.contentsEqual(dir));
     EXPECT_EQ(FileWrapper::regularFile("x").addRegularFile("y", QStringLiteral("z")), QString());
 }
+
+TEST(Rtfd, ManyAttachmentsAreAllKeptAndPastTheCapTheFileIsRefusedWithOneMessage)
+{
+    const platform::FileWrapper picture = platform::FileWrapper::regularFile(QByteArray("not really a picture"));
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    const int count = 10050;
+    for (int i = 0; i < count; ++i)
+        rtf += "{{\\NeXTGraphic a.png \\width20 \\height20}\xac}";
+    rtf += "}";
+    platform::RtfReadOptions options;
+    options.attachmentResolver = [&picture](const QString &) { return std::optional<platform::FileWrapper>(picture); };
+    const auto doc = platform::readRtf(rtf, options);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->text.attachments().size(), count) << "none dropped";
+
+    options.limits.maxAttachments = 100;
+    QString error;
+    EXPECT_FALSE(platform::readRtf(rtf, options, &error)) << "refused, not read short";
+    EXPECT_TRUE(error.startsWith(QStringLiteral("more than 100 attachments"))) << error.toStdString();
+}
