@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QScopeGuard>
 #include <QSemaphore>
 
 class IconLoadingTest : public FolderItemTest
@@ -131,8 +130,6 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
     makeFile(QStringLiteral("stalled.png"));
     makeFile(QStringLiteral("fine.png"));
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), std::make_shared<SKPIconCache>());
-    // Let the stuck worker go however the test ends (before the level, which waits for its loads).
-    const auto unstick = qScopeGuard([&stuck] { stuck.release(); });
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < level.numberOfCells(); ++i)
