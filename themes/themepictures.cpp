@@ -6,6 +6,9 @@
 #include "themes/themeslog.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QSaveFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -34,6 +37,44 @@ QString colourSuffix(const std::optional<platform::Color> &c)
     if (!c)
         return {};
     return QLatin1Char('-') + QString::number(substituteSVGColor(KTPackColor(0xFE, 0xF3, 0x8B), c), 16);
+}
+
+std::optional<QString> &cacheFolderOverride()
+{
+    static std::optional<QString> folder;
+    return folder;
+}
+
+QString cacheFolderSetting()
+{
+    if (cacheFolderOverride())
+        return *cacheFolderOverride();
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/skiffpane/theme-pictures");
+}
+
+// The file of a rendering in the cache: named by the picture's file as it is now (path, size,
+// date) and the rendering's scale and colour, so a changed bundle is rendered anew.
+QString cacheFileFor(const QString &svg, const QString &renderKey)
+{
+    const QString folder = cacheFolderSetting();
+    if (folder.isEmpty())
+        return {};
+    const QFileInfo info(svg);
+    const QByteArray id = (renderKey + u'|' + QString::number(info.size()) + u'|'
+                           + QString::number(info.lastModified().toMSecsSinceEpoch()))
+                              .toUtf8();
+    return folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex());
+}
+
+void remember(const QString &key, const QImage &image)
+{
+    QMutexLocker lock(&g_cacheMutex);
+    if (g_svgCache.size() >= kMaxCachedPictures)
+        g_svgCache.clear();
+    g_svgCache.insert(key, image);
 }
 
 bool sizeAllowed(QSize s)
@@ -70,6 +111,16 @@ std::optional<QString> fileInFolder(const QString &folder, const QString &fileNa
     return canonical;
 }
 
+void setRenderCacheFolder(const QString &folder)
+{
+    cacheFolderOverride() = folder;
+}
+
+QString renderCacheFolder()
+{
+    return cacheFolderSetting();
+}
+
 QImage decodeImage(const QByteArray &bytes, const char *format)
 {
     QBuffer buffer;
@@ -87,8 +138,20 @@ QImage decodeImage(const QByteArray &bytes, const char *format)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<platform::Color> &svgColor)
+QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<platform::Color> &svgColor,
+                 QString *refusal)
 {
+    const auto refuse = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return QImage();
+    };
+    if (svgText.size() > kMaxSVGBytes)
+        return refuse(QStringLiteral("%1 bytes of SVG, more than %2").arg(svgText.size()).arg(kMaxSVGBytes));
+    if (const qsizetype elements = svgText.count('<'); elements > kMaxSVGElements)
+        return refuse(QStringLiteral("%1 SVG elements, more than %2").arg(elements).arg(kMaxSVGElements));
+    QElapsedTimer clock;
+    clock.start();
     QSvgRenderer renderer(applySVGColorHook(svgText, svgColor));
     if (!renderer.isValid())
         return {};
@@ -107,6 +170,9 @@ QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<pl
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     painter.end();
+    // Drawing cannot be cut short; one that took too long is not drawn again (see imageForName).
+    if (clock.elapsed() > kMaxSVGRenderMs)
+        return refuse(QStringLiteral("%1 ms to render, more than %2").arg(clock.elapsed()).arg(kMaxSVGRenderMs));
     return image;
 }
 
@@ -157,19 +223,48 @@ QImage imageForName(const QString &rawName, const QString &folder, double scale,
             if (hit != g_svgCache.constEnd())
                 return *hit;
         }
+        // Rendered once: later runs read the rendering (or the refusal) from the cache.
+        const QString cached = cacheFileFor(*svg, key);
+        if (!cached.isEmpty()) {
+            if (QFileInfo::exists(cached + QStringLiteral(".refused")))
+                return {};
+            QImage image = decodeImage(ThemeData::readFileCapped(cached + QStringLiteral(".png"), ThemeData::kMaxPictureFileBytes)
+                                           .value_or(QByteArray()),
+                                       "png");
+            if (!image.isNull()) {
+                remember(key, image);
+                return image;
+            }
+        }
         const auto stored = ThemeData::readFileCapped(*svg, ThemeData::kMaxPictureFileBytes);
-        const auto text = stored ? ThemeData::inflate(*stored) : std::nullopt;
-        if (!text) {
+        const auto text = stored ? ThemeData::inflate(*stored, kMaxSVGBytes) : std::nullopt;
+        QString refusal;
+        if (!text)
+            refusal = stored && ThemeData::inflate(*stored) ? QStringLiteral("more than %1 bytes of SVG").arg(kMaxSVGBytes)
+                                                            : QString();
+        if (!text && refusal.isEmpty()) {
             qCWarning(lcThemes) << "Theme picture is no zlib-compressed SVG:" << *svg;
             return {};
         }
-        QImage image = renderSVG(*text, scale, svgColor);
-        if (!image.isNull()) {
-            QMutexLocker lock(&g_cacheMutex);
-            if (g_svgCache.size() >= kMaxCachedPictures)
-                g_svgCache.clear();
-            g_svgCache.insert(key, image);
+        QImage image = text ? renderSVG(*text, scale, svgColor, &refusal) : QImage();
+        if (!refusal.isEmpty()) {
+            qCWarning(lcThemes).noquote() << QStringLiteral("Theme picture %1 refused: %2").arg(*svg, refusal);
+            if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
+                QSaveFile marker(cached + QStringLiteral(".refused"));
+                if (marker.open(QIODevice::WriteOnly)) {
+                    marker.write(refusal.toUtf8());
+                    (void)marker.commit();
+                }
+            }
+            return {};
         }
+        if (!image.isNull() && !cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
+            QSaveFile file(cached + QStringLiteral(".png"));
+            if (file.open(QIODevice::WriteOnly) && image.save(&file, "png"))
+                (void)file.commit();
+        }
+        if (!image.isNull())
+            remember(key, image);
         return image;
     }
 

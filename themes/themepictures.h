@@ -20,6 +20,16 @@ namespace ThemePictures {
 
 /// Longest side, in pixels, of any decoded or rendered picture.
 inline constexpr int kMaxPixelSide = 4096;
+/// What one SVG picture may cost: its inflated text, its elements (the '<' of its tags), and the
+/// time to read and render it. A picture past a cap is refused, said in the log, and not tried
+/// again while its file stays the same.
+inline constexpr qsizetype kMaxSVGBytes = qsizetype(4) << 20;
+inline constexpr qsizetype kMaxSVGElements = 50000;
+inline constexpr int kMaxSVGRenderMs = 1000;
+
+/// Where rendered SVG pictures are kept between runs (nothing: not kept); tests point it elsewhere.
+void setRenderCacheFolder(const QString &folder);
+[[nodiscard]] QString renderCacheFolder();
 
 /// The regular file `fileName` directly or below `folder`, refusing absolute names, parent
 /// references and anything (a symbolic link, say) that resolves outside the folder.
@@ -33,8 +43,10 @@ inline constexpr int kMaxPixelSide = 4096;
 [[nodiscard]] QImage imageForName(const QString &name, const QString &folder, double scale,
                                   const std::optional<platform::Color> &svgColor);
 
-/// Inflated SVG text rendered at its own size times `scale` (size in points = pixel size).
-[[nodiscard]] QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<platform::Color> &svgColor);
+/// Inflated SVG text rendered at its own size times `scale` (size in points = pixel size); null
+/// past the caps above, with the reason in `refusal`.
+[[nodiscard]] QImage renderSVG(const QByteArray &svgText, double scale, const std::optional<platform::Color> &svgColor,
+                               QString *refusal = nullptr);
 /// Decoded PNG or TIFF bytes, refusing pictures larger than kMaxPixelSide.
 [[nodiscard]] QImage decodeImage(const QByteArray &bytes, const char *format);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/test_env.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/themes/themefixtures.h"
 #include "themes/characterthemeentry.h"
 #include "themes/themedata.h"
@@ -259,4 +260,54 @@ TEST_F(BundleTest, AsynchronousLoadAnswersThePlaceholderThenThePicture)
     }
     ASSERT_TRUE(called);
     EXPECT_EQ(delivered.width(), 12);
+}
+
+TEST_F(BundleTest, SVGPicturesAreRenderedOnceAcrossRunsAndOnesPastTheCapsAreRefused)
+{
+    const QString cache = skptest::homePath() + QStringLiteral("/render-cache");
+    ThemePictures::setRenderCacheFolder(cache);
+    const auto writeSVG = [this](const QString &name, const QByteArray &body) {
+        QFile file(m_bundle + u'/' + name + QStringLiteral(".svg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ThemeData::deflate("<svg xmlns='http://www.w3.org/2000/svg' width='12' height='8'>" + body + "</svg>"));
+    };
+    writeSVG(QStringLiteral("small"), "<rect width='12' height='8' fill='#ff0000'/>");
+    ASSERT_EQ(load(QStringLiteral("small")).width(), 12);
+    ASSERT_EQ(QDir(cache).entryList(QDir::Files).size(), 1);
+
+    // The next run reads the rendering: the file's contents are not looked at while its size and
+    // date stay the same (here they are damaged behind its back).
+    const QString svg = m_bundle + QStringLiteral("/small.svg");
+    const QDateTime date = QFileInfo(svg).lastModified();
+    {
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(file.size(), 'x'));
+    }
+    {
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(svg).lastModified(), date);
+    ThemePictures::clearSVGCache();
+    EXPECT_EQ(load(QStringLiteral("small")).width(), 12);
+
+    // Past the element cap: refused with a message, and not read again.
+    QByteArray many;
+    for (qsizetype i = 0; i <= ThemePictures::kMaxSVGElements; ++i)
+        many += "<g/>";
+    writeSVG(QStringLiteral("huge"), many);
+    {
+        skptest::LogCapture log;
+        EXPECT_TRUE(load(QStringLiteral("huge")).isNull());
+        EXPECT_TRUE(log.contains(QStringLiteral("refused"))) << log.messages().join(u'\n').toStdString();
+    }
+    ThemePictures::clearSVGCache();
+    {
+        skptest::LogCapture log;
+        EXPECT_TRUE(load(QStringLiteral("huge")).isNull());
+        EXPECT_FALSE(log.contains(QStringLiteral("refused"))) << "told once";
+    }
+    ThemePictures::setRenderCacheFolder({});
 }
