@@ -6,7 +6,8 @@
 //   - the time from exec to every tab mapped, and to the log's "notes shown" (every tab made and
 //     asked to map);
 //   - the time until the start's work was done (the first second in which the program used no CPU);
-//   - the memory then (proportional set size) of the program, and how much the X server grew;
+//   - the memory then of the program (proportional set size), and how much the X server's private
+//     memory grew;
 //   - the CPU the program used over the S idle seconds after that (default 60);
 //   - the time from SIGTERM to its exit.
 // The waits are limited by the count (20 s and 2 ms a note); a program still running at the end
@@ -126,6 +127,21 @@ double pssMiB(qint64 pid)
     return -1;
 }
 
+// Private memory in MiB (USS): the X server's shared pages are also counted by every other X
+// server on the machine, so its PSS moves with them.
+double privateMiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (pid <= 0 || !rollup.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            kb += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return double(kb) / 1024.0;
+}
+
 double cpuSeconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -189,7 +205,7 @@ Run measure(const QString &program, const Row &row, double idle, xcb_connection_
         writeNote(QDir(notes).filePath(QStringLiteral("note %1.rtf").arg(i)), i);
 
     const qint64 server = qEnvironmentVariableIntValue("SKP_XSERVER_PID");
-    const double serverBefore = pssMiB(server);
+    const double serverBefore = privateMiB(server);
 
     QProcess skiffpane;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -250,7 +266,7 @@ Run measure(const QString &program, const Row &row, double idle, xcb_connection_
             before = now;
         }
         run.programMiB = pssMiB(pid);
-        const double serverAfter = pssMiB(server);
+        const double serverAfter = privateMiB(server);
         if (serverBefore >= 0 && serverAfter >= 0)
             run.serverGrowthMiB = serverAfter - serverBefore;
         const double cpu0 = cpuSeconds(pid);
