@@ -237,6 +237,7 @@ private:
     /// Before a save writes over the file: when it changed on disk since it was read or written,
     /// its text is kept as a version first.
     void keepChangedFileBeforeOverwriting(const QString &path);
+    void keepUnreadFileBeforeOverwriting(const QString &path);
     /// The text a save would write: the text view's whenever it exists, else the model's.
     [[nodiscard]] platform::AttributedString currentText() const;
 

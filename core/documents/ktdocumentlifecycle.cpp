@@ -139,6 +139,24 @@ void KTDocument::keepChangedFileBeforeOverwriting(const QString &path)
     Q_EMIT changedOnDiskBeforeSave(kept);
 }
 
+void KTDocument::keepUnreadFileBeforeOverwriting(const QString &path)
+{
+    // The edit replaces a file that was not read in full: what it held beyond what was read
+    // survives as a version, byte for byte.
+    if (!m_versionStore || !QFileInfo::exists(path))
+        return;
+    QString error;
+    if (m_versionStore->addVersionOfItemAtURL(fileURL(), fileURL(), &error).has_value()) {
+        qCWarning(lcDocuments).noquote()
+            << QStringLiteral("%1 was not read in full; the file as it was is kept as a version before this edit is saved")
+                   .arg(path);
+        return;
+    }
+    qCWarning(lcDocuments).noquote()
+        << QStringLiteral("%1 was not read in full and could not be kept (%2); it is not written over").arg(path, error);
+    m_conflictUnkept = true;
+}
+
 void KTDocument::switchTypeForAttachments(QUrl &url, QString &type)
 {
     KTTextViewWindowControllerBase *controller = textController();
@@ -182,12 +200,18 @@ void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveO
 
     std::optional<DocumentError> failure;
     m_conflictUnkept = false;
-    if (replacingOwnFile && type != FolderDocumentType)
-        keepChangedFileBeforeOverwriting(oldPath);
+    if (replacingOwnFile && type != FolderDocumentType) {
+        if (m_protectUnreadableFile)
+            keepUnreadFileBeforeOverwriting(oldPath);
+        else
+            keepChangedFileBeforeOverwriting(oldPath);
+    }
     if (m_conflictUnkept) {
-        // Writing now would lose the other side's text for good.
+        // Writing now would lose the other side's text, or the part never read, for good.
         failure = DocumentError{platform::NSCocoaErrorDomain, platform::NSFileWriteUnknownError,
-                                QStringLiteral("the file changed on disk and its text could not be kept")};
+                                m_protectUnreadableFile
+                                    ? QStringLiteral("the file could not be read in full and could not be kept")
+                                    : QStringLiteral("the file changed on disk and its text could not be kept")};
         if (m_model)
             m_model->setAttributedString(currentText());
     } else {

@@ -5,10 +5,12 @@
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
 #include "platform/data/userdefaults.h"
+#include "platform/storage/versionstore.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "themes/theme.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonObject>
 
 namespace {
@@ -382,11 +384,28 @@ TEST_F(DamagedNotes, UnreadableNoteOpensEmptyAndIsWrittenOnlyAfterAnEdit)
     EXPECT_FALSE(document->save().has_value());
     EXPECT_EQ(skptest::readFile(file), QByteArray(garbage, sizeof garbage - 1));
 
-    // Edited: the save writes, even from a saver that clears the dirty flag before saving.
+    // Edited, with nowhere to keep the file as it was: the save is refused and the file stays.
+    QTemporaryDir versions;
+    ASSERT_TRUE(versions.isValid());
+    const QString blocked = versions.filePath(QStringLiteral("blocked"));
+    skptest::writeFile(blocked, "a file where the store's folder would be");
+    platform::VersionStore unusable(blocked);
+    document->setVersionStore(&unusable);
     document->model()->setAttributedString(AttributedString(QStringLiteral("new words")));
+    EXPECT_TRUE(document->save().has_value());
+    EXPECT_EQ(skptest::readFile(file), QByteArray(garbage, sizeof garbage - 1));
+    EXPECT_TRUE(document->model()->isDirty());
+
+    // With a store: the file as it was is kept there byte for byte, then the save writes, even
+    // from a saver that clears the dirty flag before saving.
+    platform::VersionStore store(versions.filePath(QStringLiteral("store")));
+    document->setVersionStore(&store);
     document->model()->setDirty(false);
     EXPECT_FALSE(document->save().has_value());
     EXPECT_FALSE(document->isProtectingUnreadableFile());
+    const QList<platform::FileVersion> kept = store.otherVersionsOfItemAtURL(QUrl::fromLocalFile(file));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(skptest::readFile(kept.first().path), QByteArray(garbage, sizeof garbage - 1));
     auto back = open(QStringLiteral("Garbage.rtf"));
     EXPECT_EQ(back->model()->attributedString()->string(), QStringLiteral("new words"));
 }
