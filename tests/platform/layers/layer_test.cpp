@@ -440,6 +440,34 @@ TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
     EXPECT_TRUE(next.image() == platform::renderLayerToImage(*root, f.picture, 1, 0.0));
 }
 
+// Readying a buffer draws a frame the window never saw: the first render after it still equals a
+// fresh render and reports the whole picture, so the window takes all of it.
+TEST(LayerFrameBuffer, APreparedBufferRendersAsAFreshOneAndReportsEverything)
+{
+    auto root = perspectiveRoot();
+    auto child = std::make_unique<Layer>();
+    child->setBounds(Rect(0, 0, 90, 60));
+    child->setContents(quadrants(90, 60));
+    child->setShadowOpacity(0.5f);
+    child->setShadowRadius(4);
+    Layer *plane = root->addSublayer(std::move(child));
+    const Size picture{200, 200};
+    root->setFrame(Rect(0, 0, picture.width, picture.height));
+    plane->setPosition({100, 100});
+    QMatrix4x4 turned;
+    turned.rotate(40, 0, 1, 0);
+    plane->setTransform(turned);
+    platform::LayerFrameBuffer buffer;
+    buffer.prepare(*root, picture, 2, 0.0);
+    plane->setTransform(QMatrix4x4());
+    plane->setPosition({60, 120});
+    EXPECT_EQ(buffer.render(*root, picture, 2, 0.0), QRect(0, 0, 400, 400));
+    EXPECT_TRUE(buffer.image() == platform::renderLayerToImage(*root, picture, 2, 0.0));
+    // Later frames report only what changed again.
+    plane->setPosition({70, 120});
+    EXPECT_NE(buffer.render(*root, picture, 2, 0.0), QRect(0, 0, 400, 400));
+}
+
 // Pictures are drawn premultiplied, and transposed where planes turn about a vertical axis: both
 // copies are made once and follow the contents when they change.
 TEST(Layer, DrawnContentsArePremultipliedTransposedAndFollowTheContents)
