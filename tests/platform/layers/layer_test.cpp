@@ -365,6 +365,21 @@ TEST(Layer, TransformAnimationFollowsItsCurveAndEnds)
     Layer::setClock(nullptr);
 }
 
+namespace {
+
+// A 90 x 60 picture of four quadrants with a soft shadow, added to `root`.
+Layer *addShadowedPlane(Layer &root)
+{
+    auto child = std::make_unique<Layer>();
+    child->setBounds(Rect(0, 0, 90, 60));
+    child->setContents(quadrants(90, 60));
+    child->setShadowOpacity(0.5f);
+    child->setShadowRadius(4);
+    return root.addSublayer(std::move(child));
+}
+
+} // namespace
+
 // The view's kept picture: every frame equals a fresh render of the tree as it stands, although
 // only what the last frame drew is cleared, and the changed rectangle holds every pixel that
 // differs from the frame before. Frames turn a shadowed plane about either axis (the transposed
@@ -372,13 +387,8 @@ TEST(Layer, TransformAnimationFollowsItsCurveAndEnds)
 TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
 {
     auto root = perspectiveRoot();
-    auto child = std::make_unique<Layer>();
-    child->setBounds(Rect(0, 0, 90, 60));
-    child->setContents(quadrants(90, 60));
-    child->setShadowOpacity(0.5f);
-    child->setShadowRadius(4);
-    child->setShadowOffset({0, -5});
-    Layer *plane = root->addSublayer(std::move(child));
+    Layer *plane = addShadowedPlane(*root);
+    plane->setShadowOffset({0, -5});
     const struct {
         Point position;
         double aboutX, aboutY;
@@ -445,12 +455,7 @@ TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
 TEST(LayerFrameBuffer, APreparedBufferRendersAsAFreshOneAndReportsEverything)
 {
     auto root = perspectiveRoot();
-    auto child = std::make_unique<Layer>();
-    child->setBounds(Rect(0, 0, 90, 60));
-    child->setContents(quadrants(90, 60));
-    child->setShadowOpacity(0.5f);
-    child->setShadowRadius(4);
-    Layer *plane = root->addSublayer(std::move(child));
+    Layer *plane = addShadowedPlane(*root);
     const Size picture{200, 200};
     root->setFrame(Rect(0, 0, picture.width, picture.height));
     plane->setPosition({100, 100});
