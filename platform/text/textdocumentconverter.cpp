@@ -702,6 +702,13 @@ void TextDocumentConverter::insertAttributedString(QTextCursor &cursor, const At
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const int first = cursor.blockNumber();
+    if (!text.isEmpty() && cursor.atBlockStart()) {
+        const AttributesPtr lead = text.attributesPointerAt(0);
+        const QString &s = text.string();
+        const bool whole = cursor.block().length() == 1 || std::any_of(s.begin(), s.end(), isParagraphSeparator);
+        if (whole && lead->paragraphStyle)
+            cursor.setBlockFormat(writer.blockFormat(lead));
+    }
     writer.insert(cursor, text);
     writer.placeInLists(first, cursor.blockNumber());
     cursor.endEditBlock();

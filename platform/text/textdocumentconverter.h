@@ -74,7 +74,9 @@ public:
     /// A new document holding `text`.
     [[nodiscard]] std::unique_ptr<QTextDocument> createTextDocument(const AttributedString &text) const;
     /// Inserts `text` at `cursor` (replacing its selection) as one edit; the cursor ends after it.
-    /// The first inserted paragraph joins the one at the cursor and takes its paragraph style.
+    /// The first inserted paragraph joins the one at the cursor and takes its paragraph style, except
+    /// when it makes up the whole of that paragraph's start (the paragraph is empty, or the cursor is
+    /// at its start and `text` breaks the paragraph): then it keeps its own, a pasted list item its list.
     void insertAttributedString(QTextCursor &cursor, const AttributedString &text) const;
 
     /// The whole text of `document`.

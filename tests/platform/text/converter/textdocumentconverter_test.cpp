@@ -940,3 +940,39 @@ TEST_F(TextDocumentConverterTest, EditedListsSayWhatTheEditorShows)
     back = converter.attributedString(*document);
     EXPECT_EQ(back.string().count(u"apples"), 1);
 }
+
+// Inserted text whose first paragraph makes up the start of the paragraph it lands in keeps its
+// own paragraph style (a pasted list item stays one); inserted inside a paragraph it joins it.
+TEST_F(TextDocumentConverterTest, InsertedParagraphKeepsItsStyleWhereItStartsTheParagraph)
+{
+    TextAttributes item;
+    item.paragraphStyle = paragraph([](ParagraphStyle &p) {
+        p.textLists = {TextList{}};
+        p.headIndent = 36;
+    });
+    const AttributedString oneItem(QStringLiteral("milk"), item);
+    const AttributedString twoItems(QStringLiteral("milk\neggs"), item);
+    const struct {
+        const char *name;
+        const char *target;
+        int at;
+        AttributedString inserted;
+        bool listed;
+    } cases[] = {
+        {"into an empty paragraph", "a\n\nb", 2, oneItem, true},
+        {"at a paragraph's start, breaking it", "a\nbread", 2, twoItems, true},
+        {"at a paragraph's start, without a break", "a\nbread", 2, oneItem, false},
+        {"inside a paragraph", "a\nbread", 4, twoItems, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = converter.createTextDocument(AttributedString(QString::fromUtf8(c.target)));
+        QTextCursor cursor(document.get());
+        cursor.setPosition(c.at);
+        converter.insertAttributedString(cursor, c.inserted);
+        const QTextBlock block = document->findBlock(c.at);
+        EXPECT_EQ(block.textList() != nullptr, c.listed);
+        const AttributedString back = converter.attributedString(*document);
+        EXPECT_EQ(listsAt(back, QStringLiteral("milk")).size(), c.listed ? 1 : 0);
+    }
+}
