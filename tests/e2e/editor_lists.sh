@@ -6,16 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
-build=$1
 skp_require_tools xdotool jq xclip convert
-work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-lists-XXXXXX")
-pid=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-skp_private_home "$work"
-skp_later_run
-export QT_QPA_PLATFORM=xcb
-notes=$XDG_DATA_HOME/Skiffpane
-inspect=$build/bin/rtf-inspect
+skp_note_session "$1" lists
 skp_write_note "$notes/shopping.rtf" 0 0.5 0 false "Shopping"
 
 # What a browser puts on the clipboard for a copied list.
@@ -23,7 +15,6 @@ printf '%s' '<meta charset="utf-8"><ul><li>milk</li><li>eggs<ol start="3"><li>br
   >"$work/list.html"
 
 skp_start_and_unfold "$build" "$work/log"
-pid=$skp_pid
 IFS='x+' read -r cw ch cx cy <<<"$(skp_viewable | grep '^320x220' | head -n1)"
 
 # The marks in the band of columns $2-$3 (relative to the note) of screenshot $1, below the first
@@ -38,6 +29,14 @@ shot() {
   "$SKP_XSESSION" --screenshot "$1"
   convert "$1" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1.note.png"
 }
+# Fails unless screenshot $1 (taken $2) shows the three bullets of the pasted list.
+expect_bullets() {
+  local marks
+  marks=$(marks_in_band "$1" 30 58)
+  echo "bullets shown $2: $marks"
+  [ "$marks" = 3 ] || { cp "$1.note.png" /tmp/skp-lists-fail.png 2>/dev/null
+    skp_fail "the list shows $marks bullets $2, not 3 (screenshot /tmp/skp-lists-fail.png)"; }
+}
 shot "$work/before.png"
 [ "$(marks_in_band "$work/before.png" 30 58)" = 0 ] || skp_fail "the note shows marks before anything was pasted"
 
@@ -46,10 +45,7 @@ sleep 0.3
 xdotool key ctrl+End Return ctrl+v
 sleep 0.8
 shot "$work/pasted.png"
-marks=$(marks_in_band "$work/pasted.png" 30 58)
-echo "bullets shown after the paste: $marks"
-[ "$marks" = 3 ] || { cp "$work/pasted.png.note.png" /tmp/skp-lists-fail.png 2>/dev/null
-  skp_fail "the pasted list shows $marks bullets, not 3 (screenshot /tmp/skp-lists-fail.png)"; }
+expect_bullets "$work/pasted.png" "after the paste"
 
 click_tab() { skp_click_window '^300x'; }
 click_tab
@@ -80,11 +76,8 @@ click_tab
 skp_wait_windows '^320x220' 20 || { skp_viewable >&2; skp_fail "the note did not unfold again"; }
 sleep 1
 shot "$work/reopened.png"
-marks=$(marks_in_band "$work/reopened.png" 30 58)
-echo "bullets shown when unfolded again: $marks"
-[ "$marks" = 3 ] || { cp "$work/reopened.png.note.png" /tmp/skp-lists-fail.png 2>/dev/null
-  skp_fail "the reopened note shows $marks bullets, not 3 (screenshot /tmp/skp-lists-fail.png)"; }
-kill -TERM "$pid"
-skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
-pid=""
+expect_bullets "$work/reopened.png" "when unfolded again"
+kill -TERM "$skp_pid"
+skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
+skp_pid=""
 echo "PASS: a pasted list is shown, saved as text lists with its start number, and shown again"
