@@ -160,6 +160,23 @@ skp_welcome_window() {
   return 0
 }
 
+# The top-level windows as the X server stacks them, bottom to top, one a line: the window's id and
+# the WxH+X+Y of every window of ours inside it (itself included). xwininfo lists the top first.
+skp_stacking_order() {
+  xwininfo -root -tree | awk '
+    function flush() { if (top != "") print top line; line = "" }
+    /^ *0x[0-9a-f]+ / {
+      match($0, /^ */); depth = RLENGTH
+      if (base == "") base = depth
+      if (depth == base) { flush(); top = $1 }
+      if ($0 ~ /\("skiffpane" "Skiffpane"\)/) {
+        n = split($0, f, " "); geom = f[n - 1]; abs = f[n]
+        sub(/\+.*/, "", geom); line = line " " geom abs
+      }
+    }
+    END { flush() }' | tac
+}
+
 # The start of a script that runs build $1's program on private notes: a work folder $work (named
 # after $2, removed at the end, and the program in $skp_pid killed if still running), a private HOME
 # of a later run, the notes folder $notes and the file inspector $inspect.
