@@ -4,6 +4,7 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
+#include "edgewindows/edgelevels.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/base/ktwindowcontent.h"
 #include "edgewindows/notedragging.h"
@@ -205,6 +206,7 @@ void KTEdgeWindowController::showWindows()
     }
     m_headerWindow->setLevel(m->isExpanded() ? unfoldedLevel(*m)
                                               : raisedLevel());
+    syncEdgeLevels();
     updateLayout();
     // Shown without taking the keyboard: a start must not take it from the user's program.
     m_headerWindow->orderFront();
@@ -402,6 +404,7 @@ void KTEdgeWindowController::setIsAnimating(bool animating)
         if (animating)
             m_headerWindow->setOnAllDesktops(true);
     }
+    syncEdgeLevels();
     showAnimationWindow(m_isDragging || m_isAnimating);
 }
 
@@ -410,6 +413,7 @@ void KTEdgeWindowController::setIsDragging(bool dragging)
     m_isDragging = dragging;
     if (m_headerWindow)
         m_headerWindow->setFloating(dragging);
+    syncEdgeLevels();
     DataModel *m = model();
     // A folded tab is dragged by itself.
     if (dragging && m && !m->isExpanded())
@@ -557,6 +561,7 @@ void KTEdgeWindowController::orderFront()
     const DataModel *m = model();
     m_headerWindow->setLevel(m && m->isExpanded() ? unfoldedLevel(*m)
                                                   : raisedLevel());
+    syncEdgeLevels();
     m_headerWindow->orderFront();
     m_levelTimer.start(kLevelDelay, [this] { updateWindowLevel(); });
 }
@@ -568,16 +573,30 @@ void KTEdgeWindowController::updateWindowLevel()
         return;
     if (insideVersionBrowser()) {
         m_headerWindow->setLevel(platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal));
+        syncEdgeLevels();
         return;
     }
     // An unfolded or moving note keeps the level it has, and follows the user to every workspace.
     if (m->isExpanded() || animationRunning()) {
         m_headerWindow->setOnAllDesktops(true);
+        syncEdgeLevels();
         return;
     }
     m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
+    syncEdgeLevels();
     // Off, a resting tab stays on the workspace it came to rest on.
     m_headerWindow->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
+}
+
+void KTEdgeWindowController::syncEdgeLevels()
+{
+    DataModel *m = model();
+    if (!m || !m_headerWindow)
+        return;
+    const bool folded = !m->isExpanded();
+    const bool raised = folded && m_headerWindow->level() > platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal);
+    const bool atRest = !folded && !m_isAnimating && !m_isDragging;
+    EdgeLevels::shared().update(m_headerWindow, m->anchor(), raised, atRest ? std::optional<int>(unfoldedLevel(*m)) : std::nullopt);
 }
 
 bool KTEdgeWindowController::animationRunning() const
@@ -1216,6 +1235,7 @@ void KTEdgeWindowController::windowCursorDidEnter(MovableView *view)
     // Above everything while the pointer is on it; leaving settles it again.
     m_levelTimer.stop();
     m_headerWindow->setLevel(raisedLevel());
+    syncEdgeLevels();
     m_headerWindow->orderFront();
     if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTExpandWithMouseOver")))
         expandWithCollapseTimer();
@@ -1380,6 +1400,7 @@ void KTEdgeWindowController::finishAnimation(bool isFold, bool collapsing, bool 
         // A folded tab takes its resting level now: the one asked for above was the floating one.
         if (isFold && collapsing)
             updateWindowLevel();
+        syncEdgeLevels();
         if (isFold)
             retire(std::move(m_animation));
         else

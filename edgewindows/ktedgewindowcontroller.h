@@ -250,6 +250,9 @@ private:
     /// Closes and drops the hover preview and its key monitor.
     void dropBubblePopover();
     [[nodiscard]] bool animationRunning() const;
+    /// Tells the edge's levels what the tab is now (raised while folded, or unfolded at rest), so
+    /// that the edge's unfolded notes stay above its raised tabs.
+    void syncEdgeLevels();
     void dropContentWindow();
     void dropAnimationWindow();
 

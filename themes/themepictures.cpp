@@ -291,9 +291,12 @@ QImage imageForName(const QString &rawName, const QString &folder, double scale,
         const QString cached = entry.isEmpty()
                                    ? QString()
                                    : entry + QStringLiteral("/x%1%2.png").arg(QString::number(scale), colourSuffix(svgColor));
-        if (!cached.isEmpty() && QFileInfo::exists(cached)) {
-            QImage image =
-                decodeImage(ThemeData::readFileCapped(cached, ThemeData::kMaxPictureFileBytes).value_or(QByteArray()), "png");
+        // A first run has no rendering yet: decoding nothing would only make libpng complain.
+        if (const auto rendered = cached.isEmpty() || !QFileInfo::exists(cached)
+                                      ? std::nullopt
+                                      : ThemeData::readFileCapped(cached, ThemeData::kMaxPictureFileBytes);
+            rendered && !rendered->isEmpty()) {
+            QImage image = decodeImage(*rendered, "png");
             if (!image.isNull()) {
                 remember(key, image);
                 return image;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program hangs every note's tab on its screen edge at the place its record says, lets
+# The real program starts quietly, hangs every note's tab on its screen edge at the place its record says, lets
 # clicks beside a tab through to the window below, keeps tabs above a raised window when they float
 # on top, turns a second start away, and changes no note file.
 # Usage (inside xsession.sh, one 1600x1000 screen): edge_tabs.sh BUILD_DIR PROBE [nocompositor]
@@ -45,6 +45,8 @@ before=$(cd "$notes" && find . -type f -print0 | sort -z | xargs -0 md5sum)
 pid=$!
 skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
 sleep 1
+# A first start with an empty picture cache says nothing about pictures it has not rendered yet.
+! grep -m1 "libpng error" "$work/log" || skp_fail "a first start logs a picture decoding error"
 
 # Every tab is mapped where its record puts it.
 mapfile -t windows < <(xwininfo -root -tree | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*\)x\([0-9]*\)+\(-\{0,1\}[0-9]*\)+\(-\{0,1\}[0-9]*\).*/\1 \2 \3 \4/p')
