@@ -10,7 +10,7 @@
 // layer, which hosts contentView() and hands frame and alpha changes here.
 
 #include "edgewindows/base/ktanchor.h"
-#include "edgewindows/ktfoldlayer.h"
+#include "edgewindows/origamilayer.h"
 #include "framework/uiimage.h"
 #include "platform/base/geometry.h"
 #include "platform/layers/layer.h"

@@ -5,6 +5,9 @@
 // detection, and smart quotes and dashes. The other settings a note editor keeps (grammar, data
 // detection, text replacement, spelling correction, smart insert and delete) have no service on
 // this desktop: they are kept and saved, and change nothing.
+//
+// Named for what it does, not for one class: the settings, spell checker, highlighter and link
+// detection of text checking belong together.
 
 #include <QHash>
 #include <QSet>

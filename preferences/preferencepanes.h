@@ -5,6 +5,8 @@
 // settings service, whose change signals the rest of the program follows; what is not a setting
 // (moving the documents folder, the edge choosers, the theme manager) goes through the services
 // the application hands in.
+//
+// Named for what it holds: the family of the preference panes.
 
 #include "preferences/preferencepane.h"
 #include "themes/ui/fontwell.h"

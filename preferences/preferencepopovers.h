@@ -3,6 +3,8 @@
 
 // The small popovers of the preference panes and the panes' on-off switch. Each popover content
 // is made afresh when it opens and reports only changes the user makes: opening one writes nothing.
+//
+// Named for what it holds: the family of the preferences' popovers.
 
 #include <QAbstractButton>
 #include <QString>

@@ -11,7 +11,7 @@
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
-#include "folderpopup/levels/skplevelentry.h"
+#include "folderpopup/levels/skplisting.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "folderpopup/levels/skpviewcontroller.h"
 

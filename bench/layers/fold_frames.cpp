@@ -8,7 +8,7 @@
 // median and worst frame time, and how many frames of a 60 Hz unfold would be dropped (frames
 // that take longer than 1/60 s). --dump writes the frames of the first run as PNG files.
 
-#include "edgewindows/ktfoldlayer.h"
+#include "edgewindows/origamilayer.h"
 #include "platform/graphics/graphicscontext.h"
 #include "platform/layers/layerrenderer.h"
 

@@ -6,7 +6,7 @@
 // the main thread, where icons live). Results are shared by every level of a folder item through
 // its icon cache.
 
-#include "folderpopup/levels/skplevelentry.h"
+#include "folderpopup/levels/skplisting.h"
 
 #include <QCache>
 #include <QImage>

@@ -10,7 +10,7 @@
 // without one.
 
 #include "folderpopup/levels/skpiconloader.h"
-#include "folderpopup/levels/skplevelentry.h"
+#include "folderpopup/levels/skplisting.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "platform/storage/metadataquery.h"

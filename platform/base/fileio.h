@@ -6,6 +6,8 @@
 // without blocking until then, so a FIFO, socket or device (or a link to one) put where a file is
 // expected is refused at once instead of hanging the reader, and swapping one in between a check and
 // the open changes nothing.
+//
+// Named for what it does: functions, with the error type they report.
 
 #include <QByteArray>
 #include <QDateTime>

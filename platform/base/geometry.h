@@ -6,6 +6,8 @@
 // Global coordinates have their origin at the bottom-left corner of the first screen. QRectF's
 // top() and bottom() mean the opposite of minY()/maxY() here, so code outside platform/ uses these
 // types and converts to Qt's y-down coordinates only through the helpers at the bottom.
+//
+// Named for what it holds: the family of geometry value types.
 
 #include <QPointF>
 #include <QRectF>

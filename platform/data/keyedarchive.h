@@ -8,6 +8,8 @@
 // class of our own with its coded fields. Archives come from the clipboard and the defaults, so the
 // reader trusts nothing: it caps size, depth and object count, refuses cycles and wrong types, and
 // makes objects only of the classes the caller allows. Any fault gives nothing, never a partial tree.
+//
+// Named for the format: its reading and writing functions, with their value types.
 
 #include <QByteArray>
 #include <QMetaType>

@@ -8,6 +8,8 @@
 // object reference (UID) reads as a PlistUid. Property lists come from files, xattrs and synced
 // folders, so reading is capped in size and nesting and never trusts a type: use the typed
 // accessors at the bottom to take values out.
+//
+// Named for the format: its reading and writing functions, with their value types.
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,6 +4,8 @@
 // Extended attributes of files, following symbolic links. Names are given without the "user."
 // namespace that Linux requires for them ("com.apple.FinderInfo" is stored as
 // "user.com.apple.FinderInfo"), so the bytes other systems read under the bare name stay the same.
+//
+// Named for what it does: functions, with the error type they report.
 
 #include <QByteArray>
 #include <QString>

@@ -10,6 +10,8 @@
 // several times faster than its general perspective path and exact to the row. Trees whose
 // planes turn about a vertical axis are drawn transposed and turned back at the end, so that they
 // take the same path. Anything else takes QPainter's perspective path.
+//
+// Named for what it does: the rendering functions, with the frame buffer and timings they use.
 
 #include "platform/base/geometry.h"
 

@@ -3,6 +3,8 @@
 
 // The soft shadows of the layer renderer: a silhouette's alpha blurred at a reduced size and
 // blended back around the content. Internal to platform/layers.
+//
+// Named for what it does: functions, with the buffers they share.
 
 #include <QColor>
 #include <QImage>

@@ -3,6 +3,8 @@
 
 // Dates and times in a locale's own forms, through ICU: a date written by the locale's best pattern
 // for a template of fields ("MMMdEEEE"), and the short time with where its day period ("PM") lies.
+//
+// Named for what it does: functions, with the value type they answer.
 
 #include <QDateTime>
 #include <QLocale>

@@ -5,6 +5,8 @@
 //
 // Texts name fonts by PostScript name ("DejaVuSans-Bold"); Qt selects by family and style. These
 // lookups translate between the two and make a QFont that selects exactly the named face.
+//
+// Named for what it does: functions, with the value type they answer.
 
 #include <QFont>
 #include <QString>

@@ -4,6 +4,8 @@
 // Byte-level scanning for the RTF reader: spans of plain text, control-word letters and numeric
 // parameters, found eight or sixteen bytes at a time instead of one branch per byte. Not part of
 // the public API.
+//
+// Named for what it does: the lexer's functions, with their token types.
 
 #include <QtGlobal>
 

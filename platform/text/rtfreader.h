@@ -9,6 +9,8 @@
 // document's \info, background and view settings, and attachments. Destinations it does not know
 // are skipped. Bad input (not RTF, truncated, nested past the limit, an oversized \bin or text) gives
 // no document, a message, and one log line.
+//
+// Named for what it does: the reader's entry points, with the document and options they take.
 
 #include "platform/text/attributedstring.h"
 #include "platform/text/documentattributes.h"

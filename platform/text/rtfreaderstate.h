@@ -3,6 +3,8 @@
 
 // Internal state of the RTF reader: what a group carries, the document tables, and the control
 // words it knows. Not part of the public API.
+//
+// Named for what it holds: the family of the reader's state types.
 
 #include "platform/text/codepage.h"
 #include "platform/text/paragraphstyle.h"

@@ -10,6 +10,8 @@
 // background, page and view settings, then one \pard line per change of paragraph style and the
 // runs. Paragraphs end with "\" and a line break; Latin-1 letters (U+00A0..U+00FF) are written as
 // \'hh in code page 1252, other non-ASCII characters as \uc0\uN (two for characters above U+FFFF).
+//
+// Named for what it does: the writer's entry points, with their options.
 
 #include "platform/text/attributedstring.h"
 #include "platform/text/documentattributes.h"

@@ -2,6 +2,8 @@
 #pragma once
 
 // Internal state of the RTF writer. Not part of the public API.
+//
+// Named for what it holds: the family of the writer's state types.
 
 #include "platform/text/rtfwriter.h"
 

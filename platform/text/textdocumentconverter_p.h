@@ -3,6 +3,8 @@
 
 // Shared by the two directions of TextDocumentConverter: the values kept in user properties, the
 // groups of Qt properties compared on the way back, and small mappings.
+//
+// Named for the converter it serves: its internal helpers and their value types.
 
 #include "platform/text/textdocumentconverter.h"
 

@@ -3,6 +3,8 @@
 
 // The surfaces of the X11 window backend: input-only windows on the backend's desks, each
 // drawing its picture there.
+//
+// Named as the X11 units are, for the interface it implements (WindowSurface) with _xcb.
 
 #include "platform/windows/windowbackend.h"
 

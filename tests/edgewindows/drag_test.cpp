@@ -7,7 +7,7 @@
 // thick and overhangs by 6, so a bottom note unfolded at the middle has its tab at (570, 194).
 
 #include "drag_fixture.h"
-#include "edgewindows/ktfoldlayer.h"
+#include "edgewindows/origamilayer.h"
 
 using namespace skptest;
 using platform::Point;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/ktfoldlayer.h"
+#include "edgewindows/origamilayer.h"
 #include "platform/layers/layerrenderer.h"
 
 #include "tests/support/test_env.h"

@@ -3,6 +3,8 @@
 
 // The process's font panel and colour panel: one non-modal dialog each, driving one target at a time.
 // The font wells and the editor's format commands share them.
+//
+// Named for what it holds: the family of the shared colour and font panels.
 
 #include <QColor>
 #include <QFont>

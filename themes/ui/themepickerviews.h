@@ -4,6 +4,8 @@
 // The theme pickers of a note's menu: a grid of the recently used characters under a heading, and a
 // grid of one collection's characters. Each is the widget of a menu item; a pick closes the whole
 // menu and gives the note the character.
+//
+// Named for what it holds: the family of the theme pickers' views.
 
 #include "themes/ui/themegrid.h"
 

@@ -4,7 +4,7 @@
 
 #include "folderfixture.h"
 
-#include "folderpopup/levels/skplevelentry.h"
+#include "folderpopup/levels/skplisting.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/workspace.h"

@@ -14,7 +14,7 @@
 // flip); its own frame is in the y-up space of its superlayer.
 
 #include "edgewindows/base/ktanchor.h"
-#include "edgewindows/ktfoldpanel.h"
+#include "edgewindows/origamitransformlayer.h"
 #include "framework/uiimage.h"
 #include "platform/base/geometry.h"
 #include "platform/layers/layer.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/levels/skplevelentry.h"
+#include "folderpopup/levels/skplisting.h"
 #include "platform/base/filetypes.h"
 
 #include "core/access/revealinfinder.h"

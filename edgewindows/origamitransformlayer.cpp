@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/ktfoldpanel.h"
+#include "edgewindows/origamitransformlayer.h"
 
 #include "platform/base/color.h"
 

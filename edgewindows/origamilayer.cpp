@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/ktfoldlayer.h"
+#include "edgewindows/origamilayer.h"
 
 #include <algorithm>
 #include <cmath>
