@@ -241,6 +241,18 @@ TEST(LayerRenderer, DrawsIntoAGraphicsContextWithItsTransform)
 
 namespace {
 
+// A white 20-point card at (20, 20) that casts a shadow.
+std::unique_ptr<Layer> shadowedCard(float opacity, double radius, platform::Size offset)
+{
+    auto card = std::make_unique<Layer>();
+    card->setFrame(Rect(20, 20, 20, 20));
+    card->setBackgroundColor(platform::Color::deviceRGB(1, 1, 1, 1));
+    card->setShadowOpacity(opacity);
+    card->setShadowRadius(radius);
+    card->setShadowOffset(offset);
+    return card;
+}
+
 class VisibleRect : public Layer
 {
 public:
@@ -289,13 +301,7 @@ TEST(LayerRenderer, MaskOpacityAndShadowActOnTheWholeGroup)
     // A shadow offset 5 points up (y-up) shows above the layer, not below it.
     Layer scene;
     scene.setFrame(Rect(0, 0, 60, 60));
-    auto card = std::make_unique<Layer>();
-    card->setFrame(Rect(20, 20, 20, 20));
-    card->setBackgroundColor(platform::Color::deviceRGB(1, 1, 1, 1));
-    card->setShadowOpacity(0.5f);
-    card->setShadowRadius(2);
-    card->setShadowOffset({0, 5});
-    scene.addSublayer(std::move(card));
+    scene.addSublayer(shadowedCard(0.5f, 2, {0, 5}));
     image = platform::renderLayerToImage(scene, {60, 60}, 1.0, 0.0);
     EXPECT_GT(image.pixelColor(30, 60 - 42).alpha(), 40) << "above";
     EXPECT_EQ(image.pixelColor(30, 60 - 16).alpha(), 0) << "below";
@@ -315,13 +321,7 @@ TEST(Layer, ShadowIsLaidOverWhatLiesBeneathIt)
             under->setBackgroundColor(*backdrop);
             root->addSublayer(std::move(under));
         }
-        auto card = std::make_unique<Layer>();
-        card->setFrame(Rect(20, 20, 20, 20));
-        card->setBackgroundColor(platform::Color::deviceRGB(1, 1, 1, 1));
-        card->setShadowOpacity(0.8f);
-        card->setShadowRadius(3);
-        card->setShadowOffset({0, 0});
-        root->addSublayer(std::move(card));
+        root->addSublayer(shadowedCard(0.8f, 3, {0, 0}));
         return platform::renderLayerToImage(*root, {60, 60}, 2.0, 0.0);
     };
     const QImage alone = scene(std::nullopt);
