@@ -104,8 +104,10 @@ inline const char *scanNumber(const char *p, const char *end, int64_t &value)
         const uint64_t v = lex::load8(p);
         const uint64_t m = lex::nonDigits(v);
         if (m) {
+            // Most parameters have one or two digits: those skip the multiply chain.
             const unsigned n = unsigned(std::countr_zero(m)) / 8;
-            value = n ? lex::digitsValue(v, n) : 0;
+            const int64_t d0 = int64_t(v & 0xf), d1 = int64_t(v >> 8 & 0xf);
+            value = n == 0 ? 0 : n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : lex::digitsValue(v, n);
             return p + n;
         }
     }

@@ -439,26 +439,22 @@ const AttributesPtr &Reader::runAttributes()
         return m_current;
     GroupState &g = top();
     if (!g.para->resolved)
-        return rememberAttributes();
+        resolveParagraph(*g.para);
     const AttributeKey key{g.chars, g.para->resolved.get()};
-    for (size_t n = 0, i = m_recentHit; n < m_recent.size(); ++n, i = (i + 1) % m_recent.size()) {
-        const RecentAttributes &r = m_recent[i];
-        if (r.attributes && r.key == key) {
-            m_recentHit = i;
-            m_dirty = false;
-            return m_current = r.attributes;
-        }
+    const size_t slot = recentSlot(key);
+    const RecentAttributes &r = m_recent[slot];
+    if (r.attributes && r.key == key) {
+        m_dirty = false;
+        return m_current = r.attributes;
     }
-    return rememberAttributes();
+    return rememberAttributes(slot);
 }
 
-const AttributesPtr &Reader::rememberAttributes()
+const AttributesPtr &Reader::rememberAttributes(size_t slot)
 {
     const AttributesPtr &a = currentAttributes();
     const GroupState &g = top();
-    m_recentHit = m_recentNext;
-    m_recent[m_recentNext] = {AttributeKey{g.chars, g.para->resolved.get()}, a};
-    m_recentNext = (m_recentNext + 1) % m_recent.size();
+    m_recent[slot] = {AttributeKey{g.chars, g.para->resolved.get()}, a};
     return a;
 }
 
@@ -505,10 +501,8 @@ void Reader::emitChar(char16_t c)
     emitString(QStringView(&c, 1));
 }
 
-bool Reader::flushText()
+bool Reader::appendPendingText()
 {
-    if (m_pendingText.empty())
-        return true;
     m_builder.append(QStringView(m_pendingText.data(), qsizetype(m_pendingText.size())), runAttributes());
     m_pendingText.clear();
     if (m_builder.runCount() > m_limits.maxRuns)
