@@ -230,11 +230,8 @@ bool Reader::controlWord()
         --m_ucSkip;
         return true;
     }
-    if (word != Word::U) {
+    if (word != Word::U)
         flushLead();
-        if (word != Word::Uc && !flushText())
-            return false;
-    }
     const bool star = m_star;
     m_star = false;
     if (top().dest == Dest::InfoTime) {
@@ -244,12 +241,27 @@ bool Reader::controlWord()
             sink.raw += '\\' + QByteArray(name.data(), qsizetype(name.size())) + (hasParam ? QByteArray::number(param) : QByteArray());
         return true;
     }
-    if (word == Word::Unknown) {
-        if (star) {
-            setDest(Dest::Skip);
-            return skipGroup();
-        }
+    // Words that change nothing keep the gathered text; every other one may change its
+    // attributes or destination, so the text goes first.
+    if (word == Word::Unknown && !star)
         return true;
+    // Every non-ASCII character of a note is \uc0\uN: those two words skip the dispatch.
+    if (word == Word::Uc) {
+        top().unicodeSkip = std::clamp(param, 0, 16);
+        return true;
+    }
+    if (word == Word::U && top().dest == Dest::Body) {
+        const int v = param < 0 ? param + 65536 : param;
+        flushLead();
+        emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
+        m_ucSkip = top().unicodeSkip;
+        return true;
+    }
+    if (!flushText())
+        return false;
+    if (word == Word::Unknown) {
+        setDest(Dest::Skip);
+        return skipGroup();
     }
     return handleWord(word, name, hasParam, param);
 }
