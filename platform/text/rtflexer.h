@@ -147,6 +147,28 @@ inline const char *scanPlain(const char *p, const char *end)
     return p;
 }
 
+/// The first brace or backslash at or after `p`, or `end`: the rest of a skipped group is
+/// stepped over between them.
+inline const char *scanToStructure(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        if (const int m = _mm_movemask_epi8(hit))
+            return p + std::countr_zero(unsigned(m));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
+        ++p;
+    return p;
+}
+
 /// A control word's letters as three little-endian words, zero-padded, so that looking one up
 /// compares integers.
 struct PackedName {

@@ -156,7 +156,7 @@ bool Reader::skipGroup()
 {
     int depth = 1;
     const int base = int(m_stack.size());
-    while (m_p < m_end) {
+    while ((m_p = scanToStructure(m_p, m_end)) < m_end) {
         const char c = *m_p++;
         if (c == '{') {
             if (base + depth >= m_limits.maxGroupDepth)
@@ -371,17 +371,26 @@ void Reader::plainSpan(const char *from, const char *to)
         return;
     GroupState &g = top();
     switch (g.dest) {
-    case Dest::Body:
-        if (g.skipText || !flushText())
+    case Dest::Body: {
+        if (g.skipText)
             return;
-        if (m_builder.length() + (to - from) > m_limits.maxTextLength) {
+        const size_t pending = m_pendingText.size();
+        if (m_builder.length() + qsizetype(pending) + (to - from) > m_limits.maxTextLength) {
             fail(QStringLiteral("text longer than %1 characters").arg(m_limits.maxTextLength));
             return;
         }
-        m_builder.append(QLatin1StringView(from, to - from), runAttributes());
-        if (m_builder.runCount() > m_limits.maxRuns)
-            fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+        // Short spans join the gathered characters, so that a run costs one append; a long one
+        // alone goes straight into the text.
+        if (pending == 0 && to - from >= 64) {
+            m_builder.append(QLatin1StringView(from, to - from), runAttributes());
+            if (m_builder.runCount() > m_limits.maxRuns)
+                fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+            return;
+        }
+        m_pendingText.resize(pending + size_t(to - from));
+        std::transform(from, to, m_pendingText.begin() + qsizetype(pending), [](char c) { return char16_t(uchar(c)); });
         return;
+    }
     case Dest::AttachmentName:
         m_sinks.back().raw.append(from, to - from);
         return;
