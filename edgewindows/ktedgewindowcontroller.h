@@ -9,6 +9,10 @@
 // Everything it starts (timers, animations) it owns and stops when it goes; its windows leave the
 // screen at once but are deleted on the next event-loop turn, since the controller may be torn
 // down from inside an event of one of them.
+//
+// Its definitions are split by concern: ktedgewindowcontroller.cpp (windows, state, layout, save),
+// ktedgewindowcontrolleranimation.cpp (fold, unfold, shrink, hide and their frames) and
+// ktedgewindowcontrollergestures.cpp (drag, resize, hover).
 
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
