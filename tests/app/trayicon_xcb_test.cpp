@@ -14,6 +14,7 @@
 #include "preferences/preferencepanes.h"
 #include "themes/thememanager.h"
 
+#include "tests/fakes/testservices.h"
 #include "ui_preferencegeneralviewcontroller.h"
 
 #include <QCheckBox>
@@ -41,7 +42,8 @@ TEST(SmallTrayIcon, TheGeneralPanesBoxSwapsTheTraysPictureAtOnce)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "no system tray on this display";
-    ThemeManager::resetSharedManager();
+    skptest::TestServices services;
+    services.installThemes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setBool(true, QStringLiteral("FirstRun")); // a later start: no welcome window
     defaults.setBool(false, QStringLiteral("KTMiniMenuIcon"));
@@ -73,5 +75,4 @@ TEST(SmallTrayIcon, TheGeneralPanesBoxSwapsTheTraysPictureAtOnce)
         box->click();
         EXPECT_EQ(drawnPixels(*delegate.trayIcon()), full);
     }
-    ThemeManager::resetSharedManager();
 }

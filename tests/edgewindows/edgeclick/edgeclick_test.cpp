@@ -6,6 +6,8 @@
 #include "platform/input/pointermonitor.h"
 #include "platform/screens/screen.h"
 #include "tests/fakes/logcapture.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QCursor>
 #include <QDir>
@@ -243,6 +245,8 @@ TEST(EdgeClick, PreviewSitsCentredOnThePointerWithItsEdgeSideThere)
 
 TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
 {
+    skptest::TestServices services;
+    services.installThemes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setObject(0.05, QStringLiteral("KTClickDelay"));
     defaults.setInteger(kBottomEdge, QStringLiteral("KTEdgeClickWindow-0"));
