@@ -9,6 +9,7 @@
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
+#include "themes/tabpicturecache.h"
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
@@ -154,6 +155,7 @@ void ThemeManager::clearSVGCache()
 {
     m_pictures.clear();
     ThemePictures::clearSVGCache();
+    TabPictureCache::clear();
 }
 
 void ThemeManager::loadThemes()

@@ -228,9 +228,9 @@ QImage imageForName(const QString &rawName, const QString &folder, double scale,
         if (!cached.isEmpty()) {
             if (QFileInfo::exists(cached + QStringLiteral(".refused")))
                 return {};
-            QImage image = decodeImage(ThemeData::readFileCapped(cached + QStringLiteral(".png"), ThemeData::kMaxPictureFileBytes)
-                                           .value_or(QByteArray()),
-                                       "png");
+            // A first run has no rendering yet: decoding nothing would only make libpng complain.
+            const auto rendered = ThemeData::readFileCapped(cached + QStringLiteral(".png"), ThemeData::kMaxPictureFileBytes);
+            QImage image = rendered && !rendered->isEmpty() ? decodeImage(*rendered, "png") : QImage();
             if (!image.isNull()) {
                 remember(key, image);
                 return image;

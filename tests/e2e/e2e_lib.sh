@@ -159,3 +159,20 @@ skp_welcome_window() {
   done
   return 0
 }
+
+# The top-level windows as the X server stacks them, bottom to top, one a line: the window's id and
+# the WxH+X+Y of every window of ours inside it (itself included). xwininfo lists the top first.
+skp_stacking_order() {
+  xwininfo -root -tree | awk '
+    function flush() { if (top != "") print top line; line = "" }
+    /^ *0x[0-9a-f]+ / {
+      match($0, /^ */); depth = RLENGTH
+      if (base == "") base = depth
+      if (depth == base) { flush(); top = $1 }
+      if ($0 ~ /\("skiffpane" "Skiffpane"\)/) {
+        n = split($0, f, " "); geom = f[n - 1]; abs = f[n]
+        sub(/\+.*/, "", geom); line = line " " geom abs
+      }
+    }
+    END { flush() }' | tac
+}
