@@ -414,7 +414,8 @@ void Reader::textByte(uchar b)
         break;
     }
     if (b < 0x80 && m_pendingLead < 0) {
-        if (b >= 0x20 || b == '\t')
+        // A list level's text counts its length and places its numbers in control bytes.
+        if (b >= 0x20 || b == '\t' || g.dest == Dest::LevelText)
             emitChar(b);
         return;
     }

@@ -176,3 +176,18 @@ skp_stacking_order() {
     }
     END { flush() }' | tac
 }
+
+# The start of a script that runs build $1's program on private notes: a work folder $work (named
+# after $2, removed at the end, and the program in $skp_pid killed if still running), a private HOME
+# of a later run, the notes folder $notes and the file inspector $inspect.
+skp_note_session() {
+  build=$1
+  work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-$2-XXXXXX")
+  skp_pid=""
+  trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  skp_private_home "$work"
+  skp_later_run
+  export QT_QPA_PLATFORM=xcb
+  notes=$XDG_DATA_HOME/Skiffpane
+  inspect=$build/bin/rtf-inspect
+}
