@@ -23,6 +23,15 @@ skp_later_run() {
 PLIST
 }
 
+# Settings of a later run whose synced folder is $1.
+skp_later_run_synced() {
+  cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>FirstRun</key><true/><key>PlatformSyncedFolderPath</key><string>$1</string></dict></plist>
+PLIST
+}
+
 # Skips the test (status 77) unless every named tool is installed.
 skp_require_tools() {
   local tool
