@@ -18,7 +18,19 @@ inline void boxLine(const int *in, int *out, int n, int radius, int inverse)
     int sum = 0;
     for (int i = -radius; i <= radius; ++i)
         sum += at(i);
-    for (int i = 0; i < n; ++i) {
+    // Only the ends of the line reach past it: the middle runs without clamping.
+    const int middleFrom = std::min(radius, n);
+    const int middleTo = std::max(middleFrom, n - radius - 1);
+    int i = 0;
+    for (; i < middleFrom; ++i) {
+        out[i] = (sum * inverse) >> 16;
+        sum += at(i + radius + 1) - at(i - radius);
+    }
+    for (; i < middleTo; ++i) {
+        out[i] = (sum * inverse) >> 16;
+        sum += in[i + radius + 1] - in[i - radius];
+    }
+    for (; i < n; ++i) {
         out[i] = (sum * inverse) >> 16;
         sum += at(i + radius + 1) - at(i - radius);
     }
@@ -210,8 +222,9 @@ void blendShadowAround(QImage &target, const int *shade, QSize size, QPoint shad
             }
             const Column &c = columns[x - area.left()];
             const int v = (mixed[c.x0] * (256 - c.w) + mixed[c.x1] * c.w) >> 16;
+            // The shadow goes first into a cleared picture: mostly nothing lies under it.
             if (v > 0)
-                out[x] = over(ramp[std::min(v, 255)], out[x]);
+                out[x] = out[x] ? over(ramp[std::min(v, 255)], out[x]) : ramp[std::min(v, 255)];
         }
     }
 }
