@@ -104,8 +104,10 @@ inline const char *scanNumber(const char *p, const char *end, int64_t &value)
         const uint64_t v = lex::load8(p);
         const uint64_t m = lex::nonDigits(v);
         if (m) {
+            // Most parameters have one or two digits: those skip the multiply chain.
             const unsigned n = unsigned(std::countr_zero(m)) / 8;
-            value = n ? lex::digitsValue(v, n) : 0;
+            const int64_t d0 = int64_t(v & 0xf), d1 = int64_t(v >> 8 & 0xf);
+            value = n == 0 ? 0 : n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : lex::digitsValue(v, n);
             return p + n;
         }
     }
@@ -141,6 +143,28 @@ inline const char *scanPlain(const char *p, const char *end)
     }
 #endif
     while (p < end && plainTable[uchar(*p)])
+        ++p;
+    return p;
+}
+
+/// The first brace or backslash at or after `p`, or `end`: the rest of a skipped group is
+/// stepped over between them.
+inline const char *scanToStructure(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        if (const int m = _mm_movemask_epi8(hit))
+            return p + std::countr_zero(unsigned(m));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
         ++p;
     return p;
 }

@@ -156,7 +156,7 @@ bool Reader::skipGroup()
 {
     int depth = 1;
     const int base = int(m_stack.size());
-    while (m_p < m_end) {
+    while ((m_p = scanToStructure(m_p, m_end)) < m_end) {
         const char c = *m_p++;
         if (c == '{') {
             if (base + depth >= m_limits.maxGroupDepth)
@@ -230,11 +230,8 @@ bool Reader::controlWord()
         --m_ucSkip;
         return true;
     }
-    if (word != Word::U) {
+    if (word != Word::U)
         flushLead();
-        if (word != Word::Uc && !flushText())
-            return false;
-    }
     const bool star = m_star;
     m_star = false;
     if (top().dest == Dest::InfoTime) {
@@ -244,12 +241,27 @@ bool Reader::controlWord()
             sink.raw += '\\' + QByteArray(name.data(), qsizetype(name.size())) + (hasParam ? QByteArray::number(param) : QByteArray());
         return true;
     }
-    if (word == Word::Unknown) {
-        if (star) {
-            setDest(Dest::Skip);
-            return skipGroup();
-        }
+    // Words that change nothing keep the gathered text; every other one may change its
+    // attributes or destination, so the text goes first.
+    if (word == Word::Unknown && !star)
         return true;
+    // Every non-ASCII character of a note is \uc0\uN: those two words skip the dispatch.
+    if (word == Word::Uc) {
+        top().unicodeSkip = std::clamp(param, 0, 16);
+        return true;
+    }
+    if (word == Word::U && top().dest == Dest::Body) {
+        const int v = param < 0 ? param + 65536 : param;
+        flushLead();
+        emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
+        m_ucSkip = top().unicodeSkip;
+        return true;
+    }
+    if (!flushText())
+        return false;
+    if (word == Word::Unknown) {
+        setDest(Dest::Skip);
+        return skipGroup();
     }
     return handleWord(word, name, hasParam, param);
 }
@@ -359,17 +371,26 @@ void Reader::plainSpan(const char *from, const char *to)
         return;
     GroupState &g = top();
     switch (g.dest) {
-    case Dest::Body:
-        if (g.skipText || !flushText())
+    case Dest::Body: {
+        if (g.skipText)
             return;
-        if (m_builder.length() + (to - from) > m_limits.maxTextLength) {
+        const size_t pending = m_pendingText.size();
+        if (m_builder.length() + qsizetype(pending) + (to - from) > m_limits.maxTextLength) {
             fail(QStringLiteral("text longer than %1 characters").arg(m_limits.maxTextLength));
             return;
         }
-        m_builder.append(QLatin1StringView(from, to - from), runAttributes());
-        if (m_builder.runCount() > m_limits.maxRuns)
-            fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+        // Short spans join the gathered characters, so that a run costs one append; a long one
+        // alone goes straight into the text.
+        if (pending == 0 && to - from >= 64) {
+            m_builder.append(QLatin1StringView(from, to - from), runAttributes());
+            if (m_builder.runCount() > m_limits.maxRuns)
+                fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+            return;
+        }
+        m_pendingText.resize(pending + size_t(to - from));
+        std::transform(from, to, m_pendingText.begin() + qsizetype(pending), [](char c) { return char16_t(uchar(c)); });
         return;
+    }
     case Dest::AttachmentName:
         m_sinks.back().raw.append(from, to - from);
         return;
@@ -440,26 +461,22 @@ const AttributesPtr &Reader::runAttributes()
         return m_current;
     GroupState &g = top();
     if (!g.para->resolved)
-        return rememberAttributes();
+        resolveParagraph(*g.para);
     const AttributeKey key{g.chars, g.para->resolved.get()};
-    for (size_t n = 0, i = m_recentHit; n < m_recent.size(); ++n, i = (i + 1) % m_recent.size()) {
-        const RecentAttributes &r = m_recent[i];
-        if (r.attributes && r.key == key) {
-            m_recentHit = i;
-            m_dirty = false;
-            return m_current = r.attributes;
-        }
+    const size_t slot = recentSlot(key);
+    const RecentAttributes &r = m_recent[slot];
+    if (r.attributes && r.key == key) {
+        m_dirty = false;
+        return m_current = r.attributes;
     }
-    return rememberAttributes();
+    return rememberAttributes(slot);
 }
 
-const AttributesPtr &Reader::rememberAttributes()
+const AttributesPtr &Reader::rememberAttributes(size_t slot)
 {
     const AttributesPtr &a = currentAttributes();
     const GroupState &g = top();
-    m_recentHit = m_recentNext;
-    m_recent[m_recentNext] = {AttributeKey{g.chars, g.para->resolved.get()}, a};
-    m_recentNext = (m_recentNext + 1) % m_recent.size();
+    m_recent[slot] = {AttributeKey{g.chars, g.para->resolved.get()}, a};
     return a;
 }
 
@@ -506,10 +523,8 @@ void Reader::emitChar(char16_t c)
     emitString(QStringView(&c, 1));
 }
 
-bool Reader::flushText()
+bool Reader::appendPendingText()
 {
-    if (m_pendingText.empty())
-        return true;
     m_builder.append(QStringView(m_pendingText.data(), qsizetype(m_pendingText.size())), runAttributes());
     m_pendingText.clear();
     if (m_builder.runCount() > m_limits.maxRuns)

@@ -278,7 +278,8 @@ private:
     std::vector<char16_t> m_pendingText;
     /// Appends the gathered characters; called before anything that changes the group, its
     /// attributes or the text. Answers false when they go past the limits.
-    bool flushText();
+    bool flushText() { return m_pendingText.empty() || appendPendingText(); }
+    bool appendPendingText();
     void emitAttachment(FileWrapper wrapper, std::optional<Size> bounds);
     void flushLead() { m_pendingLead = -1; }
     /// Applies the paragraph formatting in force to the paragraph just ended. At the end of the
@@ -356,17 +357,27 @@ private:
         m_recent = {};
         m_dirty = true;
     }
-    /// currentAttributes() behind a few of the formats used last: runs switch back and forth
-    /// between a handful, and comparing keys costs less than hashing one.
+    /// currentAttributes() behind a small direct-mapped cache: runs switch back and forth between
+    /// a handful of formats, and a few fields pick the slot faster than the whole key is hashed.
     const AttributesPtr &runAttributes();
-    const AttributesPtr &rememberAttributes();
+    const AttributesPtr &rememberAttributes(size_t slot);
     struct RecentAttributes {
         AttributeKey key;
         AttributesPtr attributes; ///< holds the key's style, so no other style can take its address
     };
-    std::array<RecentAttributes, 8> m_recent{};
-    size_t m_recentNext = 0;
-    size_t m_recentHit = 0;
+    static constexpr unsigned RecentBits = 6;
+    static size_t recentSlot(const AttributeKey &k)
+    {
+        const CharState &c = k.chars;
+        const uint64_t a = uint64_t(uint32_t(c.font)) | uint64_t(uint32_t(c.sizeMilli)) << 32;
+        const uint64_t b = uint64_t(uint32_t(c.foreground)) ^ uint64_t(uint32_t(c.background)) << 12
+            ^ uint64_t(uint32_t(c.underline)) << 24 ^ uint64_t(uint32_t(c.link)) << 36
+            ^ uint64_t(c.bold) << 60 ^ uint64_t(c.italic) << 61 ^ uint64_t(c.strike != 0) << 62;
+        const uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full
+            ^ uint64_t(reinterpret_cast<uintptr_t>(k.style)) * 0x165667B19E3779F9ull;
+        return size_t(h >> (64 - RecentBits));
+    }
+    std::array<RecentAttributes, size_t(1) << RecentBits> m_recent{};
     bool m_dirty = true;
     AttributesPtr m_current;
     std::vector<std::shared_ptr<const ParagraphStyle>> m_recentStyles;

@@ -26,6 +26,13 @@ const char *slowPlain(const char *p, const char *end)
     return p;
 }
 
+const char *slowStructure(const char *p, const char *end)
+{
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
+        ++p;
+    return p;
+}
+
 // Every byte once, then the bytes next to the letter, digit and special ranges in a row.
 std::string allBytes()
 {
@@ -37,7 +44,7 @@ std::string allBytes()
 
 } // namespace
 
-TEST(RtfLexer, LetterAndPlainSpansEndWhereByteByByteScansEnd)
+TEST(RtfLexer, SpansEndWhereByteByByteScansEnd)
 {
     const std::string cases[] = {
         allBytes(),
@@ -46,6 +53,7 @@ TEST(RtfLexer, LetterAndPlainSpansEndWhereByteByByteScansEnd)
         std::string(70, 'a') + "\xe9" + std::string(30, 'Z'),
         "plain text, with tabs\tand 0x7f\x7f then more text that runs past sixteen bytes{",
         "caf\xc3\xa9 na\xc3\xafve \\'e9 {braces}",
+        "0123456789abcdef0123456789abcdef0123456789abcdef}{\\pict 89abcdef0123456789abcdef01234567\\",
     };
     for (const std::string &text : cases) {
         const char *begin = text.data();
@@ -55,6 +63,7 @@ TEST(RtfLexer, LetterAndPlainSpansEndWhereByteByByteScansEnd)
             for (const char *stop : {end, p + std::min<ptrdiff_t>(end - p, 9), p + std::min<ptrdiff_t>(end - p, 17)}) {
                 ASSERT_EQ(scanLetters(p, stop) - begin, slowLetters(p, stop) - begin) << "at " << p - begin;
                 ASSERT_EQ(scanPlain(p, stop) - begin, slowPlain(p, stop) - begin) << "at " << p - begin;
+                ASSERT_EQ(scanToStructure(p, stop) - begin, slowStructure(p, stop) - begin) << "at " << p - begin;
             }
         }
     }
