@@ -115,6 +115,36 @@ void followRenamedGrandparent(int count)
 
 } // namespace
 
+// A level unfolded on a folder of `count` files: the time until it shows its first cells and until
+// it has every entry, and the longest the main thread was kept from its events meanwhile (the
+// level's making included).
+void unfoldLarge(int count)
+{
+    QTemporaryDir dir;
+    fill(dir.path(), count);
+    SKPViewController::setCollectionFactory([](SKPViewController &) { return std::unique_ptr<SKPLevelCollection>(); });
+    KTDocument document;
+    document.setFileType(FolderDocumentType);
+    std::unique_ptr<DataModel> model = DataModel::defaultModelForType(FolderDocumentType);
+    model->setFolderURL(QUrl::fromLocalFile(dir.path()));
+    document.setModel(std::move(model));
+    QElapsedTimer timer;
+    timer.start();
+    SKPViewController level(QUrl::fromLocalFile(dir.path()), &document, {});
+    qint64 longest = timer.nsecsElapsed();
+    qint64 first = level.images().isEmpty() ? -1 : longest;
+    while (level.isListing()) {
+        const qint64 before = timer.nsecsElapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 after = timer.nsecsElapsed();
+        longest = std::max(longest, after - before);
+        if (first < 0 && !level.images().isEmpty())
+            first = after;
+    }
+    std::printf("%8d %10.1fms %10.1fms %10.1fms %10lld\n", count, double(first) / 1e6, double(timer.nsecsElapsed()) / 1e6,
+                double(longest) / 1e6, qlonglong(level.images().size()));
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -151,6 +181,9 @@ int main(int argc, char **argv)
         std::printf("%8d %10.1fms %10.1fms %8.1fms %8.1fms %8.1fms %10.1fms\n", count, cold, warm, byName, byDate, byType,
                     reconcile);
     }
+    std::printf("\n%8s %12s %12s %12s %10s\n", "files", "first cells", "all listed", "longest block", "entries");
+    for (const int count : arguments.contains(QStringLiteral("--files")) ? sizes : QList<int>{100000})
+        unfoldLarge(count);
     std::printf("\n%8s %10s %12s %10s\n", "files", "", "rename->shown", "idle wakeups (3 s)");
     for (const int count : std::as_const(sizes))
         followRenamedGrandparent(count);

@@ -68,6 +68,12 @@ SKPItemEntryPtr revealInFinderEntry(const QImage &icon)
 
 std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error)
 {
+    return listFolder(folder, tags, error, {});
+}
+
+std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error,
+                                         const std::function<void(const SKPItemEntries &)> &progress)
+{
     bool ok = false;
     const QFileInfoList infos = entriesOf(folder, &ok);
     if (!ok) {
@@ -77,6 +83,7 @@ std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors 
         return std::nullopt;
     }
     SKPItemEntries entries;
+    qsizetype nextProgress = 256;
     for (const QFileInfo &info : infos) {
         const QString name = info.fileName();
         if (isSkippedName(name))
@@ -93,6 +100,10 @@ std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors 
             entry->creationDate = born;
         entry->special = 0;
         entries.append(entry);
+        if (progress && entries.size() == nextProgress) {
+            progress(entries);
+            nextProgress *= 2;
+        }
     }
     return entries;
 }

@@ -36,6 +36,10 @@ namespace SKPListing {
 using TagColors = std::function<QList<qint64>(const QUrl &url)>;
 [[nodiscard]] std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags,
                                                         QString *error = nullptr);
+/// listFolder() that also hands `progress` the entries made so far, at sizes that double, so a
+/// caller on another thread can show the first of a large folder before the rest is read.
+std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error,
+                                         const std::function<void(const SKPItemEntries &)> &progress);
 
 /// The bare entries (name and URL) of the folder, for change tracking; empty when it cannot be listed.
 [[nodiscard]] SKPItemEntries listNames(const QString &folder);

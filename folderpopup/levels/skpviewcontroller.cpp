@@ -404,29 +404,73 @@ void SKPViewController::loadIcons()
         m_images = placeholders;
         return;
     }
-    QString error;
-    std::optional<SKPItemEntries> listed = SKPListing::listFolder(folderPath(), SKPListing::tagColors, &error);
-    if (!listed) {
+    // Off the main thread: a large folder takes seconds to read, and a folder may never answer.
+    const quint64 generation = ++m_listingGeneration;
+    m_listing = true;
+    const QString folder = folderPath();
+    const QString key = sortKey();
+    const bool up = ascending();
+    // Batches only fill an empty level; a level that shows its entries keeps them until the new list.
+    const bool early = m_images.isEmpty();
+    QPointer<SKPViewController> guard(this);
+    const auto deliver = [guard, generation, includeReveal](SKPItemEntries entries, bool done, const QString &error) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [guard, generation, includeReveal, entries = std::move(entries), done, error]() mutable {
+            if (guard)
+                guard->listingArrived(generation, std::move(entries), done, error, includeReveal);
+        }, Qt::QueuedConnection);
+    };
+    SKPIconLoader::iconLoadingQueue().start([folder, key, up, early, deliver] {
+        QString error;
+        const auto progress = [&](const SKPItemEntries &soFar) {
+            SKPItemEntries batch = soFar;
+            SKPListing::sort(batch, key, up);
+            deliver(std::move(batch), false, {});
+        };
+        std::optional<SKPItemEntries> listed = early ? SKPListing::listFolder(folder, SKPListing::tagColors, &error, progress)
+                                                     : SKPListing::listFolder(folder, SKPListing::tagColors, &error);
+        if (!listed) {
+            deliver({}, true, error);
+            return;
+        }
+        SKPListing::sort(*listed, key, up);
+        deliver(std::move(*listed), true, {});
+    });
+}
+
+void SKPViewController::listingArrived(quint64 generation, SKPItemEntries entries, bool done, const QString &error, bool includeReveal)
+{
+    if (generation != m_listingGeneration)
+        return;
+    if (done)
+        m_listing = false;
+    if (!error.isEmpty()) {
         m_images.clear();
         // Once per level and reason: a folder that stays unreadable does not alert at every re-list.
         if (error != m_lastListingError) {
             m_lastListingError = error;
             alert(error);
         }
+        reloadCollection();
         return;
     }
-    m_lastListingError.clear();
+    if (done)
+        m_lastListingError.clear();
     if (std::shared_ptr<SKPIconCache> cache = m_iconCache.lock()) {
         const int side = iconWidth();
-        for (const SKPItemEntryPtr &entry : std::as_const(*listed)) {
+        for (const SKPItemEntryPtr &entry : std::as_const(entries)) {
+            if (!entry->icon.isNull())
+                continue;
             if (std::optional<QImage> icon = cache->object(entry->url.toLocalFile()))
                 entry->icon = icon->size() == QSize(side, side) ? *icon : icon->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
     }
     if (includeReveal)
-        listed->append(SKPListing::revealInFinderEntry(revealIcon()));
-    m_images = *listed;
-    SKPListing::sort(m_images, sortKey(), ascending());
+        entries.append(SKPListing::revealInFinderEntry(revealIcon()));
+    m_images = std::move(entries);
+    reloadCollection();
 }
 
 void SKPViewController::sort()
@@ -436,6 +480,11 @@ void SKPViewController::sort()
         stopSearch();
         loadIcons();
         reloadCollection();
+        return;
+    }
+    if (m_listing) {
+        // The running listing sorts by the old key: list again.
+        loadIcons();
         return;
     }
     SKPListing::sort(m_images, sortKey(), ascending());
@@ -831,6 +880,11 @@ void SKPViewController::fileModifiedAtPath(const QString &path)
     }
     if (std::shared_ptr<SKPIconCache> cache = m_iconCache.lock())
         cache->removeAllObjects();
+    if (m_listing) {
+        // Reconciling a part-listed level would take the rest as new files: list it again.
+        loadIcons();
+        return;
+    }
     const SKPItemEntries fresh = SKPListing::listNames(folderPath());
     const SKPListing::Reconciliation change = SKPListing::reconcile(m_images, fresh);
     const int side = iconWidth();

@@ -116,8 +116,10 @@ public:
     [[nodiscard]] static int iconWidth();
     [[nodiscard]] static int iconPixels();
 
-    /// Lists the folder (or searches) into the entries.
+    /// Lists the folder (or searches) into the entries. A folder is listed on a worker: its
+    /// entries arrive in batches, each sorted, while isListing() holds.
     void loadIcons();
+    [[nodiscard]] bool isListing() const { return m_listing; }
     /// Orders the entries by the item's sort key and direction and reloads.
     void sort();
     /// Lists again and reloads the grid.
@@ -177,6 +179,7 @@ private:
     [[nodiscard]] QString sortKey() const;
     [[nodiscard]] bool ascending() const;
     void alert(const QString &message);
+    void listingArrived(quint64 generation, SKPItemEntries entries, bool done, const QString &error, bool includeReveal);
     // Saved searches.
     void startSearch();
     void stopSearch();
@@ -197,6 +200,9 @@ private:
     bool m_dimInaccessibleIcon = false;
     bool m_watches = true;
     SKPItemEntries m_images;
+    // Each listing's number: the results of one a newer one replaced are dropped.
+    quint64 m_listingGeneration = 0;
+    bool m_listing = false;
     QUrl m_openingItemPath;
     std::unique_ptr<QWidget> m_view;
     std::unique_ptr<SKPLevelCollection> m_collection;

@@ -51,15 +51,15 @@ TEST_F(FolderItemTest, ListingSkipsDotFilesAndTheCustomIconFile)
         QStringList listed = names(level);
         if (reveal) {
             ASSERT_FALSE(listed.isEmpty());
-            EXPECT_TRUE(level.images().last()->isRevealInFinder());
-            EXPECT_EQ(level.images().last()->special, 1);
+            EXPECT_TRUE(listedImages(level).last()->isRevealInFinder());
+            EXPECT_EQ(listedImages(level).last()->special, 1);
             listed.removeLast();
         }
         listed.sort();
         EXPECT_EQ(listed, expected) << "reveal " << reveal;
         EXPECT_TRUE(level.isRoot());
-        EXPECT_TRUE(level.images().first()->filetype.has_value());
-        EXPECT_TRUE(level.images().first()->modDate.has_value());
+        EXPECT_TRUE(listedImages(level).first()->filetype.has_value());
+        EXPECT_TRUE(listedImages(level).first()->modDate.has_value());
     }
     EXPECT_TRUE(alerts.isEmpty());
 }
@@ -79,7 +79,7 @@ TEST_F(FolderItemTest, MissingFoldersListNothingAndAlertOnce)
     SKPViewController missing(QUrl::fromLocalFile(gone), &document(), {});
     missing.reloadIconsAndReloadData();
     missing.reloadIconsAndReloadData();
-    EXPECT_TRUE(missing.images().isEmpty()) << "no pseudo entry either";
+    EXPECT_TRUE(listedImages(missing).isEmpty()) << "no pseudo entry either";
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_FALSE(missing.isWatching());
 }
@@ -168,7 +168,7 @@ TEST_F(FolderItemTest, ReconcilingAddsNewFilesFirstDropsGoneOnesAndEmptiesTheCac
     model().setAscending(true);
     SKPViewController level(QUrl::fromLocalFile(folder()), &doc, cache);
     ASSERT_EQ(names(level), (QStringList{"a.txt", "b.txt"}));
-    EXPECT_FALSE(level.images().first()->icon.isNull()) << "the cached icon is reused";
+    EXPECT_FALSE(listedImages(level).first()->icon.isNull()) << "the cached icon is reused";
 
     // A rename is one removal and one addition; a new file comes first, whatever the order.
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("b.txt")), path(QStringLiteral("0-renamed.txt"))));
@@ -181,7 +181,7 @@ TEST_F(FolderItemTest, ReconcilingAddsNewFilesFirstDropsGoneOnesAndEmptiesTheCac
     after.sort();
     EXPECT_EQ(after, (QStringList{"0-renamed.txt", "zz.txt"}));
     EXPECT_EQ(cache->count(), 0);
-    for (const SKPItemEntryPtr &e : level.images())
+    for (const SKPItemEntryPtr &e : listedImages(level))
         EXPECT_FALSE(e->icon.isNull()) << qPrintable(e->name) << " shows an icon at once";
 
     // The next full listing puts them in their sorted place.
@@ -222,10 +222,10 @@ TEST_F(FolderItemTest, ContentsRepairPointsEntriesAtTheLevelsFolder)
     level.checkContentsValidity();
     EXPECT_EQ(moved, 0);
     // Entries that point at a folder whose name only begins like this one's are outside it.
-    level.images().first()->url = QUrl::fromLocalFile(folder() + QStringLiteral("2/a.txt"));
+    listedImages(level).first()->url = QUrl::fromLocalFile(folder() + QStringLiteral("2/a.txt"));
     level.checkContentsValidity();
     EXPECT_EQ(moved, 1);
-    EXPECT_EQ(level.images().first()->url, QUrl::fromLocalFile(path(QStringLiteral("a.txt"))));
+    EXPECT_EQ(listedImages(level).first()->url, QUrl::fromLocalFile(path(QStringLiteral("a.txt"))));
 }
 
 // ---- Opening, going back
@@ -262,13 +262,13 @@ TEST_F(OpeningTest, FilesOpenThroughTheDesktopAndRevealShowsTheFolder)
     makeFile(QStringLiteral("doc.txt"));
     setRevealInFinder(true);
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
-    ASSERT_EQ(level.images().size(), 2);
-    level.openFile(path(QStringLiteral("doc.txt")), SKPItemInfo{std::nullopt, level.images().first()});
+    ASSERT_EQ(listedImages(level).size(), 2);
+    level.openFile(path(QStringLiteral("doc.txt")), SKPItemInfo{std::nullopt, listedImages(level).first()});
     ASSERT_EQ(launched.size(), 1);
     EXPECT_TRUE(launched.first().endsWith(path(QStringLiteral("doc.txt"))));
     EXPECT_EQ(level.openingItemPath(), QUrl::fromLocalFile(path(QStringLiteral("doc.txt"))));
 
-    level.openFile(QString(), SKPItemInfo{std::nullopt, level.images().last()});
+    level.openFile(QString(), SKPItemInfo{std::nullopt, listedImages(level).last()});
     EXPECT_EQ(launched.size(), 1) << "Reveal in Finder opens nothing";
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed.first(), QUrl::fromLocalFile(folder()).toString());
@@ -285,8 +285,8 @@ TEST_F(OpeningTest, FolderPushesALevelAndBackPopsItLater)
     auto root = std::make_unique<SKPViewController>(QUrl::fromLocalFile(folder()), &doc, std::weak_ptr<SKPIconCache>());
     SKPViewController *rootLevel = root.get();
     navigation.pushViewController(std::move(root), {});
-    ASSERT_EQ(rootLevel->images().size(), 1);
-    rootLevel->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, rootLevel->images().first()});
+    ASSERT_EQ(listedImages(*rootLevel).size(), 1);
+    rootLevel->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, listedImages(*rootLevel).first()});
     ASSERT_EQ(navigation.viewControllers().size(), 2u);
     auto *sub = dynamic_cast<SKPViewController *>(navigation.topViewController());
     ASSERT_NE(sub, nullptr);
@@ -317,7 +317,7 @@ TEST_F(OpeningTest, CloseViewControllersPopsOneLevelEveryStep)
     for (const char *name : {"A", "B", "C"}) {
         auto *top = static_cast<SKPViewController *>(navigation.topViewController());
         at += u'/' + QString::fromLatin1(name);
-        top->openFolder(at, SKPItemInfo{std::nullopt, top->images().first()});
+        top->openFolder(at, SKPItemInfo{std::nullopt, listedImages(*top).first()});
     }
     ASSERT_EQ(navigation.viewControllers().size(), 4u);
     static_cast<SKPViewController *>(navigation.topViewController())->closeViewControllers(3);
