@@ -105,6 +105,10 @@ bool AnimationWindow::setFrame(const Rect &frame, const Rect &usableArea)
     m_view->resize(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
     // Keeps the root's frame exact even for fractional sizes.
     m_view->layer().setFrame(Rect(0, 0, frame.width(), frame.height()));
+    // The fold's first frames draw into warm buffers: the picture, working images and caches are
+    // made now, at their largest, rather than during the animation.
+    if (changed && !m_view->layer().isAnimating(platform::Layer::currentTime()))
+        m_origami->withCostliestFrame([this] { m_view->prepareFrames(); });
     if (!changed || !m_origami->slidingAnimation())
         return false;
     auto mask = std::make_unique<ScreenMaskLayer>();

@@ -214,6 +214,14 @@ void OrigamiLayer::setHeight(double height)
     setProgress(progress);
 }
 
+void OrigamiLayer::withCostliestFrame(const std::function<void()> &draw)
+{
+    const double progress = m_progress;
+    setProgress(1.0 / 32);
+    draw();
+    setProgress(progress);
+}
+
 void OrigamiLayer::expandWith(double e, bool animation, bool)
 {
     if (m_progress != 0)

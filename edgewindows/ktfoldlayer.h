@@ -19,6 +19,7 @@
 #include "platform/base/geometry.h"
 #include "platform/layers/layer.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     /// Shows `height` points of the extent along the fold axis and folds to match. Heights are
     /// rounded up to whole points and kept within 0 and the extent.
     void setHeight(double height);
+    /// Calls `draw` with the fold a few degrees from flat, its costliest frame (the largest panels
+    /// still turned), then puts the fold back: for readying a renderer's buffers before an
+    /// animation, while nothing animates (in sliding mode a progress ends the panels' animations).
+    void withCostliestFrame(const std::function<void()> &draw);
     /// The visible extent last set through setHeight().
     [[nodiscard]] double currentHeight() const { return m_currentHeight; }
     /// Stretches the flat note by `e` points along the fold axis (flattening it first), or with

@@ -111,6 +111,9 @@ Result unfold(KTAnchor anchor, Size note, double scale, double duration, int run
     platform::LayerRenderTimings timings;
     if (steps)
         platform::setLayerRenderTimings(&timings);
+    // Readied before the animation starts, as the snapshot window does when it is placed.
+    if (!direct)
+        layer->withCostliestFrame([&] { buffer.prepare(root, window, scale, 0.0); });
     platform::LayerRenderTimings last;
     double lastBlit = 0;
     for (int run = 0; run < runs; ++run) {

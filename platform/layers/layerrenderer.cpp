@@ -1150,6 +1150,10 @@ QRect LayerFrameBuffer::render(const Layer &root, Size size, double scale, doubl
         }
         changed = m_image.rect();
     }
+    if (m_whole) {
+        changed = m_image.rect();
+        m_whole = false;
+    }
     if (m_image.isNull())
         return {};
     const QRect drawn = m_drawn.intersected(m_image.rect());
@@ -1167,6 +1171,14 @@ QRect LayerFrameBuffer::render(const Layer &root, Size size, double scale, doubl
         renderInto(root, painter, QTransform(1, 0, 0, -1, 0, size.height), time, true);
     }
     return changed.united(drawn).united(m_drawn);
+}
+
+void LayerFrameBuffer::prepare(const Layer &root, Size size, double scale, double time)
+{
+    // A render draws with the same buffers and caches the animation's frames will use, and grows
+    // them to this state's size; what it drew is cleared by the next render like any frame.
+    render(root, size, scale, time);
+    m_whole = true;
 }
 
 void LayerFrameBuffer::draw(QPainter &painter, const QRect &rect) const

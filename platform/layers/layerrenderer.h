@@ -65,6 +65,11 @@ public:
     /// Draws `root`, placed in the y-up space of `size` points at `scale` pixels per point, at
     /// layer clock `time`. Returns the pixels that may differ from the last render's.
     QRect render(const Layer &root, Size size, double scale, double time);
+    /// Readies everything a render of `root` at `time` needs, for a picture of `size` at `scale`:
+    /// the picture itself, the renderer's working images and first-use caches, so that an
+    /// animation's first frames pay no page faults. Call it before the animation starts, with the
+    /// tree in its costliest state; the next render draws in full whatever it shows.
+    void prepare(const Layer &root, Size size, double scale, double time);
     /// Copies the part of the picture under `rect` (logical coordinates, top-left origin) in place
     /// of what `painter` holds there.
     void draw(QPainter &painter, const QRect &rect) const;
@@ -75,6 +80,8 @@ private:
     QImage m_image;
     // Pixels the last render may have touched.
     QRect m_drawn;
+    // What the window holds no longer matches the picture: the next render reports all of it.
+    bool m_whole = false;
 };
 
 /// `image` with x and y swapped, premultiplied ARGB32.

@@ -45,6 +45,12 @@ void LayerView::renderFrame()
         update(changed);
 }
 
+void LayerView::prepareFrames()
+{
+    m_buffer.prepare(m_root, {double(width()), double(height())}, devicePixelRatioF(), Layer::currentTime());
+    m_rendered = false;
+}
+
 void LayerView::paintEvent(QPaintEvent *event)
 {
     // A paint renderFrame() asked for shows the frame it drew: a second render here would move

@@ -27,6 +27,9 @@ public:
     /// Draws the next frame now and repaints only the pixels that changed since the last one. A
     /// plain update() repaints the whole widget from a fresh frame.
     void renderFrame();
+    /// Readies the picture and the renderer's buffers for the tree as it stands now, before an
+    /// animation starts (see LayerFrameBuffer::prepare).
+    void prepareFrames();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1102,6 +1102,9 @@ void XcbSurface::setImage(const QImage &image)
                         : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (pixels.width() > m_native.width() || pixels.height() > m_native.height())
         pixels = pixels.copy(0, 0, std::min(pixels.width(), m_native.width()), std::min(pixels.height(), m_native.height()));
+    // Device pixels from here on: faded at another ratio, a scaled screen's picture would be
+    // drawn into a corner of itself.
+    pixels.setDevicePixelRatio(1.0);
     if (m_opacity < 1.0) {
         QImage faded(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         faded.fill(Qt::transparent);
@@ -1111,7 +1114,6 @@ void XcbSurface::setImage(const QImage &image)
         painter.end();
         pixels = faded;
     }
-    pixels.setDevicePixelRatio(1.0);
     // A tab is asked to draw again more often than its picture changes: the same pixels are
     // not sent again, and tabs that look alike share them.
     const size_t key = m_backend.acquirePicture(pixels);

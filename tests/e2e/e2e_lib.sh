@@ -23,6 +23,26 @@ skp_later_run() {
 PLIST
 }
 
+# Skips the test (status 77) unless every named tool is installed.
+skp_require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping" >&2; exit 77; }
+  done
+}
+
+# The base64 bookmark data a folder item's record holds for PATH (a folder or a file).
+skp_bookmark_of() {
+  python3 - "$1" <<'PY'
+import base64, os, plistlib, stat, sys
+path = os.path.realpath(sys.argv[1])
+st = os.stat(path)
+data = plistlib.dumps({"SKPBookmarkVersion": 1, "device": st.st_dev, "directory": stat.S_ISDIR(st.st_mode),
+                       "inode": st.st_ino, "path": path}, fmt=plistlib.FMT_BINARY)
+print(base64.b64encode(data).decode())
+PY
+}
+
 skp_fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -9,9 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 build=$1
-for tool in xdotool xclip convert; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping" >&2; exit 77; }
-done
+skp_require_tools xdotool xclip convert
 work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-focus-XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT

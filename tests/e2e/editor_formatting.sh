@@ -7,9 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 build=$1
-for tool in xdotool jq; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping" >&2; exit 77; }
-done
+skp_require_tools xdotool jq
 ls /usr/share/hunspell/*.dic >/dev/null 2>&1 || { echo "no spelling dictionary installed; skipping" >&2; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-format-XXXXXX")
 pid=""

@@ -39,19 +39,10 @@ python3 -c 'import os,sys; os.removexattr(sys.argv[1], "user.com.apple.FinderInf
 
 items="$XDG_DATA_HOME/Skiffpane Folders"
 mkdir -p "$items"
-bookmark_of() { python3 - "$1" <<'PY'
-import base64, os, plistlib, stat, sys
-path = os.path.realpath(sys.argv[1])
-st = os.stat(path)
-data = plistlib.dumps({"SKPBookmarkVersion": 1, "device": st.st_dev, "directory": stat.S_ISDIR(st.st_mode),
-                       "inode": st.st_ino, "path": path}, fmt=plistlib.FMT_BINARY)
-print(base64.b64encode(data).decode())
-PY
-}
-bookmark=$(bookmark_of "$shown")
+bookmark=$(skp_bookmark_of "$shown")
 # The saved search hangs on the top edge, the folder on the bottom one.
 printf '{"anchor":1,"windowWidth":300,"windowHeight":200,"detached":false,"expanded":false,"vertical":true,"headerPositionX":0,"headerPositionY":0,"locationX":"0.5","locationY":"1","screenIndex":0,"bookmarkData":"%s","sortKey":"name","ascending":true,"folderStackType":0,"themeKey":"ktskp"}\n' \
-  "$(bookmark_of "$search")" >"$items/Recent.ktskp"
+  "$(skp_bookmark_of "$search")" >"$items/Recent.ktskp"
 printf '{"anchor":0,"windowWidth":300,"windowHeight":200,"detached":false,"expanded":false,"vertical":true,"headerPositionX":0,"headerPositionY":0,"locationX":"0.5","locationY":"0","screenIndex":0,"bookmarkData":"%s","sortKey":"name","ascending":true,"folderStackType":0,"themeKey":"ktskp"}\n' \
   "$bookmark" >"$items/Shown.ktskp"
 # The path the item file's bookmark names now.

@@ -20,15 +20,7 @@ mkdir -p "$shown"
 for name in alpha.txt beta.txt gamma.txt; do echo "$name" >"$shown/$name"; done
 items="$XDG_DATA_HOME/Skiffpane Folders"
 mkdir -p "$items"
-bookmark=$(python3 - "$shown" <<'PY'
-import base64, os, plistlib, sys
-path = os.path.realpath(sys.argv[1])
-st = os.stat(path)
-data = plistlib.dumps({"SKPBookmarkVersion": 1, "device": st.st_dev, "directory": True,
-                       "inode": st.st_ino, "path": path}, fmt=plistlib.FMT_BINARY)
-print(base64.b64encode(data).decode())
-PY
-)
+bookmark=$(skp_bookmark_of "$shown")
 printf '{"anchor":0,"windowWidth":300,"windowHeight":200,"detached":false,"expanded":false,"vertical":true,"headerPositionX":0,"headerPositionY":0,"locationX":"0.5","locationY":"0","screenIndex":0,"bookmarkData":"%s","sortKey":"name","ascending":true,"folderStackType":0,"themeKey":"ktskp"}\n' \
   "$bookmark" >"$items/Shown.ktskp"
 starts=0

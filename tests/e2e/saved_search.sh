@@ -37,15 +37,7 @@ items="$XDG_DATA_HOME/Skiffpane Folders"
 mkdir -p "$items"
 item() { # NAME TARGET LOCATION_X
   local bookmark
-  bookmark=$(python3 - "$2" <<'PY'
-import base64, os, plistlib, sys
-path = os.path.realpath(sys.argv[1])
-st = os.stat(path)
-data = plistlib.dumps({"SKPBookmarkVersion": 1, "device": st.st_dev, "directory": False,
-                       "inode": st.st_ino, "path": path}, fmt=plistlib.FMT_BINARY)
-print(base64.b64encode(data).decode())
-PY
-)
+  bookmark=$(skp_bookmark_of "$2")
   printf '{"anchor":0,"windowWidth":300,"windowHeight":200,"detached":false,"expanded":false,"vertical":true,"headerPositionX":0,"headerPositionY":0,"locationX":"%s","locationY":"0","screenIndex":0,"bookmarkData":"%s","ascending":true,"folderStackType":1}\n' \
     "$3" "$bookmark" >"$items/$1.ktskp"
 }

@@ -7,9 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 build=$1
-for tool in xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed; skipping" >&2; exit 77; }
-done
+skp_require_tools xdotool python3
 work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-instance-XXXXXX")
 skp_pid=""
 trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; rm -rf "$work"' EXIT

@@ -365,6 +365,21 @@ TEST(Layer, TransformAnimationFollowsItsCurveAndEnds)
     Layer::setClock(nullptr);
 }
 
+namespace {
+
+// A 90 x 60 picture of four quadrants with a soft shadow, added to `root`.
+Layer *addShadowedPlane(Layer &root)
+{
+    auto child = std::make_unique<Layer>();
+    child->setBounds(Rect(0, 0, 90, 60));
+    child->setContents(quadrants(90, 60));
+    child->setShadowOpacity(0.5f);
+    child->setShadowRadius(4);
+    return root.addSublayer(std::move(child));
+}
+
+} // namespace
+
 // The view's kept picture: every frame equals a fresh render of the tree as it stands, although
 // only what the last frame drew is cleared, and the changed rectangle holds every pixel that
 // differs from the frame before. Frames turn a shadowed plane about either axis (the transposed
@@ -372,13 +387,8 @@ TEST(Layer, TransformAnimationFollowsItsCurveAndEnds)
 TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
 {
     auto root = perspectiveRoot();
-    auto child = std::make_unique<Layer>();
-    child->setBounds(Rect(0, 0, 90, 60));
-    child->setContents(quadrants(90, 60));
-    child->setShadowOpacity(0.5f);
-    child->setShadowRadius(4);
-    child->setShadowOffset({0, -5});
-    Layer *plane = root->addSublayer(std::move(child));
+    Layer *plane = addShadowedPlane(*root);
+    plane->setShadowOffset({0, -5});
     const struct {
         Point position;
         double aboutX, aboutY;
@@ -438,6 +448,29 @@ TEST(LayerFrameBuffer, EachFrameEqualsAFreshRenderAndReportsWhatChanged)
     platform::LayerFrameBuffer next;
     EXPECT_EQ(next.render(*root, f.picture, 1, 0.0), QRect(0, 0, 200, 200));
     EXPECT_TRUE(next.image() == platform::renderLayerToImage(*root, f.picture, 1, 0.0));
+}
+
+// Readying a buffer draws a frame the window never saw: the first render after it still equals a
+// fresh render and reports the whole picture, so the window takes all of it.
+TEST(LayerFrameBuffer, APreparedBufferRendersAsAFreshOneAndReportsEverything)
+{
+    auto root = perspectiveRoot();
+    Layer *plane = addShadowedPlane(*root);
+    const Size picture{200, 200};
+    root->setFrame(Rect(0, 0, picture.width, picture.height));
+    plane->setPosition({100, 100});
+    QMatrix4x4 turned;
+    turned.rotate(40, 0, 1, 0);
+    plane->setTransform(turned);
+    platform::LayerFrameBuffer buffer;
+    buffer.prepare(*root, picture, 2, 0.0);
+    plane->setTransform(QMatrix4x4());
+    plane->setPosition({60, 120});
+    EXPECT_EQ(buffer.render(*root, picture, 2, 0.0), QRect(0, 0, 400, 400));
+    EXPECT_TRUE(buffer.image() == platform::renderLayerToImage(*root, picture, 2, 0.0));
+    // Later frames report only what changed again.
+    plane->setPosition({70, 120});
+    EXPECT_NE(buffer.render(*root, picture, 2, 0.0), QRect(0, 0, 400, 400));
 }
 
 // Pictures are drawn premultiplied, and transposed where planes turn about a vertical axis: both
