@@ -12,6 +12,7 @@
 #include "platform/windows/clock.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -174,19 +175,126 @@ TEST_F(FolderItemTest, ReconcilingAddsNewFilesFirstDropsGoneOnesAndEmptiesTheCac
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("b.txt")), path(QStringLiteral("0-renamed.txt"))));
     makeFile(QStringLiteral("zz.txt"));
     level.fileModifiedAtPath();
+    EXPECT_EQ(cache->count(), 0) << "emptied by the change (the new files' loads fill it again)";
     QStringList after = names(level);
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after.last(), QStringLiteral("a.txt"));
     after.removeLast();
     after.sort();
     EXPECT_EQ(after, (QStringList{"0-renamed.txt", "zz.txt"}));
-    EXPECT_EQ(cache->count(), 0);
     for (const SKPItemEntryPtr &e : listedImages(level))
         EXPECT_FALSE(e->icon.isNull()) << qPrintable(e->name) << " shows an icon at once";
 
     // The next full listing puts them in their sorted place.
     level.reloadIconsAndReloadData();
     EXPECT_EQ(names(level), (QStringList{"0-renamed.txt", "a.txt", "zz.txt"}));
+}
+
+// A large folder shows its first entries before the rest is read: growing batches, each sorted,
+// then the whole; a listing that is given up stops reading and reports nothing.
+TEST_F(FolderItemTest, ALargeFolderArrivesInGrowingSortedBatches)
+{
+    for (int i = 0; i < 1000; ++i)
+        makeFile(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    QList<qsizetype> handed;
+    const std::optional<SKPItemEntries> all = SKPListing::listFolder(folder(), {}, nullptr,
+        [&handed](const SKPItemEntries &soFar) { handed << soFar.size(); }, nullptr);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->size(), 1000);
+    EXPECT_EQ(handed, (QList<qsizetype>{64, 128, 256, 512}));
+    const std::atomic_bool cancel{true};
+    QString error;
+    EXPECT_FALSE(SKPListing::listFolder(folder(), {}, &error, {}, &cancel).has_value());
+    EXPECT_TRUE(error.isEmpty()) << "given up is no failure";
+
+    KTDocument &doc = document();
+    model().setSortKey(QStringLiteral("name"));
+    model().setAscending(false);
+    SKPViewController *level = nullptr;
+    QList<QStringList> shown;
+    auto owner = std::make_unique<SKPViewController>(QUrl::fromLocalFile(folder()), &doc, std::weak_ptr<SKPIconCache>());
+    level = owner.get();
+    QObject::connect(level, &SKPViewController::entriesChanged, [&] {
+        QStringList batch;
+        for (const SKPItemEntryPtr &e : level->images())
+            batch << e->name;
+        shown << batch;
+    });
+    ASSERT_TRUE(waitFor([&] { return !level->isListing(); }));
+    ASSERT_FALSE(shown.isEmpty());
+    QList<qsizetype> sizes;
+    for (const QStringList &batch : std::as_const(shown)) {
+        sizes << batch.size();
+        QStringList sorted = batch;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        EXPECT_EQ(batch, sorted) << batch.size() << " entries out of order";
+    }
+    EXPECT_EQ(sizes, (QList<qsizetype>{64, 128, 256, 512, 1000}));
+}
+
+// A change on disk is compared on a worker against the entries shown; the main thread only merges.
+TEST(FolderListing, RefreshMergesWhatCameAndWentOrRecoloursWhenNothingDid)
+{
+    QTemporaryDir dir;
+    const auto file = [&dir](const QString &name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return dir.filePath(name);
+    };
+    const auto shownEntry = [](const QString &path) {
+        auto e = std::make_shared<SKPItemEntry>();
+        e->name = QFileInfo(path).fileName();
+        e->url = QUrl::fromLocalFile(path);
+        e->special = 0;
+        return e;
+    };
+    const SKPItemEntries shown{shownEntry(file(QStringLiteral("b.txt"))), shownEntry(file(QStringLiteral("c.txt"))),
+                               SKPListing::revealInFinderEntry({})};
+    const SKPListing::TagColors red = [](const QUrl &) { return QList<qint64>{6}; };
+
+    SKPListing::Refresh same = SKPListing::refresh(shown, dir.path(), red, QStringLiteral("name"), true);
+    EXPECT_TRUE(same.change.added.isEmpty() && same.change.removed.isEmpty());
+    EXPECT_TRUE(same.entries.isEmpty());
+    EXPECT_EQ(same.colors, (QList<QList<qint64>>{{6}, {6}, {}})) << "in the order shown, none for Reveal in Finder";
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("c.txt"))));
+    (void)file(QStringLiteral("a.txt"));
+    SKPListing::Refresh changed = SKPListing::refresh(shown, dir.path(), red, QStringLiteral("name"), true);
+    ASSERT_EQ(changed.change.added.size(), 1);
+    ASSERT_EQ(changed.change.removed.size(), 1);
+    EXPECT_EQ(changed.change.removed.first(), shown.at(1));
+    QStringList merged;
+    for (const SKPItemEntryPtr &e : std::as_const(changed.entries))
+        merged << e->name;
+    EXPECT_EQ(merged, (QStringList{"a.txt", "b.txt", "Reveal in Finder"})) << "the new file first, Reveal in Finder last";
+    EXPECT_EQ(changed.entries.at(1), shown.at(0)) << "kept entries are the same entries, icons and all";
+    EXPECT_TRUE(changed.colors.isEmpty());
+}
+
+// Changes that come while the folder is still being listed, or while a reconcile runs, are
+// reconciled once it ends: none is lost and none restarts the listing. A burst of new files gets
+// an icon each, a slice at a time.
+TEST_F(FolderItemTest, ChangesDuringAListingOrAReconcileAreReconciledAfterIt)
+{
+    for (int i = 0; i < 300; ++i)
+        makeFile(QStringLiteral("old%1.txt").arg(i));
+    SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
+    ASSERT_TRUE(level.isListing());
+    level.fileModifiedAtPath(); // nothing new yet, the listing has barely begun
+    for (int i = 0; i < 600; ++i)
+        makeFile(QStringLiteral("new%1.txt").arg(i));
+    level.fileModifiedAtPath();
+    ASSERT_EQ(names(level).size(), 900);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("old0.txt"))));
+    level.fileModifiedAtPath();
+    makeFile(QStringLiteral("last.txt"));
+    level.fileModifiedAtPath(); // while the one before runs
+    const QStringList after = names(level);
+    EXPECT_EQ(after.size(), 900);
+    EXPECT_TRUE(after.contains(QStringLiteral("last.txt")));
+    EXPECT_FALSE(after.contains(QStringLiteral("old0.txt")));
+    for (const SKPItemEntryPtr &e : listedImages(level))
+        EXPECT_FALSE(e->icon.isNull() && !e->special.has_value()) << qPrintable(e->name) << " was added without an icon";
 }
 
 TEST_F(FolderItemTest, ChangesInTheFolderReachTheLevel)
