@@ -3,7 +3,7 @@
 
 #include "app/appdelegate.h"
 #include "app/shortcutmonitor.h"
-#include "core/access/ktaliassolverwindowcontroller.h"
+#include "core/userprompts.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
@@ -50,10 +50,7 @@ void connectPreferencePanes(PreferenceController &preferences, KTDocumentControl
     panes.cloudContainerPath = [] { return platform::CloudContainer::defaultContainer().URLForUbiquityContainerIdentifier(); };
     panes.offerIOSVersion = [controller] { controller->offerIOSVersion(); };
     panes.showHelp = [] { (void)KTApplicationActions::showHelp(); };
-    panes.openAliasSolver = [] {
-        if (KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController())
-            solver->openWindow();
-    };
+    panes.openAliasSolver = [] { UserPrompts::shared().openFolderAccess({}); };
     // The Info button of the grid's label picker, shown while no tag list is granted.
     PreferenceController *prefs = &preferences;
     SKPCollectionView::setTagHelpHandler([prefs] { prefs->openFinderPreferences(); });

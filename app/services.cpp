@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services.h"
 
+#include "app/desktopprompts.h"
 #include "app/preferencepanewiring.h"
 #include "app/printpanel.h"
 #include "core/base/xattr.h"
@@ -50,6 +51,8 @@ KTEdgeCreationHooks creationHooks()
 
 Services::Services()
 {
+    m_prompts = std::make_unique<DesktopPrompts>();
+    UserPrompts::setShared(m_prompts.get());
     m_defaults = std::make_unique<platform::UserDefaults>(platform::UserDefaults::standardPath());
     platform::UserDefaults::setStandard(m_defaults.get());
     m_settings = std::make_unique<Settings>(*m_defaults);
@@ -64,7 +67,8 @@ Services::Services()
     // for the service.
     Xattr::setSharedXattr(m_tags.get());
     m_tags->start();
-    m_documents = std::make_unique<KTEdgeDocumentController>(KTDocumentControllerOptions{}, creationHooks());
+    m_documents = std::make_unique<KTEdgeDocumentController>(KTDocumentControllerOptions{.prompts = m_prompts.get()},
+                                                             creationHooks());
     platform::DocumentController::setSharedDocumentController(m_documents.get());
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
@@ -105,4 +109,6 @@ Services::~Services()
     m_settings.reset();
     platform::UserDefaults::setStandard(nullptr);
     m_defaults.reset();
+    UserPrompts::setShared(nullptr);
+    m_prompts.reset();
 }

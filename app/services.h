@@ -15,19 +15,21 @@ class ThemeManager;
 class Xattr;
 class KTDocumentController;
 class PreferenceController;
+class DesktopPrompts;
 
 class Services
 {
 public:
-    /// Makes and registers, in this order: the user defaults, the settings over them (the main
-    /// bundle is the platform's own), the synced key-value store, the theme library (which syncs
-    /// the custom themes through it), the tag service, the document controller
-    /// and the preferences, which seed the defaults from the bundle.
+    /// Makes and registers, in this order: the prompts core speaks to the user through, the user
+    /// defaults, the settings over them (the main bundle is the platform's own), the synced
+    /// key-value store, the theme library (which syncs the custom themes through it), the tag
+    /// service, the document controller and the preferences, which seed the defaults from the bundle.
     Services();
     ~Services();
     Services(const Services &) = delete;
     Services &operator=(const Services &) = delete;
 
+    [[nodiscard]] DesktopPrompts &prompts() const { return *m_prompts; }
     [[nodiscard]] platform::UserDefaults &defaults() const { return *m_defaults; }
     [[nodiscard]] Settings &settings() const { return *m_settings; }
     [[nodiscard]] platform::UbiquitousKeyValueStore &syncedStore() const { return *m_syncedStore; }
@@ -37,6 +39,7 @@ public:
     [[nodiscard]] PreferenceController &preferences() const { return *m_preferences; }
 
 private:
+    std::unique_ptr<DesktopPrompts> m_prompts;
     std::unique_ptr<platform::UserDefaults> m_defaults;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<platform::UbiquitousKeyValueStore> m_syncedStore;

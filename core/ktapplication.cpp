@@ -2,17 +2,16 @@
 #include "core/ktapplication.h"
 
 #include "core/base/ovmanager.h"
+#include "core/userprompts.h"
 #include "platform/data/bundle.h"
 #include "core/base/corelog.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
-#include "platform/windows/windowlevel.h"
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPixmap>
 
 namespace {
@@ -22,31 +21,10 @@ const QString kTinderleafAppleID = QStringLiteral("1000005");
 const QString kVossberryAppleID = QStringLiteral("1000006");
 const QUrl kDropboxURL(QStringLiteral("https://www.dropbox.com/"));
 
-std::function<void(const QString &, const QString &)> &alertHook()
-{
-    static std::function<void(const QString &, const QString &)> hook;
-    return hook;
-}
-
 void alert(const QString &text, const QString &informative)
 {
     qCWarning(lcCore) << "*** Error ***" << text << informative;
-    if (alertHook()) {
-        alertHook()(text, informative);
-        return;
-    }
-    // Not modal: the menu or window it came from stays usable. Above the preferences and the
-    // notes, which stand above normal windows, or it would open unseen behind them.
-    auto *box = new QMessageBox(QMessageBox::Warning, OVManager().displayName(), text, QMessageBox::Ok);
-    box->setInformativeText(informative);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box->winId();
-    platform::setWindowLevel(box->windowHandle(), platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
-    box->show();
-    box->raise();
-    box->activateWindow();
+    UserPrompts::shared().showError(text, informative);
 }
 
 QString localized(const QString &key)
@@ -122,11 +100,6 @@ bool showHelp()
     else
         alert(localized(QStringLiteral("The help page could not be opened.")), error + u'\n' + informative);
     return false;
-}
-
-void setAlertForTesting(std::function<void(const QString &text, const QString &informative)> hook)
-{
-    alertHook() = std::move(hook);
 }
 
 void showWebsite()

@@ -20,11 +20,9 @@ namespace KTApplicationActions {
 /// names ("help/index.html"); empty when the bundle lacks it.
 [[nodiscard]] QString helpPagePath();
 /// Opens the help page with the application the desktop opens HTML files with. When there is
-/// none, or it does not start, an alert says so and where the page is; false then.
+/// none, or it does not start, the shared prompts show an error that says so and where the page is;
+/// false then.
 bool showHelp();
-/// Test hook: receives the alert's text and informative text instead of a message box (empty:
-/// the message box again).
-void setAlertForTesting(std::function<void(const QString &text, const QString &informative)> alert);
 /// The maker's web site: the string-table entry "ORVANDEL_WEBSITE".
 void showWebsite();
 /// This application's store page; nothing opens without an entry in the apps list.

@@ -9,6 +9,10 @@
 // Everything it starts (timers, animations) it owns and stops when it goes; its windows leave the
 // screen at once but are deleted on the next event-loop turn, since the controller may be torn
 // down from inside an event of one of them.
+//
+// Its definitions are split by concern: ktedgewindowcontroller.cpp (windows, state, layout, save),
+// ktedgewindowcontrolleranimation.cpp (fold, unfold, shrink, hide and their frames) and
+// ktedgewindowcontrollergestures.cpp (drag, resize, hover).
 
 #include "core/documents/ktwindowcontroller.h"
 #include "edgewindows/base/contentview.h"
@@ -250,6 +254,9 @@ private:
     /// Closes and drops the hover preview and its key monitor.
     void dropBubblePopover();
     [[nodiscard]] bool animationRunning() const;
+    /// Tells the edge's levels what the tab is now (raised while folded, or unfolded at rest), so
+    /// that the edge's unfolded notes stay above its raised tabs.
+    void syncEdgeLevels();
     void dropContentWindow();
     void dropAnimationWindow();
 

@@ -20,7 +20,9 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextList>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -86,6 +88,41 @@ void keepPastedSizes(QTextDocument &document, double base)
         cursor.setPosition(change.from);
         cursor.setPosition(change.from + change.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(change.format);
+    }
+}
+
+/// Qt reads no start numbers of HTML lists: they come from the <ol> and <ul> tags, which open in
+/// the order of the lists' first items. When the tags and the lists do not pair up (a list with no
+/// items, a tag inside a comment) every list starts at 1.
+void keepPastedListStarts(QTextDocument &document, const QString &html)
+{
+    static const QRegularExpression listTag(QStringLiteral(R"(<\s*(ol|ul)\b([^>]*)>)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression startAttribute(QStringLiteral(R"(\bstart\s*=\s*["']?\s*(\d{1,6})\b)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    QList<int> starts;
+    bool numbered = false;
+    for (auto it = listTag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch tag = it.next();
+        int start = 1;
+        if (tag.captured(1).compare(u"ol", Qt::CaseInsensitive) == 0)
+            if (const auto m = startAttribute.match(tag.capturedView(2)); m.hasMatch())
+                start = m.captured(1).toInt();
+        numbered = numbered || start != 1;
+        starts.append(start);
+    }
+    if (!numbered)
+        return;
+    QList<QTextList *> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList *list = block.textList(); list && !lists.contains(list))
+            lists.append(list);
+    if (lists.size() != starts.size())
+        return;
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        QTextListFormat format = lists[i]->format();
+        format.setProperty(TextDocumentConverter::ListStartProperty, starts[i]);
+        lists[i]->setFormat(format);
     }
 }
 
@@ -581,8 +618,10 @@ NoteTextConverter::ReadResult NoteTextConverter::readText(const QMimeData *data,
 
     if (data->hasHtml() && data->data(QStringLiteral("text/html")).size() <= MaxItemBytes) {
         InertDocument document;
-        document.setHtml(data->html());
+        const QString html = data->html();
+        document.setHtml(html);
         keepPastedSizes(document, plain.font ? plain.font->pointSize : 0);
+        keepPastedListStarts(document, html);
         return TextDocumentConverter().attributedString(document);
     }
     if (data->hasText())

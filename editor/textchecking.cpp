@@ -223,6 +223,11 @@ NoteTextHighlighter::NoteTextHighlighter(ZoomTextView *view, SpellChecker *check
         });
     }
     view->viewport()->installEventFilter(this);
+    // What shows is checked once the text is laid out to its end (see eventFilter).
+    connect(view, &ZoomTextView::laidOut, this, [this] {
+        if (m_view)
+            m_view->viewport()->update();
+    });
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteTextHighlighter::contentsChange);
     connect(view, &ZoomTextView::documentChanged, this, [this](QTextDocument *document) {
         connect(document, &QTextDocument::contentsChange, this, &NoteTextHighlighter::contentsChange);
@@ -242,7 +247,9 @@ void NoteTextHighlighter::setEnabled(bool enabled)
 
 bool NoteTextHighlighter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport())
+    // A block given its marks is laid out again, and with the rest of a long text not laid out yet
+    // that runs on to the end of the text: the marks wait for the slices of the layout.
+    if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport() && m_view->isLaidOut())
         checkVisibleBlocks();
     return QObject::eventFilter(watched, event);
 }

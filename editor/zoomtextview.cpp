@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     , m_scene(new QGraphicsScene(this))
     , m_item(new NoteTextItem)
     , m_reloadTimer(new QTimer(this))
+    , m_layoutTimer(new QTimer(this))
 {
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_scene->addItem(m_item);
@@ -71,6 +74,9 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     m_reloadTimer->setSingleShot(true);
     m_reloadTimer->setInterval(ReloadDelayMs);
     connect(m_reloadTimer, &QTimer::timeout, this, &ZoomTextView::reload);
+    // Between frames and events: each turn of the event loop with nothing else to do lays out a slice.
+    m_layoutTimer->setInterval(0);
+    connect(m_layoutTimer, &QTimer::timeout, this, [this] { layoutSlice(qint64(LayoutSliceMs) * 1000000); });
 
     setDocument(new QTextDocument(this));
     setBackgroundColor(m_background);
@@ -98,6 +104,7 @@ void ZoomTextView::setDocument(QTextDocument *document)
     }
     m_item->setDocument(document);
     document->setDocumentMargin(0);
+    document->documentLayout()->installEventFilter(this);
     // Layout-only changes (spelling marks, pictures refitted) also report a content change; only
     // edits count as changed text.
     m_revision = document->revision();
@@ -134,16 +141,40 @@ void ZoomTextView::endReplacingText()
     textWidthWillChange(width);
     m_item->setTextWidth(width);
     layoutScene();
-    // A long text shows after laying out its first lines; the rest is laid out in one go just
-    // after that first frame (stepwise layout to the end of a long text costs far more).
-    m_pendingFullLayout = document()->characterCount() > LongTextLength;
+    sliceLayoutFromStart();
     viewport()->update();
 }
 
-void ZoomTextView::finishLayout()
+void ZoomTextView::sliceLayoutFromStart()
 {
-    m_pendingFullLayout = false;
-    document()->markContentsDirty(0, document()->characterCount());
+    // A long text shows after laying out its first lines; the rest follows in slices.
+    m_layoutFrom = document()->characterCount() > LongTextLength ? 0 : -1;
+    if (m_layoutFrom >= 0)
+        m_layoutTimer->start();
+    else
+        m_layoutTimer->stop();
+}
+
+void ZoomTextView::finishLayout() { layoutSlice(-1); }
+
+void ZoomTextView::layoutSlice(qint64 budgetNs)
+{
+    QTextDocument *doc = document();
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = m_layoutFrom >= 0 ? doc->findBlock(m_layoutFrom) : QTextBlock();
+    // Qt's own background layout doubles its steps up to 200,000 characters (a third of a second
+    // each, long after the first frame); a change marked where this layout stands keeps them small.
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    while (block.isValid() && (budgetNs < 0 || clock.nsecsElapsed() < budgetNs)) {
+        (void)layout->blockBoundingRect(block); // lays the text out through this block
+        block = block.next();
+    }
+    m_layoutFrom = block.isValid() ? block.position() : -1;
+    if (m_layoutFrom < 0) {
+        m_layoutTimer->stop();
+        Q_EMIT laidOut();
+    }
 }
 
 QTextCursor ZoomTextView::textCursor() const { return m_item->textCursor(); }
@@ -263,6 +294,8 @@ void ZoomTextView::layoutScene()
     if (m_item->textWidth() != width) {
         textWidthWillChange(width);
         m_item->setTextWidth(width);
+        // Laid out anew at that width, again in slices.
+        sliceLayoutFromStart();
     }
     const double height = std::max(m_documentSize.height() + 2 * m_inset.height(), viewport()->height() / s);
     m_scene->setSceneRect(0, 0, width + 2 * m_inset.width(), height);
@@ -289,10 +322,6 @@ void ZoomTextView::wheelEvent(QWheelEvent *event)
 
 bool ZoomTextView::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::Paint && m_pendingFullLayout) {
-        m_pendingFullLayout = false;
-        QTimer::singleShot(0, this, [this] { finishLayout(); });
-    }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -599,6 +628,16 @@ void ZoomTextView::dropEvent(QDropEvent *event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     m_item->setFocus();
+}
+
+bool ZoomTextView::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the slices lay a long text out, Qt's own background layout rests: its steps double up
+    // to 200,000 characters, a third of a second each, which would stop the unfold's frames and
+    // the keys typed after it. Its size report waits for the end as well.
+    if (event->type() == QEvent::Timer && m_layoutFrom >= 0 && watched == document()->documentLayout())
+        return true;
+    return QGraphicsView::eventFilter(watched, event);
 }
 
 void ZoomTextView::focusInEvent(QFocusEvent *event)

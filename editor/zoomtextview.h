@@ -42,13 +42,18 @@ public:
     /// replaced). Without one, an empty document of the view's own.
     void setDocument(QTextDocument *document);
     /// Around a wholesale replacement of the text: nothing is laid out in between, and afterwards
-    /// the layout starts afresh, in steps for a long text (what shows first).
+    /// the layout starts afresh: what shows first, then the rest of a long text in slices between
+    /// the frames of whatever runs meanwhile (the unfold), so that the first key typed finds it done.
     void beginReplacingText();
     void endReplacingText();
     /// Texts longer than this show before they are laid out in full.
     static constexpr int LongTextLength = 64 * 1024;
-    /// Lays out the rest of a long text now (it is otherwise done just after the first frame).
+    /// The longest a slice of that layout holds the event loop.
+    static constexpr int LayoutSliceMs = 4;
+    /// Lays out the rest of a long text now.
     void finishLayout();
+    /// Whether the text is laid out to its end.
+    [[nodiscard]] bool isLaidOut() const { return m_layoutFrom < 0; }
     [[nodiscard]] QTextCursor textCursor() const;
     void setTextCursor(const QTextCursor &cursor);
     /// The cursor at a viewport point (nearest position).
@@ -121,6 +126,8 @@ public:
 
 Q_SIGNALS:
     void textChanged();
+    /// The slices have laid a long text out to its end.
+    void laidOut();
     void documentChanged(QTextDocument *document);
 
 protected:
@@ -137,6 +144,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     /// Starts a drag carrying `data` (owned by the drag).
     void startDrag(QMimeData *data);
@@ -165,13 +173,17 @@ private:
     QPointer<QTextDocument> m_ownDocument;
     int m_revision = 0;
     QSizeF m_documentSize;
-    bool m_pendingFullLayout = false;
     bool m_hasGeometry = false;
     QSizeF m_inset{0, 0};
     QColor m_background = Qt::white;
     double m_zoomFactor = 1.0;
     double m_shownZoom = 1.0;
     QTimer *m_reloadTimer = nullptr;
+    // Where the next slice of the layout starts; -1 when the text is laid out to its end.
+    int m_layoutFrom = -1;
+    QTimer *m_layoutTimer = nullptr;
+    void layoutSlice(qint64 budgetNs);
+    void sliceLayoutFromStart();
     std::function<void(QMimeData *)> m_dragStarter;
     // A press inside the selection that may become a drag of it.
     bool m_pressInSelection = false;

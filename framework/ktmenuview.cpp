@@ -4,12 +4,12 @@
 #include "framework/drawutils.h"
 #include "platform/graphics/graphicscontext.h"
 #include "platform/screens/screen.h"
+#include "platform/windows/clock.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
@@ -157,8 +157,8 @@ void KTMenuItemButton::mouseReleaseEvent(QMouseEvent *event)
     }
     m_tapped = true;
     // The tap outlives a relayout that deletes this button: it holds the item and the menu.
-    QTimer::singleShot(kTapDelay, QCoreApplication::instance(), [button = QPointer<KTMenuItemButton>(this), item = m_item,
-                                         menu = QPointer<QWidget>(QWidget::window())] {
+    platform::Clock::current().schedule(kTapDelay / 1000.0, [button = QPointer<KTMenuItemButton>(this), item = m_item,
+                                                             menu = QPointer<QWidget>(QWidget::window())] {
         if (button) {
             button->action();
             return;

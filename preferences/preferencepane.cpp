@@ -165,4 +165,13 @@ QPixmap picture(const platform::Bundle &bundle, const QString &name)
     return pixmap;
 }
 
+void alignColumn(std::initializer_list<QWidget *> widgets)
+{
+    int width = 0;
+    for (QWidget *widget : widgets)
+        width = std::max(width, widget->sizeHint().width());
+    for (QWidget *widget : widgets)
+        widget->setMinimumWidth(width);
+}
+
 } // namespace PreferencePane

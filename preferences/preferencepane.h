@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -110,6 +111,10 @@ void bindSlider(QAbstractSlider *slider, Settings &settings, const QString &key,
                 std::function<void(qint64)> write = {});
 /// The same for the selected index of a combo box.
 void bindComboBox(QComboBox *box, Settings &settings, const QString &key);
+
+/// Gives the leading widgets of a pane's rows one width, so that what follows each of them (an
+/// Edit… or … button) lines up in one column whatever the translation's lengths.
+void alignColumn(std::initializer_list<QWidget *> widgets);
 
 /// The path of the bundle's picture `name` (PNG): "name@2x" when a screen is scaled above 1 and
 /// the bundle has it; empty when it has neither.

@@ -101,6 +101,7 @@ PreferenceGeneralViewController::PreferenceGeneralViewController(Settings &setti
 {
     m_ui->setupUi(this);
     localizeTexts();
+    PreferencePane::alignColumn({m_ui->autoHideBox, m_ui->foldingEffectBox});
     using PreferencePane::bindCheckBox;
     bindCheckBox(m_ui->floatOnTopBox, m_settings, kFloatOnTopKey, [this] { return floatOnTop(); },
                  [this](bool on) { setFloatOnTop(on); });
@@ -258,6 +259,8 @@ PreferenceNotesViewController::PreferenceNotesViewController(Settings &settings,
 {
     m_ui->setupUi(this);
     localizeTexts();
+    PreferencePane::alignColumn({m_ui->defaultFontLabel, m_ui->headerSizeLabel, m_ui->transparencyLabel,
+                                 m_ui->backgroundColorsLabel, m_ui->clickDelayLabel, m_ui->manageThemeLabel});
     using PreferencePane::bindCheckBox;
     // The main switch turns click-to-create notes on: it shows the opposite of "KTDisableNotes".
     bindCheckBox(m_ui->mainSwitch, m_settings, QStringLiteral("KTDisableNotes"),

@@ -13,6 +13,7 @@
 #include "themes/themeslog.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtConcurrent>
@@ -41,6 +42,27 @@ QString nameOf(const QString &path)
 QUrl url(const QString &path)
 {
     return QUrl::fromLocalFile(path);
+}
+
+// An item's date is the newest of it and, for a bundle, of everything in it: editing a picture
+// inside changes no folder's own date, yet the bundle changed. Copies keep every date, so a copy
+// and its original compare equal and nothing is copied again until one of them changes.
+QDateTime itemDate(const QFileInfo &item)
+{
+    QDateTime newest = fo::modificationDate(item.absoluteFilePath());
+    if (!newest.isValid() || !item.isDir())
+        return newest;
+    // Bounded: a bundle holds a handful of files (the theme library refuses one of thousands).
+    constexpr int kMaxEntries = 10000;
+    int seen = 0;
+    QDirIterator it(item.absoluteFilePath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext() && ++seen <= kMaxEntries) {
+        const QDateTime date = fo::modificationDate(it.next());
+        if (date.isValid() && date > newest)
+            newest = date;
+    }
+    return newest;
 }
 
 } // namespace
@@ -164,7 +186,7 @@ std::optional<QList<KTFileSync::Item>> KTFileSync::itemsIn(const QString &folder
     QList<Item> items;
     // Files and folders only: a link from another machine could point anywhere.
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
-        items.append({info.absoluteFilePath(), fo::modificationDate(info.absoluteFilePath())});
+        items.append({info.absoluteFilePath(), itemDate(info)});
     return items;
 }
 

@@ -5,11 +5,11 @@
 // the user's other machines share.
 //
 // A sync compares the two folders item by item (direct children that are not hidden, a theme bundle
-// being one item), by name and modification date to the second, in two passes: newer local items
-// replace their remote twins, then newer or new remote items come in. The synced folder is the
-// master list of which themes exist, with two guards: a local item is removed only when its name
-// was seen in the synced folder before and is gone from it now (so themes imported while no synced
-// folder was named are uploaded, never deleted), and nothing is removed when the synced folder
+// being one item), by name and modification date to the second (a bundle's date is the newest of
+// anything in it), in two passes: newer local items replace their remote twins, then newer or new
+// remote items come in. The synced folder is the master list of which themes exist, with two
+// guards: a local item is removed only when its name was seen in the synced folder before and is
+// gone from it now (so themes imported while no synced folder was named are uploaded, never deleted), and nothing is removed when the synced folder
 // cannot be listed. A remote twin that is not downloaded yet is still a twin: its download starts
 // and the local item stays. Every copy keeps dates, is written beside its target and swapped in.
 //

@@ -5,6 +5,7 @@
 #include "platform/data/userdefaults.h"
 #include "themes/svgcolor.h"
 #include "themes/tabdrawing.h"
+#include "themes/tabpicturecache.h"
 #include "themes/themelibrary.h"
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
@@ -183,8 +184,12 @@ QImage Theme::headerImageForAnchor(KTAnchor anchor)
     if (!isEdge(anchor))
         return {};
     QImage &cached = m_headerImages[edgeIndex(anchor)];
-    if (cached.isNull())
-        cached = makeHeaderImage(anchor);
+    if (cached.isNull()) {
+        TabPictureCache::Key key{anchor, m_scale, {}};
+        for (size_t i = 0; i < m_images.size(); ++i)
+            key.pictures[i] = m_images[i].cacheKey();
+        cached = TabPictureCache::picture(key, [&] { return makeHeaderImage(anchor); });
+    }
     return cached;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
+#include "themes/tabpicturecache.h"
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
@@ -172,6 +173,7 @@ void ThemeManager::clearSVGCache()
 {
     m_pictures.clear();
     ThemePictures::clearSVGCache();
+    TabPictureCache::clear();
 }
 
 void ThemeManager::loadThemes()
@@ -198,10 +200,21 @@ void ThemeManager::loadThemes()
             qCWarning(lcThemes) << "Built-in theme collection" << name << "did not load";
     }
 
+    QStringList bundleFolders;
+    for (const auto &entry : gathered)
+        bundleFolders.append(entry->path());
+    m_refusedBundles.clear();
     const QFileInfoList items = QDir(m_customFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &item : items) {
         if (item.suffix().toLower() != QLatin1String("notesthemebundle"))
             continue;
+        // Its refusal is kept in the picture cache too: not pruned, it is not worked out again.
+        bundleFolders.append(item.filePath());
+        if (const auto why = ThemePictures::bundleRefusal(item.filePath())) {
+            qCWarning(lcThemes).noquote() << QStringLiteral("Theme bundle %1 refused: %2").arg(item.filePath(), *why);
+            m_refusedBundles.append({item.filePath(), *why});
+            continue;
+        }
         auto entry = std::make_unique<CharacterThemeEntry>();
         entry->setTitle(item.completeBaseName());
         entry->setPath(item.filePath());
@@ -239,6 +252,7 @@ void ThemeManager::loadThemes()
     m_collections = std::move(gathered);
     // Pictures on disk may have changed with the bundles.
     clearSVGCache();
+    ThemePictures::pruneRenderCache(bundleFolders);
     Q_EMIT collectionsDidLoad();
 }
 

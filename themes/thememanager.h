@@ -56,6 +56,13 @@ public:
     // Collections and characters.
     /// Rebuilds the collection list from the bundles.
     void loadThemes();
+    /// A custom bundle left out because it would cost too much to read or draw, and why.
+    struct RefusedBundle {
+        QString path;
+        QString reason;
+    };
+    /// The custom bundles the last load left out, in name order.
+    [[nodiscard]] const QList<RefusedBundle> &refusedBundles() const { return m_refusedBundles; }
     /// Every collection in display order, switched on or not.
     [[nodiscard]] QList<CharacterThemeEntry *> collections() const;
     /// The collections that are switched on, in display order.
@@ -123,5 +130,6 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<Theme>>> m_registry;
     std::vector<std::unique_ptr<CharacterThemeEntry>> m_collections;
     std::unique_ptr<CharacterThemeEntry> m_recents;
+    QList<RefusedBundle> m_refusedBundles;
     std::unique_ptr<KTFileSync> m_sync;
 };

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QSaveFile>
 #include <QDir>
+#include <QDirIterator>
+#include <QSet>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -55,18 +57,79 @@ QString cacheFolderSetting()
     return cache + QStringLiteral("/skiffpane/theme-pictures");
 }
 
-// The file of a rendering in the cache: named by the picture's file as it is now (path, size,
-// date) and the rendering's scale and colour, so a changed bundle is rendered anew.
-QString cacheFileFor(const QString &svg, const QString &renderKey)
+// The cache folder of one picture file: named by the file as it is now (canonical path, size,
+// date), so a changed bundle gets new entries and pruning finds the ones no bundle uses.
+QString pictureEntryName(const QString &svg)
+{
+    const QFileInfo info(svg);
+    const QByteArray id =
+        (svg + u'|' + QString::number(info.size()) + u'|' + QString::number(info.lastModified().toMSecsSinceEpoch()))
+            .toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex());
+}
+
+QString pictureEntry(const QString &svg)
 {
     const QString folder = cacheFolderSetting();
-    if (folder.isEmpty())
-        return {};
-    const QFileInfo info(svg);
-    const QByteArray id = (renderKey + u'|' + QString::number(info.size()) + u'|'
-                           + QString::number(info.lastModified().toMSecsSinceEpoch()))
-                              .toUtf8();
-    return folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex());
+    return folder.isEmpty() ? QString() : folder + u'/' + pictureEntryName(svg);
+}
+
+// Entry names this cache makes (also those of the earlier flat layout): pruning touches no other.
+bool isEntryName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{40}(\\.png|\\.refused)?$"));
+    return pattern.match(name).hasMatch();
+}
+
+void writeMarker(const QString &path, const QByteArray &contents)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(contents);
+        (void)file.commit();
+    }
+}
+
+void refuseSVG(const QString &svg, const QString &why)
+{
+    qCWarning(lcThemes).noquote() << QStringLiteral("Theme picture %1 refused: %2").arg(svg, why);
+    if (const QString entry = pictureEntry(svg); !entry.isEmpty())
+        writeMarker(entry + QStringLiteral("/refused"), why.toUtf8());
+}
+
+// Why the SVG file `svg` may not be drawn (nothing: it may). The answer is kept in its cache entry,
+// so a refusal is told to the log once and a file within the caps is not inflated again for it;
+// `text` (when asked for) receives the inflated text whenever the file had to be read.
+std::optional<QString> checkSVG(const QString &svg, std::optional<QByteArray> *text)
+{
+    const QString entry = pictureEntry(svg);
+    if (!entry.isEmpty()) {
+        if (auto refused = ThemeData::readFileCapped(entry + QStringLiteral("/refused"), 4096))
+            return QString::fromUtf8(*refused);
+        if (!text && QFileInfo::exists(entry + QStringLiteral("/checked")))
+            return std::nullopt;
+    }
+    const auto stored = ThemeData::readFileCapped(svg, ThemeData::kMaxPictureFileBytes);
+    auto inflated = stored ? ThemeData::inflate(*stored, kMaxSVGBytes) : std::nullopt;
+    QString refusal;
+    if (!stored)
+        refusal = QStringLiteral("no file of at most %1 bytes").arg(ThemeData::kMaxPictureFileBytes);
+    else if (!inflated)
+        refusal = ThemeData::inflate(*stored) ? QStringLiteral("more than %1 bytes of SVG").arg(kMaxSVGBytes)
+                                              : QStringLiteral("no zlib-compressed SVG");
+    else if (const qsizetype elements = inflated->count('<'); elements > kMaxSVGElements)
+        refusal = QStringLiteral("%1 SVG elements, more than %2").arg(elements).arg(kMaxSVGElements);
+    if (!refusal.isEmpty()) {
+        refuseSVG(svg, refusal);
+        return refusal;
+    }
+    if (!entry.isEmpty())
+        writeMarker(entry + QStringLiteral("/checked"), {});
+    if (text)
+        *text = std::move(inflated);
+    return std::nullopt;
 }
 
 void remember(const QString &key, const QImage &image)
@@ -224,42 +287,32 @@ QImage imageForName(const QString &rawName, const QString &folder, double scale,
                 return *hit;
         }
         // Rendered once: later runs read the rendering (or the refusal) from the cache.
-        const QString cached = cacheFileFor(*svg, key);
-        if (!cached.isEmpty()) {
-            if (QFileInfo::exists(cached + QStringLiteral(".refused")))
-                return {};
-            QImage image = decodeImage(ThemeData::readFileCapped(cached + QStringLiteral(".png"), ThemeData::kMaxPictureFileBytes)
-                                           .value_or(QByteArray()),
-                                       "png");
+        const QString entry = pictureEntry(*svg);
+        const QString cached = entry.isEmpty()
+                                   ? QString()
+                                   : entry + QStringLiteral("/x%1%2.png").arg(QString::number(scale), colourSuffix(svgColor));
+        // A first run has no rendering yet: decoding nothing would only make libpng complain.
+        if (const auto rendered = cached.isEmpty() || !QFileInfo::exists(cached)
+                                      ? std::nullopt
+                                      : ThemeData::readFileCapped(cached, ThemeData::kMaxPictureFileBytes);
+            rendered && !rendered->isEmpty()) {
+            QImage image = decodeImage(*rendered, "png");
             if (!image.isNull()) {
                 remember(key, image);
                 return image;
             }
         }
-        const auto stored = ThemeData::readFileCapped(*svg, ThemeData::kMaxPictureFileBytes);
-        const auto text = stored ? ThemeData::inflate(*stored, kMaxSVGBytes) : std::nullopt;
+        std::optional<QByteArray> text;
+        if (checkSVG(*svg, &text) || !text)
+            return {};
         QString refusal;
-        if (!text)
-            refusal = stored && ThemeData::inflate(*stored) ? QStringLiteral("more than %1 bytes of SVG").arg(kMaxSVGBytes)
-                                                            : QString();
-        if (!text && refusal.isEmpty()) {
-            qCWarning(lcThemes) << "Theme picture is no zlib-compressed SVG:" << *svg;
-            return {};
-        }
-        QImage image = text ? renderSVG(*text, scale, svgColor, &refusal) : QImage();
+        QImage image = renderSVG(*text, scale, svgColor, &refusal);
         if (!refusal.isEmpty()) {
-            qCWarning(lcThemes).noquote() << QStringLiteral("Theme picture %1 refused: %2").arg(*svg, refusal);
-            if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
-                QSaveFile marker(cached + QStringLiteral(".refused"));
-                if (marker.open(QIODevice::WriteOnly)) {
-                    marker.write(refusal.toUtf8());
-                    (void)marker.commit();
-                }
-            }
+            refuseSVG(*svg, refusal);
             return {};
         }
-        if (!image.isNull() && !cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
-            QSaveFile file(cached + QStringLiteral(".png"));
+        if (!image.isNull() && !cached.isEmpty() && QDir().mkpath(entry)) {
+            QSaveFile file(cached);
             if (file.open(QIODevice::WriteOnly) && image.save(&file, "png"))
                 (void)file.commit();
         }
@@ -299,6 +352,57 @@ QImage imageForName(const QString &rawName, const QString &folder, double scale,
     if (const auto p = fileInFolder(folder, name + QStringLiteral(".tiff")))
         return tiff(*p, 1.0);
     return {};
+}
+
+std::optional<QString> svgRefusal(const QString &svg)
+{
+    return checkSVG(svg, nullptr);
+}
+
+std::optional<QString> bundleRefusal(const QString &folder)
+{
+    qsizetype files = 0;
+    qint64 bytes = 0;
+    QStringList pictures;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (++files > kMaxBundleFiles)
+            return QStringLiteral("more than %1 files").arg(kMaxBundleFiles);
+        bytes += info.size();
+        if (bytes > kMaxBundleBytes)
+            return QStringLiteral("more than %1 bytes").arg(kMaxBundleBytes);
+        if (info.suffix() == QLatin1String("svg"))
+            pictures.append(info.canonicalFilePath());
+    }
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    for (const QString &svg : std::as_const(pictures)) {
+        if (const auto why = svgRefusal(svg))
+            return QStringLiteral("its picture %1 has %2").arg(QDir(root).relativeFilePath(svg), *why);
+    }
+    return std::nullopt;
+}
+
+void pruneRenderCache(const QStringList &bundleFolders)
+{
+    const QString cache = cacheFolderSetting();
+    if (cache.isEmpty() || !QFileInfo(cache).isDir())
+        return;
+    QSet<QString> used;
+    for (const QString &folder : bundleFolders) {
+        QDirIterator it(folder, {QStringLiteral("*.svg")}, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            used.insert(pictureEntryName(it.nextFileInfo().canonicalFilePath()));
+    }
+    const QFileInfoList entries = QDir(cache).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (!isEntryName(entry.fileName()) || used.contains(entry.fileName()))
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                   : QFile::remove(entry.filePath());
+        if (!removed)
+            qCWarning(lcThemes) << "Cannot remove the stale theme picture" << entry.filePath();
+    }
 }
 
 void clearSVGCache()

@@ -27,6 +27,10 @@ inline constexpr qsizetype kMaxSVGBytes = qsizetype(4) << 20;
 inline constexpr qsizetype kMaxSVGElements = 50000;
 inline constexpr int kMaxSVGRenderMs = 1000;
 
+/// What a whole bundle may hold: files, and bytes as stored.
+inline constexpr qsizetype kMaxBundleFiles = 2000;
+inline constexpr qint64 kMaxBundleBytes = qint64(64) << 20;
+
 /// Where rendered SVG pictures are kept between runs (nothing: not kept); tests point it elsewhere.
 void setRenderCacheFolder(const QString &folder);
 [[nodiscard]] QString renderCacheFolder();
@@ -53,6 +57,17 @@ void setRenderCacheFolder(const QString &folder);
 /// `image` drawn into a new transparent bitmap of `pixels`: aspect fit, centred across, standing on
 /// the bottom edge. Null for an empty size or one past kMaxPixelSide.
 [[nodiscard]] QImage createImageForSize(const QImage &image, QSize pixels);
+
+/// Why the SVG file `svg` (a canonical path) may not be drawn: past the caps of bytes or elements,
+/// or once too slow to draw. Nothing when it may. The answer is kept in the cache folder while the
+/// file stays the same, so each refusal is told to the log once.
+[[nodiscard]] std::optional<QString> svgRefusal(const QString &svg);
+/// Why the bundle folder `folder` may not be used: more files or bytes than a bundle may hold, or
+/// a picture svgRefusal() refuses. Nothing when it may.
+[[nodiscard]] std::optional<QString> bundleRefusal(const QString &folder);
+/// Removes what the cache folder keeps of picture files that are no longer in `bundleFolders` as
+/// they are now (bundles removed, pictures changed).
+void pruneRenderCache(const QStringList &bundleFolders);
 
 /// Empties the store of rendered SVG pictures.
 void clearSVGCache();

@@ -145,16 +145,31 @@ QJsonObject listing(const KTDocument &document)
     return line;
 }
 
+// Whatever the controller would show goes to stderr; questions take their default button.
+class PrintedPrompts final : public UserPrompts
+{
+public:
+    int ask(const KTAlert &alert) override
+    {
+        print(alert.message);
+        return 0;
+    }
+    void notify(const QString &message, const QString &) override { print(message); }
+    void showError(const QString &message, const QString &) override { print(message); }
+    void openFolderAccess(const QString &) override {}
+
+private:
+    static void print(const QString &message) { std::fprintf(stderr, "alert: %s\n", qPrintable(message)); }
+};
+
 // Opens the documents folder the defaults name (or the default one) and prints the figures.
 int measure(const QString &label, double latency, bool list, bool changeOne)
 {
     qint64 bytes = 0;
     KTDocumentControllerOptions options;
     options.eventStreamLatency = latency;
-    options.showAlert = [](const KTAlert &alert) {
-        std::fprintf(stderr, "alert: %s\n", qPrintable(alert.message));
-        return 0;
-    };
+    PrintedPrompts prompts;
+    options.prompts = &prompts;
     options.versionStorePath = QDir::tempPath() + QStringLiteral("/open-notes-versions-unused");
     KTDocumentController controller(options);
 

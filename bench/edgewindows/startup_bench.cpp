@@ -2,7 +2,7 @@
 // bench-startup [--notes N[@SCALE] ...] [--idle S] [--runs R] [--program PATH]: starts the real
 // program on documents folders of N generated notes (default 1,000, 10,000 and 30,000 at scale 1
 // and 1,000 at scale 2; each in a fresh temporary HOME; SCALE goes to QT_SCALE_FACTOR) and prints,
-// as the median of R runs (default 1) with the spread of the runs:
+// as the median of R runs (default 3) with the spread of the runs:
 //   - the time from exec to every tab mapped, and to the log's "notes shown" (every tab made and
 //     asked to map);
 //   - the time until the start's work was done (the first second in which the program used no CPU);
@@ -294,7 +294,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QList<Row> rows;
     double idle = 60;
-    int runs = 1;
+    int runs = 3;
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("skiffpane"));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

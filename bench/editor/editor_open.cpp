@@ -7,6 +7,7 @@
 // and the resident memory after it; last, a note of ten 5600 x 5600 pictures.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench/editor/notetext.h"
 #include "editor/ktnotetextview.h"
 #include "platform/text/rtfd.h"
 
@@ -28,54 +29,6 @@ using platform::AttributedString;
 using platform::TextAttributes;
 
 namespace {
-
-AttributedString styledText(qsizetype bytes, int pictures, QSize pictureSize = QSize(800, 600))
-{
-    static const char *words[] = {"note", "edge", "window", "paper", "quick", "fold", "theme", "colour",
-                                  "text", "picture", "zoom", "spelling", "link", "list", "morning", "plan"};
-    QRandomGenerator random(42);
-    AttributedString::Builder builder;
-    const auto style = [&](int n) {
-        TextAttributes a;
-        a.font = platform::Font{.name = n % 3 == 0 ? "Helvetica-Bold" : "Helvetica", .pointSize = double(12 + n % 4 * 2),
-                                .bold = n % 3 == 0};
-        if (n % 5 == 0)
-            a.foregroundColor = platform::Color::calibratedRGB(0.6, 0.1, 0.1);
-        return std::make_shared<const TextAttributes>(a);
-    };
-    QImage image(pictureSize, QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    const qsizetype pictureEvery = pictures > 0 ? bytes / (pictures + 1) : bytes + 1;
-    qsizetype nextPicture = pictureEvery;
-    int placed = 0;
-    int n = 0;
-    while (builder.length() < bytes) {
-        QString run;
-        for (int w = 0; w < 8; ++w) {
-            run += QString::fromLatin1(words[random.bounded(16)]);
-            run += u' ';
-        }
-        if (++n % 12 == 0)
-            run += u'\n';
-        builder.append(run, style(n));
-        if (placed < pictures && builder.length() >= nextPicture) {
-            TextAttributes a;
-            a.attachment = std::make_shared<const platform::TextAttachment>(
-                platform::FileWrapper::regularFile(png, QStringLiteral("picture.png")));
-            builder.append(QChar(QChar::ObjectReplacementCharacter), std::make_shared<const TextAttributes>(a));
-            builder.append(QStringLiteral("\n"), style(n));
-            ++placed;
-            nextPicture += pictureEvery;
-        }
-    }
-    return builder.take();
-}
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
@@ -157,7 +110,7 @@ int main(int argc, char **argv)
     const QString big = folder.filePath(QStringLiteral("Big.rtfd"));
     const QString small = folder.filePath(QStringLiteral("Small.rtfd"));
     const QString huge = folder.filePath(QStringLiteral("Huge.rtfd"));
-    if (!platform::writeRtfd(big, styledText(1024 * 1024, 20)) || !platform::writeRtfd(small, styledText(10 * 1024, 0))) {
+    if (!platform::writeRtfd(big, benchStyledText(1024 * 1024, 20)) || !platform::writeRtfd(small, benchStyledText(10 * 1024, 0))) {
         std::printf("cannot write the notes\n");
         return 1;
     }
@@ -165,7 +118,7 @@ int main(int argc, char **argv)
     measure("10 KB note", small);
     measure("1 MB note, 20 pictures", big);
     // Ten pictures of 5600 x 5600 pixels shown at the note's width: decoded at the size shown.
-    if (!platform::writeRtfd(huge, styledText(2 * 1024, 10, QSize(5600, 5600)))) {
+    if (!platform::writeRtfd(huge, benchStyledText(2 * 1024, 10, QSize(5600, 5600)))) {
         std::printf("cannot write the note of huge pictures\n");
         return 1;
     }

@@ -10,13 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 rounds=${2:-5}
 interval=0.05
-work=$(mktemp -d "${TMPDIR:-/tmp}/skp-kill-XXXXXX")
-skp_pid=""
-trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; rm -rf "$work"' EXIT
-skp_private_home "$work"
-skp_later_run
-export QT_QPA_PLATFORM=xcb
-notes=$XDG_DATA_HOME/Skiffpane
+skp_note_session "$build" kill
 typed_total=0 kept_total=0
 for round in $(seq "$rounds"); do
   rm -rf "$notes"

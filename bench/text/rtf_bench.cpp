@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// rtf-bench [MiB ...]: reads and writes generated notes of the given sizes (default 1 and 10 MiB) of
-// styled runs, a thousand paragraphs and unicode text; prints MiB/s (in process, best of several
-// runs), peak memory over the text size, and, like with like, whole processes on the same file run
+// rtf-bench [--reader] [MiB ...] | --inputs DIR
+// First the reader alone on plain, styled, group-heavy and picture-heavy inputs of each size (median
+// and spread of MiB/s); with --reader only that. Then reads and writes generated notes of the given
+// sizes (default 1 and 10 MiB) of styled runs, a thousand paragraphs and unicode text; prints MiB/s
+// (in process, best of several runs), peak memory over the text size, and, like with like, whole processes on the same file run
 // the same number of times (our reader as rtf-inspect, `unrtf --text`, `pandoc -f rtf -t plain`)
 // with the median and spread of each; then the time
 // to lay out a package of 1,000 and 10,000 pictures that all want the same file name, and the time
-// and peak memory of rtf-inspect's JSON for a note of a million runs.
+// and peak memory of rtf-inspect's JSON for a note of a million runs. --inputs writes the reader's
+// 1 MiB inputs into DIR.
 
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
@@ -37,6 +40,7 @@ using namespace platform;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double MB = 1024.0 * 1024.0; // a MiB
 
 double seconds(Clock::duration d)
 {
@@ -175,6 +179,126 @@ AttributedString noteOfSize(qsizetype bytes)
     return note;
 }
 
+// Inputs of four kinds for the reader alone, each about `bytes` long, deterministic.
+// Plain: one font, words and line ends. Group-heavy: as word processors write, every run its own
+// group with a dozen control words and paragraphs restating their formatting. Picture-heavy: pictures
+// as hexadecimal data between short paragraphs.
+struct ReaderInput {
+    const char *name;
+    QByteArray rtf;
+};
+
+QByteArray plainRtf(qsizetype bytes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2822\n{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
+                     "{\\colortbl;\\red255\\green255\\blue255;}\n\\pard\\pardirnatural\\partightenfactor0\n\n\\f0\\fs24 \\cf0 ";
+    rtf.reserve(bytes + 256);
+    const char *words[] = {"note ", "plain ", "text ", "with ", "some ", "words ", "meeting ", "Tuesday ",
+                           "remember ", "the ", "a ", "2024-03-01 "};
+    quint32 seed = 777;
+    while (rtf.size() < bytes) {
+        for (int w = 0; w < 12; ++w)
+            rtf += words[((seed = seed * 1103515245u + 12345u) >> 8) % 12];
+        rtf += "\\\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+QByteArray groupHeavyRtf(qsizetype bytes)
+{
+    QByteArray rtf = "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\stshfdbch0\\stshfloch0"
+                     "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+                     "{\\f1\\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial;}}\n"
+                     "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red0\\green0\\blue255;}\n"
+                     "{\\*\\rsidtbl \\rsid1312\\rsid4567}{\\*\\generator Writer;}\n";
+    rtf.reserve(bytes + 512);
+    const char *words[] = {"note ", "plain ", "text ", "with ", "some ", "words ", "meeting ", "Tuesday ",
+                           "caf\\'e9 ", "na\\'efve ", "\\u955\\'3f\\u8057\\'3f ", "{braces} "};
+    quint32 seed = 4242;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    while (rtf.size() < bytes) {
+        rtf += "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa120\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto"
+               "\\adjustright\\rin0\\lin0\\itap0 \\rtlch\\fcs1 \\af0\\afs24\\alang1025 \\ltrch\\fcs0 "
+               "\\f0\\fs24\\lang1033\\langfe1033\\cgrid\\langnp1033\\langfenp1033 ";
+        for (int run = 0; run < 10; ++run) {
+            const quint32 pick = next();
+            rtf += "{\\rtlch\\fcs1 \\af1 \\ltrch\\fcs0 ";
+            if (pick & 1)
+                rtf += "\\b";
+            if (pick & 2)
+                rtf += "\\i";
+            if (pick & 4)
+                rtf += "\\cf2";
+            rtf += pick & 8 ? "\\f1" : "\\f0";
+            rtf += "\\insrsid1312 ";
+            for (int w = 0; w < 1 + int(pick >> 4) % 4; ++w)
+                rtf += words[next() % 12];
+            rtf += "}";
+        }
+        rtf += "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4567 \\par }\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+QByteArray pictureHeavyRtf(qsizetype bytes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
+    rtf.reserve(bytes + 256);
+    QByteArray hex;
+    for (int line = 0; line < 64; ++line) {
+        for (int i = 0; i < 64; ++i)
+            hex += "0123456789abcdef"[(line * 7 + i * 13) & 0xf];
+        hex += "\n";
+    }
+    while (rtf.size() < bytes) {
+        rtf += "\\pard Caption of the picture below\\par\n"
+               "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}"
+               "\\picscalex100\\picscaley100\\picw2000\\pich2000\\picwgoal1134\\pichgoal1134\\pngblip\n";
+        for (int block = 0; block < 4; ++block)
+            rtf += hex;
+        rtf += "}}{\\nonshppict{\\pict\\wmetafile8\\picw2000\\pich2000\n" + hex + "}}\\par\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+std::vector<ReaderInput> readerInputs(qsizetype bytes)
+{
+    return {{"plain", plainRtf(bytes)},
+            {"styled", writeRtf(noteOfSize(bytes))},
+            {"group-heavy", groupHeavyRtf(bytes)},
+            {"picture-heavy", pictureHeavyRtf(bytes)}};
+}
+
+// The reader alone on each kind of input: median and half the spread of `repeats` reads.
+void readerThroughput(double megabytes, int repeats)
+{
+    std::printf("\n== reader on %.1f MiB inputs, %d reads each, median ± half the spread\n", megabytes, repeats);
+    for (const ReaderInput &input : readerInputs(qsizetype(megabytes * MB))) {
+        std::vector<double> rates;
+        qsizetype length = -1;
+        for (int i = 0; i < repeats; ++i) {
+            const auto start = Clock::now();
+            const std::optional<RichTextDocument> read = readRtf(input.rtf);
+            const double t = seconds(Clock::now() - start);
+            if (!read) {
+                std::printf("  %-14s did not read\n", input.name);
+                break;
+            }
+            length = read->text.length();
+            rates.push_back(input.rtf.size() / MB / t);
+        }
+        if (rates.empty())
+            continue;
+        std::sort(rates.begin(), rates.end());
+        std::printf("  %-14s %8.1f ± %5.1f MiB/s  (%lld bytes, %lld characters)\n", input.name,
+                    rates[rates.size() / 2], (rates.back() - rates.front()) / 2, qint64(input.rtf.size()),
+                    qint64(length));
+    }
+}
+
 // Wall time of a program run on `file`, or nothing when it is missing or fails.
 std::optional<double> timeProgram(const QString &program, const QStringList &arguments)
 {
@@ -208,8 +332,6 @@ std::optional<ProcessTimes> timeProgramRuns(const QString &program, const QStrin
     std::sort(times.begin(), times.end());
     return ProcessTimes{times[times.size() / 2], (times.back() - times.front()) / 2};
 }
-
-constexpr double MB = 1024.0 * 1024.0; // a MiB
 
 void benchmark(double megabytes, const QString &folder)
 {
@@ -365,12 +487,29 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 2 && args.at(0) == u"--inputs") {
+        // The reader's inputs as files, to compare what two builds of the reader make of them.
+        for (const ReaderInput &input : readerInputs(qsizetype(MB))) {
+            QFile out(args.at(1) + u'/' + QLatin1StringView(input.name) + QStringLiteral(".rtf"));
+            if (!out.open(QIODevice::WriteOnly) || out.write(input.rtf) != input.rtf.size()) {
+                std::fprintf(stderr, "rtf-bench: cannot write %s\n", qPrintable(out.fileName()));
+                return 1;
+            }
+        }
+        return 0;
+    }
+    const bool readerOnly = args.removeAll(QStringLiteral("--reader")) > 0;
     QList<double> sizes;
-    for (const QString &arg : QCoreApplication::arguments().mid(1))
+    for (const QString &arg : std::as_const(args))
         if (const double mb = arg.toDouble(); mb > 0)
             sizes.append(mb);
     if (sizes.isEmpty())
         sizes = {1, 10};
+    for (double mb : sizes)
+        readerThroughput(mb, mb <= 2 ? 15 : 5);
+    if (readerOnly)
+        return 0;
 
     QTemporaryDir folder;
     if (!folder.isValid()) {

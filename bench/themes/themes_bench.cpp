@@ -2,6 +2,7 @@
 // Loading every built-in character for all edges, and drawing tabs.
 
 #include "themes/notetheme.h"
+#include "themes/tabpicturecache.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
@@ -10,6 +11,9 @@
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -40,8 +44,9 @@ void BM_LoadAllCharactersAllEdges(benchmark::State &state)
 }
 BENCHMARK(BM_LoadAllCharactersAllEdges)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// 1,000 tab bitmaps: character tabs from a fresh copy each time (the cached bitmap is per theme),
-// and drawn title tabs, which render on every call.
+// 1,000 tab bitmaps: pictured character tabs from a fresh copy each time (tabs that look alike share one
+// bitmap), the same with nothing shared (every tab draws its own, as each once did), and drawn
+// title tabs, which render on every call. "KiB_per_tab" is the bitmap memory the 1,000 tabs hold.
 void BM_Draw1000Tabs(benchmark::State &state)
 {
     BrinkersExtension::setMaximumScaleFactorOverride(1.0);
@@ -50,21 +55,41 @@ void BM_Draw1000Tabs(benchmark::State &state)
     for (const QString &id : ids)
         (void)library.themeForKey(id);
     const int kind = int(state.range(0));
+    QStringList pictured;
+    for (const QString &id : ids)
+        if (id != QLatin1String("TAB1") && id != QLatin1String("TAB2"))
+            pictured.append(id);
+    std::vector<QImage> held;
     for (auto _ : state) {
+        held.clear();
         for (int i = 0; i < 1000; ++i) {
             const KTAnchor anchor = i % 4;
             std::unique_ptr<Theme> theme;
-            if (kind == 0)
-                theme = library.themeForKey(ids.at(i % ids.size()))->copy();
+            if (kind == 0 || kind == 3)
+                theme = library.themeForKey(pictured.at(i % pictured.size()))->copy();
             else
                 theme = library.themeForKey(kind == 1 ? QStringLiteral("TAB1") : QStringLiteral("ktskp"))->copy();
             theme->setTitle(QStringLiteral("Note %1").arg(i));
-            benchmark::DoNotOptimize(theme->createScaledImageForAnchor(anchor, 0));
+            if (kind == 3)
+                TabPictureCache::clear();
+            held.push_back(theme->createScaledImageForAnchor(anchor, 0));
         }
     }
+    std::set<const uchar *> distinct;
+    double bytes = 0;
+    for (const QImage &image : held)
+        if (distinct.insert(image.constBits()).second)
+            bytes += double(image.sizeInBytes());
+    state.counters["KiB_per_tab"] = bytes / 1024 / 1000;
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_Draw1000Tabs)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"kind(0 character,1 TAB1,2 folder title)"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw1000Tabs)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"kind(0 character,3 character unshared,1 TAB1,2 folder title)"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/access/aliases.h"
 
-#include "core/access/ktaliassolverwindowcontroller.h"
+#include "core/access/ktaliassolver.h"
+#include "core/userprompts.h"
 #include "platform/data/bundle.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <climits>
 
@@ -23,12 +22,6 @@ std::function<bool(const QString &)> &accessTest()
 {
     static std::function<bool(const QString &)> test;
     return test;
-}
-
-std::function<bool(const QString &)> &permissionPrompt()
-{
-    static std::function<bool(const QString &)> prompt;
-    return prompt;
 }
 
 // The raw destination of a symbolic link, as stored in it.
@@ -46,19 +39,13 @@ std::optional<QString> linkDestination(const QString &path)
     return QFile::decodeName(buffer);
 }
 
-bool askForPermission(const QString &path)
+bool askForPermission()
 {
-    if (permissionPrompt())
-        return permissionPrompt()(path);
     const platform::Bundle &bundle = platform::Bundle::main();
-    QMessageBox box(QMessageBox::Warning, bundle.localizedString(QStringLiteral("Not permitted")),
-                    bundle.localizedString(QStringLiteral("Not permitted")));
-    box.setInformativeText(bundle.localizedString(QStringLiteral("Permission Dialogue Message")));
-    QPushButton *yes = box.addButton(bundle.localizedString(QStringLiteral("Yes")), QMessageBox::YesRole);
-    box.addButton(bundle.localizedString(QStringLiteral("No")), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.exec();
-    return box.clickedButton() == static_cast<QAbstractButton *>(yes);
+    const KTAlert question{bundle.localizedString(QStringLiteral("Not permitted")),
+                           bundle.localizedString(QStringLiteral("Permission Dialogue Message")),
+                           {bundle.localizedString(QStringLiteral("Yes")), bundle.localizedString(QStringLiteral("No"))}};
+    return UserPrompts::shared().ask(question) == 0;
 }
 
 } // namespace
@@ -101,8 +88,7 @@ QUrl aliasResolvedTest(const QUrl &url, QUrl *bookmark, bool showAlert)
     if (isAccessible(path))
         return resolved;
 
-    KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController();
-    const QUrl grant = solver->bookmarkedURLForPath(path);
+    const QUrl grant = KTAliasSolver::shared()->bookmarkedURLForPath(path);
     if (!grant.isEmpty()) {
         if (bookmark && QFileInfo::exists(grant.toLocalFile()))
             *bookmark = grant;
@@ -110,21 +96,14 @@ QUrl aliasResolvedTest(const QUrl &url, QUrl *bookmark, bool showAlert)
     }
     if (!showAlert)
         return resolved;
-    if (askForPermission(path)) {
-        solver->openWindow();
-        solver->addFileAt(path);
-    }
+    if (askForPermission())
+        UserPrompts::shared().openFolderAccess(path);
     return {};
 }
 
 void setAccessTest(std::function<bool(const QString &)> test)
 {
     accessTest() = std::move(test);
-}
-
-void setPermissionPrompt(std::function<bool(const QString &)> prompt)
-{
-    permissionPrompt() = std::move(prompt);
 }
 
 } // namespace Aliases

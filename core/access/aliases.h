@@ -24,12 +24,11 @@ namespace Aliases {
 /// The item to use for `url`: a symbolic link is followed one step (a relative destination from
 /// the link's folder). A readable item gives its own file URL. An unreadable one gives its own
 /// file URL too, and when a grant covers it and still exists, the grant's URL through `bookmark`.
-/// Uncovered and `showAlert`: the user is asked to grant access and the answer is an empty URL.
+/// Uncovered and `showAlert`: the user is asked (through the shared prompts) to grant access, and
+/// the answer is an empty URL.
 [[nodiscard]] QUrl aliasResolvedTest(const QUrl &url, QUrl *bookmark, bool showAlert);
 
-/// Test seams: the read-access test, and the "Not permitted" question (true for "Yes").
-/// An empty function restores the real one.
+/// Test seam: the read-access test. An empty function restores the real one.
 void setAccessTest(std::function<bool(const QString &path)> test);
-void setPermissionPrompt(std::function<bool(const QString &path)> prompt);
 
 } // namespace Aliases

@@ -21,8 +21,6 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHash>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QtConcurrent>
 #include <QTemporaryDir>
 
@@ -685,42 +683,17 @@ void KTDocumentController::alert(const QString &message, const QString &informat
 
 int KTDocumentController::alert(const KTAlert &alert) const
 {
-    if (m_options.showAlert)
-        return m_options.showAlert(alert);
-    QMessageBox box(QMessageBox::Warning, alert.message, alert.message, QMessageBox::NoButton, alert.window);
-    box.setInformativeText(alert.informativeText);
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{localized(QStringLiteral("OK"))} : alert.buttons;
-    QList<QAbstractButton *> buttons;
-    for (qsizetype i = 0; i < titles.size(); ++i)
-        buttons << box.addButton(titles[i], i == 0 ? QMessageBox::AcceptRole : i == 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
-    if (alert.window)
-        box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return std::max<qsizetype>(0, buttons.indexOf(box.clickedButton()));
+    return prompts().ask(alert);
 }
 
 void KTDocumentController::notify(const QString &message, const QString &informativeText)
 {
-    if (m_options.showAlert) {
-        (void)m_options.showAlert(KTAlert{message, informativeText, {}});
-        return;
-    }
-    // One box per text: a failure that repeats is not stacked box on box.
-    const QString key = message + u'\n' + informativeText;
-    if (const QPointer<QMessageBox> shown = m_notices.value(key)) {
-        shown->raise();
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, OVManager().displayName(), message, QMessageBox::Ok);
-    box->setInformativeText(informativeText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Seen, without taking the keyboard from the note being typed in.
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
-    box->setWindowModality(Qt::NonModal);
-    m_notices.insert(key, box);
-    connect(box, &QObject::destroyed, this, [this, key] { m_notices.remove(key); });
-    box->show();
+    prompts().notify(message, informativeText);
+}
+
+UserPrompts &KTDocumentController::prompts() const
+{
+    return m_options.prompts ? *m_options.prompts : UserPrompts::shared();
 }
 
 platform::CloudContainer &KTDocumentController::cloud() const

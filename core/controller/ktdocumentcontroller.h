@@ -18,35 +18,23 @@
 // and applicationWillResignActive().
 
 #include "core/documents/ktdocument.h"
+#include "core/userprompts.h"
 #include "platform/storage/documentcontroller.h"
 #include "platform/storage/folderwatcher.h"
 #include "platform/storage/versionstore.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
-class QMessageBox;
 class QWidget;
 
 namespace platform {
 class CloudContainer;
 }
-
-/// An alert the controller shows: its texts and buttons.
-struct KTAlert {
-    QString message;
-    QString informativeText;
-    /// The button titles, the default one first and the one Escape stands for second; empty: "OK".
-    QStringList buttons;
-    /// Shown as a sheet on this window; null: modal for the whole application.
-    QWidget *window = nullptr;
-};
 
 struct KTDocumentControllerOptions {
     /// Seconds from a change in the documents folder to the rescan.
@@ -59,8 +47,8 @@ struct KTDocumentControllerOptions {
     platform::CloudContainer *cloudContainer = nullptr;
     /// Where file versions are kept; empty: "<Application Support>/<bundle name> Versions".
     QString versionStorePath;
-    /// Shows an alert and answers the index of the button chosen; empty: a message box.
-    std::function<int(const KTAlert &alert)> showAlert;
+    /// Where the controller's questions and notices go (not owned); null: the shared prompts.
+    UserPrompts *prompts = nullptr;
 };
 
 class KTDocumentController : public platform::DocumentController
@@ -152,10 +140,9 @@ Q_SIGNALS:
 protected:
     /// Sent when the application stops being the active one.
     virtual void applicationWillResignActive() {}
-    /// Shows a modal alert through the options' seam (a message box without one).
+    /// Asks through the prompts and waits for the answer.
     void alert(const QString &message, const QString &informativeText) const;
-    /// Tells the user something without stopping anything: through the options' seam, else a
-    /// message box that does not take the keyboard; one box per text at a time.
+    /// Tells the user something through the prompts without stopping anything.
     void notify(const QString &message, const QString &informativeText);
 
 private:
@@ -183,6 +170,7 @@ private:
     /// the `rescued` notes that their close saved into `folder`, and tells.
     bool moveNotesInto(const QString &folder, const QStringList &rescued);
     [[nodiscard]] platform::CloudContainer &cloud() const;
+    [[nodiscard]] UserPrompts &prompts() const;
 
     KTDocumentControllerOptions m_options;
     QString m_documentsFolderPath;
@@ -194,5 +182,4 @@ private:
     QTimer m_versioningTimer;
     platform::VersionStore m_versions;
     bool m_initialized = false;
-    QHash<QString, QPointer<QMessageBox>> m_notices;
 };

@@ -2,7 +2,7 @@
 #include "folderpopup/views/skpcollectionview.h"
 
 #include "core/access/aliases.h"
-#include "core/access/ktaliassolverwindowcontroller.h"
+#include "core/userprompts.h"
 #include "folderpopup/base/folderpopuplog.h"
 #include "folderpopup/grid/gridcollectionviewcell.h"
 #include "folderpopup/views/skphighlightview.h"
@@ -516,8 +516,7 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
         box.addButton(localized("No"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == yes)
-            if (KTAliasSolverWindowController *solver = KTAliasSolverWindowController::sharedController())
-                solver->openWindow();
+            UserPrompts::shared().openFolderAccess({});
         return;
     }
     const std::optional<QString> folder = d ? d->folderPath() : std::nullopt;

@@ -18,6 +18,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <mutex>
@@ -446,11 +448,19 @@ private:
         bool armed = false;
         std::chrono::steady_clock::time_point deadline{};
         alignas(inotify_event) char buffer[64 * 1024];
+        // "Today" and its kin move at midnight: the results are looked at again then, and only then.
+        std::optional<QDateTime> dayTurns = m_search.nextCalendarChange(QDateTime::currentDateTime());
         while (!cancelled()) {
             int timeout = -1;
             if (armed) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 timeout = int(std::max<long long>(0, left.count()));
+            }
+            if (dayTurns) {
+                // Rounded up to a whole second past midnight, so the wake-up is never early.
+                const qint64 untilMidnight = std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(*dayTurns)) + 1000;
+                const int capped = int(std::min<qint64>(untilMidnight, std::numeric_limits<int>::max()));
+                timeout = timeout < 0 ? capped : std::min(timeout, capped);
             }
             pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_state->wakeFd, POLLIN, 0}};
             const int ready = ::poll(fds, 2, timeout);
@@ -492,6 +502,12 @@ private:
                     deadline = std::chrono::steady_clock::now()
                                + std::chrono::milliseconds(int(MetadataQuery::kLatency * 1000));
                 }
+            }
+            if (dayTurns && QDateTime::currentDateTime() >= *dayTurns) {
+                dayTurns = m_search.nextCalendarChange(QDateTime::currentDateTime());
+                overflow = true; // every item is weighed again against the new day
+                armed = true;
+                deadline = std::chrono::steady_clock::now();
             }
             if (armed && std::chrono::steady_clock::now() >= deadline) {
                 armed = false;

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -931,6 +932,19 @@ std::vector<double> SavedSearch::resolveTimes(const QDateTime &now) const
         }
     }
     return out;
+}
+
+std::optional<QDateTime> SavedSearch::nextCalendarChange(const QDateTime &now) const
+{
+    if (!m_times)
+        return std::nullopt;
+    const bool calendar = std::any_of(m_times->cbegin(), m_times->cend(), [](const TimeValue &t) {
+        return t.kind != TimeKind::Now && t.kind != TimeKind::Iso;
+    });
+    if (!calendar)
+        return std::nullopt;
+    // Weeks, months and years turn at a midnight too.
+    return now.toLocalTime().date().addDays(1).startOfDay();
 }
 
 bool SavedSearch::matches(MetadataItem &item, const std::vector<double> &times) const

@@ -83,6 +83,10 @@ public:
 
     /// The query's $time values resolved at `now` (local time): one pass of evaluation uses one.
     [[nodiscard]] std::vector<double> resolveTimes(const QDateTime &now) const;
+    /// When the calendar times the query names ($time.today, .yesterday, .this_week, ...) next
+    /// move on, after `now`: the coming local midnight. Nothing when it names none (times counted
+    /// from $time.now move every second and are resolved again on each change instead).
+    [[nodiscard]] std::optional<QDateTime> nextCalendarChange(const QDateTime &now) const;
     /// Whether the item matches, with times resolved by resolveTimes().
     [[nodiscard]] bool matches(MetadataItem &item, const std::vector<double> &times) const;
     /// Whether the file at `path` matches now.

@@ -41,6 +41,7 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         return done();
     }
     m_stack.reserve(64);
+    m_pendingText.reserve(256);
     // Text is rarely more characters than the file has bytes; a file that is mostly a skipped
     // picture must not reserve its size in text, so the guess stops at 16 Mi and grows from there.
     m_builder.reserve(std::min<qsizetype>({m_data.size(), m_limits.maxTextLength, qsizetype(16) << 20}));
@@ -48,9 +49,7 @@ std::optional<RichTextDocument> Reader::read(QString *error)
     while (m_p < m_end) {
         const uchar c = uchar(*m_p);
         if (plainTable[c]) {
-            const char *q = m_p + 1;
-            while (q < m_end && plainTable[uchar(*q)])
-                ++q;
+            const char *q = scanPlain(m_p + 1, m_end);
             plainSpan(m_p, q);
             m_p = q;
             if (m_failed)
@@ -95,6 +94,8 @@ std::optional<RichTextDocument> Reader::read(QString *error)
 
 bool Reader::openGroup()
 {
+    if (!flushText())
+        return false;
     flushLead();
     m_ucSkip = 0;
     m_star = false;
@@ -128,6 +129,8 @@ bool Reader::openGroup()
 
 bool Reader::closeGroup()
 {
+    if (!flushText())
+        return false;
     flushLead();
     m_ucSkip = 0;
     m_star = false;
@@ -153,7 +156,7 @@ bool Reader::skipGroup()
 {
     int depth = 1;
     const int base = int(m_stack.size());
-    while (m_p < m_end) {
+    while ((m_p = scanToStructure(m_p, m_end)) < m_end) {
         const char c = *m_p++;
         if (c == '{') {
             if (base + depth >= m_limits.maxGroupDepth)
@@ -196,32 +199,31 @@ bool Reader::controlWord()
         return fail(QStringLiteral("file ends after a backslash"));
     if (!isLetter(*m_p))
         return controlSymbol();
-    const char *w = m_p;
-    while (m_p < m_end && isLetter(*m_p))
-        ++m_p;
-    const std::string_view name(w, size_t(std::min<qsizetype>(m_p - w, 64)));
+    // A local cursor: the member would be stored back on every byte.
+    const char *p = m_p;
+    const char *const end = m_end;
+    const char *w = p;
+    p = scanLetters(p, end);
+    const std::string_view name(w, size_t(std::min<qsizetype>(p - w, 64)));
+    const size_t length = size_t(p - w);
     bool hasParam = false;
     int param = 0;
-    if (m_p < m_end && (*m_p == '-' || isDigit(*m_p))) {
-        bool negative = *m_p == '-';
+    if (p < end && (*p == '-' || isDigit(*p))) {
+        bool negative = *p == '-';
         if (negative)
-            ++m_p;
-        qint64 v = 0;
-        while (m_p < m_end && isDigit(*m_p)) {
-            if (v < INT_MAX)
-                v = v * 10 + (*m_p - '0');
-            ++m_p;
-        }
-        v = std::min<qint64>(v, INT_MAX);
+            ++p;
+        int64_t v = 0;
+        p = scanNumber(p, end, v);
         param = int(negative ? -v : v);
         hasParam = true;
     }
-    if (m_p < m_end && *m_p == ' ')
-        ++m_p;
+    if (p < end && *p == ' ')
+        ++p;
+    m_p = p;
     if (m_stack.empty())
         return fail(QStringLiteral("control word outside the document group"));
 
-    const Word word = lookupWord(name);
+    const Word word = length > PackedName::MaxLength ? Word::Unknown : lookupWord(PackedName::at(w, length, end));
     // The fallback characters after \uN are skipped, control words counting as one each; \bin
     // data must still be stepped over.
     if (m_ucSkip > 0 && word != Word::Bin) {
@@ -239,12 +241,27 @@ bool Reader::controlWord()
             sink.raw += '\\' + QByteArray(name.data(), qsizetype(name.size())) + (hasParam ? QByteArray::number(param) : QByteArray());
         return true;
     }
-    if (word == Word::Unknown) {
-        if (star) {
-            setDest(Dest::Skip);
-            return skipGroup();
-        }
+    // Words that change nothing keep the gathered text; every other one may change its
+    // attributes or destination, so the text goes first.
+    if (word == Word::Unknown && !star)
         return true;
+    // Every non-ASCII character of a note is \uc0\uN: those two words skip the dispatch.
+    if (word == Word::Uc) {
+        top().unicodeSkip = std::clamp(param, 0, 16);
+        return true;
+    }
+    if (word == Word::U && top().dest == Dest::Body) {
+        const int v = param < 0 ? param + 65536 : param;
+        flushLead();
+        emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
+        m_ucSkip = top().unicodeSkip;
+        return true;
+    }
+    if (!flushText())
+        return false;
+    if (word == Word::Unknown) {
+        setDest(Dest::Skip);
+        return skipGroup();
     }
     return handleWord(word, name, hasParam, param);
 }
@@ -354,17 +371,26 @@ void Reader::plainSpan(const char *from, const char *to)
         return;
     GroupState &g = top();
     switch (g.dest) {
-    case Dest::Body:
+    case Dest::Body: {
         if (g.skipText)
             return;
-        if (m_builder.length() + (to - from) > m_limits.maxTextLength) {
+        const size_t pending = m_pendingText.size();
+        if (m_builder.length() + qsizetype(pending) + (to - from) > m_limits.maxTextLength) {
             fail(QStringLiteral("text longer than %1 characters").arg(m_limits.maxTextLength));
             return;
         }
-        m_builder.append(QLatin1StringView(from, to - from), currentAttributes());
-        if (m_builder.runCount() > m_limits.maxRuns)
-            fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+        // Short spans join the gathered characters, so that a run costs one append; a long one
+        // alone goes straight into the text.
+        if (pending == 0 && to - from >= 64) {
+            m_builder.append(QLatin1StringView(from, to - from), runAttributes());
+            if (m_builder.runCount() > m_limits.maxRuns)
+                fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+            return;
+        }
+        m_pendingText.resize(pending + size_t(to - from));
+        std::transform(from, to, m_pendingText.begin() + qsizetype(pending), [](char c) { return char16_t(uchar(c)); });
         return;
+    }
     case Dest::AttachmentName:
         m_sinks.back().raw.append(from, to - from);
         return;
@@ -409,7 +435,8 @@ void Reader::textByte(uchar b)
         break;
     }
     if (b < 0x80 && m_pendingLead < 0) {
-        if (b >= 0x20 || b == '\t')
+        // A list level's text counts its length and places its numbers in control bytes.
+        if (b >= 0x20 || b == '\t' || g.dest == Dest::LevelText)
             emitChar(b);
         return;
     }
@@ -428,8 +455,35 @@ void Reader::textByte(uchar b)
     emitChar(page->character(b));
 }
 
+const AttributesPtr &Reader::runAttributes()
+{
+    if (!m_dirty && m_current)
+        return m_current;
+    GroupState &g = top();
+    if (!g.para->resolved)
+        resolveParagraph(*g.para);
+    const AttributeKey key{g.chars, g.para->resolved.get()};
+    const size_t slot = recentSlot(key);
+    const RecentAttributes &r = m_recent[slot];
+    if (r.attributes && r.key == key) {
+        m_dirty = false;
+        return m_current = r.attributes;
+    }
+    return rememberAttributes(slot);
+}
+
+const AttributesPtr &Reader::rememberAttributes(size_t slot)
+{
+    const AttributesPtr &a = currentAttributes();
+    const GroupState &g = top();
+    m_recent[slot] = {AttributeKey{g.chars, g.para->resolved.get()}, a};
+    return a;
+}
+
 void Reader::endParagraph(bool atEnd)
 {
+    if (!flushText())
+        return;
     // A paragraph ends only where its end character reached the text: one dropped (inside an
     // attachment's holder group) ends nothing, or one paragraph would carry two styles.
     if (m_stack.empty() || (!atEnd && (top().dest != Dest::Body || top().skipText))
@@ -445,13 +499,11 @@ void Reader::emitString(QStringView s)
     if (g.dest == Dest::Body) {
         if (g.skipText)
             return;
-        if (m_builder.length() + s.size() > m_limits.maxTextLength) {
+        if (m_builder.length() + qsizetype(m_pendingText.size()) + s.size() > m_limits.maxTextLength) {
             fail(QStringLiteral("text longer than %1 characters").arg(m_limits.maxTextLength));
             return;
         }
-        m_builder.append(s, currentAttributes());
-        if (m_builder.runCount() > m_limits.maxRuns)
-            fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+        m_pendingText.insert(m_pendingText.end(), s.utf16(), s.utf16() + s.size());
     } else if (g.dest == Dest::AttachmentName) {
         m_sinks.back().raw.append(s.toUtf8());
     } else if (g.dest == Dest::FontTable) {
@@ -469,6 +521,15 @@ void Reader::emitString(QStringView s)
 void Reader::emitChar(char16_t c)
 {
     emitString(QStringView(&c, 1));
+}
+
+bool Reader::appendPendingText()
+{
+    m_builder.append(QStringView(m_pendingText.data(), qsizetype(m_pendingText.size())), runAttributes());
+    m_pendingText.clear();
+    if (m_builder.runCount() > m_limits.maxRuns)
+        return fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
+    return true;
 }
 
 } // namespace rtf

@@ -6,6 +6,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/paragraphstyle.h"
+#include "platform/text/rtflexer.h"
 #include "platform/text/rtfreader.h"
 #include "platform/text/textattributes.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <cstdint>
@@ -203,37 +205,34 @@ enum class Word : uint16_t {
     RQuote, LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
 };
 
-/// The word's meaning, or Word::Unknown.
-[[nodiscard]] Word lookupWord(std::string_view name);
+struct WordSlot {
+    PackedName name;
+    Word word = Word::Unknown;
+};
+inline constexpr unsigned WordSlotBits = 10;
+/// The control words the reader knows, by PackedName::slot(), at most a quarter full so that
+/// probes stay short and always end at an empty slot (rtfwords.cpp).
+using WordSlots = std::array<WordSlot, size_t(1) << WordSlotBits>;
+extern const WordSlots wordSlots;
+
+/// The meaning of a packed control word, or Word::Unknown (also for words longer than
+/// PackedName::MaxLength, which no known word is).
+inline Word lookupWord(const PackedName &key)
+{
+    for (size_t i = key.slot<WordSlotBits>();; i = (i + 1) & (wordSlots.size() - 1)) {
+        const WordSlot &s = wordSlots[i];
+        if (s.word == Word::Unknown || s.name == key)
+            return s.word;
+    }
+}
 
 inline constexpr double twipsPerPoint = 20.0;
-
-// Bytes that can start a span of plain text: printable ASCII and tab, without the three RTF
-// specials. Everything else goes through the slow path one byte at a time.
-inline constexpr std::array<bool, 256> plainTable = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0x20; c < 0x7f; ++c)
-        t[size_t(c)] = c != '\\' && c != '{' && c != '}';
-    t['\t'] = true;
-    return t;
-}();
-
-// ASCII only: std::isalpha consults the locale on every call.
-constexpr bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Lengths from the file, in twips, kept within what any page could use, so that sums of them and
 // their round trip through points stay exact.
 constexpr int lengthParam(int twips)
 {
     return std::clamp(twips, -(1 << 24), 1 << 24);
-}
-
-constexpr bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 inline bool isTextDest(Dest d)
@@ -274,6 +273,13 @@ private:
     void textByte(uchar b);
     void emitChar(char16_t c);
     void emitString(QStringView s);
+    /// Characters for the body are gathered here while nothing can change their attributes, so
+    /// that a run of \uN and \'hh characters reaches the text in one append.
+    std::vector<char16_t> m_pendingText;
+    /// Appends the gathered characters; called before anything that changes the group, its
+    /// attributes or the text. Answers false when they go past the limits.
+    bool flushText() { return m_pendingText.empty() || appendPendingText(); }
+    bool appendPendingText();
     void emitAttachment(FileWrapper wrapper, std::optional<Size> bounds);
     void flushLead() { m_pendingLead = -1; }
     /// Applies the paragraph formatting in force to the paragraph just ended. At the end of the
@@ -348,8 +354,30 @@ private:
     void forgetAttributes()
     {
         m_cache.clear();
+        m_recent = {};
         m_dirty = true;
     }
+    /// currentAttributes() behind a small direct-mapped cache: runs switch back and forth between
+    /// a handful of formats, and a few fields pick the slot faster than the whole key is hashed.
+    const AttributesPtr &runAttributes();
+    const AttributesPtr &rememberAttributes(size_t slot);
+    struct RecentAttributes {
+        AttributeKey key;
+        AttributesPtr attributes; ///< holds the key's style, so no other style can take its address
+    };
+    static constexpr unsigned RecentBits = 6;
+    static size_t recentSlot(const AttributeKey &k)
+    {
+        const CharState &c = k.chars;
+        const uint64_t a = uint64_t(uint32_t(c.font)) | uint64_t(uint32_t(c.sizeMilli)) << 32;
+        const uint64_t b = uint64_t(uint32_t(c.foreground)) ^ uint64_t(uint32_t(c.background)) << 12
+            ^ uint64_t(uint32_t(c.underline)) << 24 ^ uint64_t(uint32_t(c.link)) << 36
+            ^ uint64_t(c.bold) << 60 ^ uint64_t(c.italic) << 61 ^ uint64_t(c.strike != 0) << 62;
+        const uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full
+            ^ uint64_t(reinterpret_cast<uintptr_t>(k.style)) * 0x165667B19E3779F9ull;
+        return size_t(h >> (64 - RecentBits));
+    }
+    std::array<RecentAttributes, size_t(1) << RecentBits> m_recent{};
     bool m_dirty = true;
     AttributesPtr m_current;
     std::vector<std::shared_ptr<const ParagraphStyle>> m_recentStyles;

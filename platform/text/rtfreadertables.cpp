@@ -157,7 +157,7 @@ TextList Reader::listLevel(const ListDefinition &def, int level) const
     const QChar bullet = t.size() > 1 ? t.at(1) : QChar(0x2022);
     switch (bullet.unicode()) {
     case 0x25E6: case u'o': list.markerFormat = QStringLiteral("{circle}"); break;
-    case 0x25AA: case 0x25A0: case 0x00A7: list.markerFormat = QStringLiteral("{square}"); break;
+    case 0x25AA: case 0x25A0: case 0x00A7: case 0xF0A7: list.markerFormat = QStringLiteral("{square}"); break;
     case 0x2043: case u'-': case 0x2013: list.markerFormat = QStringLiteral("{hyphen}"); break;
     case 0x2713: list.markerFormat = QStringLiteral("{check}"); break;
     case 0x25C6: list.markerFormat = QStringLiteral("{diamond}"); break;

@@ -17,8 +17,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -154,9 +156,91 @@ Qt::Alignment qtAlignment(TextAlignment a)
 
 QAtomicInt resourceSerial;
 
+struct MarkerParts {
+    QString prefix, name, suffix;
+};
+
+MarkerParts markerParts(const QString &format)
+{
+    const qsizetype open = format.indexOf(u'{');
+    const qsizetype close = open < 0 ? -1 : format.indexOf(u'}', open + 1);
+    if (close < 0)
+        return {format, {}, {}};
+    return {format.left(open), format.mid(open + 1, close - open - 1), format.mid(close + 1)};
+}
+
+// Marker names and the Qt styles that show them; the first name of a style is the one it reads as.
+// Markers Qt has no style for are shown as the nearest one (a bullet, or decimal numbers).
+constexpr struct {
+    const char16_t *name;
+    QTextListFormat::Style style;
+} MarkerStyles[] = {
+    {u"disc", QTextListFormat::ListDisc},
+    {u"circle", QTextListFormat::ListCircle},
+    {u"square", QTextListFormat::ListSquare},
+    {u"decimal", QTextListFormat::ListDecimal},
+    {u"lower-alpha", QTextListFormat::ListLowerAlpha},
+    {u"lower-latin", QTextListFormat::ListLowerAlpha},
+    {u"upper-alpha", QTextListFormat::ListUpperAlpha},
+    {u"upper-latin", QTextListFormat::ListUpperAlpha},
+    {u"lower-roman", QTextListFormat::ListLowerRoman},
+    {u"upper-roman", QTextListFormat::ListUpperRoman},
+};
+
 } // namespace
 
 namespace detail {
+
+QTextListFormat listFormat(const QList<TextList> &lists)
+{
+    const int level = int(std::min<qsizetype>(lists.size(), 9)) - 1;
+    const TextList &list = lists.at(level);
+    const MarkerParts parts = markerParts(list.markerFormat);
+    QTextListFormat f;
+    f.setStyle(list.isOrdered() ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+    for (const auto &m : MarkerStyles)
+        if (parts.name == QStringView(m.name)) {
+            f.setStyle(m.style);
+            break;
+        }
+    f.setNumberPrefix(parts.prefix);
+    f.setNumberSuffix(parts.suffix);
+    f.setIndent(0);
+    f.setProperty(TextDocumentConverter::ListLevelProperty, level);
+    f.setProperty(TextDocumentConverter::ListStartProperty, list.startingItemNumber);
+    return f;
+}
+
+int listLevelOf(const QTextListFormat &format)
+{
+    const int level = format.hasProperty(TextDocumentConverter::ListLevelProperty)
+        ? format.intProperty(TextDocumentConverter::ListLevelProperty)
+        : format.indent() - 1;
+    return std::clamp(level, 0, 8);
+}
+
+TextList textListOf(const QTextListFormat &format)
+{
+    TextList list;
+    const QTextListFormat::Style style = format.style();
+    const auto *m = std::find_if(std::begin(MarkerStyles), std::end(MarkerStyles),
+                                 [&](const auto &m) { return m.style == style; });
+    if (m == std::end(MarkerStyles))
+        return list;
+    const QString name = QString::fromUtf16(m->name);
+    if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+        || style == QTextListFormat::ListSquare) {
+        list.markerFormat = u'{' + name + u'}';
+    } else {
+        // Qt ends numbers with "." unless told otherwise.
+        const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                                 : QStringLiteral(".");
+        list.markerFormat = format.numberPrefix() + u'{' + name + u'}' + suffix;
+    }
+    if (format.hasProperty(TextDocumentConverter::ListStartProperty))
+        list.startingItemNumber = std::max(format.intProperty(TextDocumentConverter::ListStartProperty), 0);
+    return list;
+}
 
 bool sameGroup(const QTextFormat &a, const QTextFormat &b, PropertyGroup group)
 {
@@ -365,7 +449,12 @@ QTextBlockFormat TextDocumentConverter::blockFormat(const ParagraphStyle *style)
     const double ppp = m_options.pixelsPerPoint;
     f.setAlignment(qtAlignment(style->alignment));
     f.setLeftMargin(style->headIndent * ppp);
-    f.setTextIndent((style->firstLineHeadIndent - style->headIndent) * ppp);
+    double firstLineIndent = style->firstLineHeadIndent - style->headIndent;
+    // A list paragraph's first line hangs out to make room for its marker, which the editor draws
+    // there instead of holding it as text.
+    if (!style->textLists.isEmpty())
+        firstLineIndent = std::max(firstLineIndent, 0.0);
+    f.setTextIndent(firstLineIndent * ppp);
     // A positive tail indent is measured from the leading margin, which Qt cannot say; it stays kept.
     f.setRightMargin(style->tailIndent < 0 ? -style->tailIndent * ppp : 0.0);
     if (!style->tabStops.isEmpty()) {
@@ -445,7 +534,57 @@ public:
         QTextBlockFormat f = m_converter.blockFormat(style.get());
         if (style)
             f.setProperty(OriginalParagraphStyleProperty, QVariant::fromValue(KeptParagraphStyle{style}));
+        m_sawList = m_sawList || (style && !style->textLists.isEmpty());
         return f;
+    }
+
+    /// Puts the blocks `first` to `last` (block numbers) into the QTextLists their kept styles name:
+    /// consecutive paragraphs of the same list share one, so Qt numbers them in order, and a
+    /// deeper level starts again under each new item of a shallower one, as the RTF writer counts.
+    /// The blocks before `first` are only read, so inserted items continue the list they join.
+    void placeInLists(int first, int last) const
+    {
+        if (!m_sawList)
+            return;
+        struct Open {
+            QTextList *list = nullptr;
+            QList<TextList> levels;
+        };
+        std::vector<Open> open;
+        for (QTextBlock block = m_document->begin(); block.isValid() && block.blockNumber() <= last;
+             block = block.next()) {
+            const bool placing = block.blockNumber() >= first;
+            const QVariant kept = block.blockFormat().property(OriginalParagraphStyleProperty);
+            const ParagraphStylePtr style
+                = kept.canConvert<KeptParagraphStyle>() ? kept.value<KeptParagraphStyle>().value : nullptr;
+            if (!style || style->textLists.isEmpty()) {
+                if (placing && block.textList())
+                    block.textList()->remove(block);
+                continue;
+            }
+            const QList<TextList> &lists = style->textLists;
+            const qsizetype level = std::min<qsizetype>(lists.size(), 9) - 1;
+            open.resize(std::min<size_t>(open.size(), size_t(level + 1)));
+            for (size_t j = 0; j < open.size(); ++j)
+                if (open[j].levels != lists.mid(0, qsizetype(j + 1))) {
+                    open.resize(j);
+                    break;
+                }
+            QTextList *list = open.size() == size_t(level + 1) ? open.back().list : nullptr;
+            if (!placing) {
+                list = block.textList();
+            } else if (!list) {
+                // The paragraph an insertion joins may already head its list.
+                const QTextListFormat format = listFormat(lists);
+                list = block.textList();
+                if (!list || !sameGroup(list->format(), format, ListGroup))
+                    list = QTextCursor(block).createList(format);
+            } else if (block.textList() != list) {
+                list->add(block);
+            }
+            open.resize(size_t(level + 1));
+            open.back() = {list, lists.mid(0, level + 1)};
+        }
     }
 
     QTextCharFormat attachmentFormat(const AttributesPtr &attributes)
@@ -524,6 +663,7 @@ private:
     const TextDocumentConverter &m_converter;
     QTextDocument *m_document;
     std::unordered_map<const TextAttributes *, QTextCharFormat> m_charFormats;
+    bool m_sawList = false;
 };
 
 void TextDocumentConverter::setDocumentText(QTextDocument &document, const AttributedString &text) const
@@ -541,6 +681,7 @@ void TextDocumentConverter::setDocumentText(QTextDocument &document, const Attri
         cursor.setBlockCharFormat(writer.format(first));
     }
     writer.insert(cursor, text);
+    writer.placeInLists(0, document.blockCount() - 1);
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
@@ -560,7 +701,16 @@ void TextDocumentConverter::insertAttributedString(QTextCursor &cursor, const At
     Writer writer(*this, cursor.document());
     cursor.beginEditBlock();
     cursor.removeSelectedText();
+    const int first = cursor.blockNumber();
+    if (!text.isEmpty() && cursor.atBlockStart()) {
+        const AttributesPtr lead = text.attributesPointerAt(0);
+        const QString &s = text.string();
+        const bool whole = cursor.block().length() == 1 || std::any_of(s.begin(), s.end(), isParagraphSeparator);
+        if (whole && lead->paragraphStyle)
+            cursor.setBlockFormat(writer.blockFormat(lead));
+    }
     writer.insert(cursor, text);
+    writer.placeInLists(first, cursor.blockNumber());
     cursor.endEditBlock();
 }
 

@@ -6,11 +6,12 @@
 // Every attribute the editor shows maps onto QTextCharFormat / QTextBlockFormat: fonts (the stored
 // PostScript name resolved to an installed family, or a close one), traits, size, colours,
 // underline and strikethrough, baseline offset and superscript, kerning, expansion, outline, links,
-// paragraph alignment, indents, tabs, line height, spacing and direction, and attachments (pictures
-// as QTextImageFormat, other files as an inline object of AttachmentObjectType).
+// paragraph alignment, indents, tabs, line height, spacing and direction, text lists (QTextList, the
+// marker drawn in the paragraph's hanging indent), and attachments (pictures as QTextImageFormat,
+// other files as an inline object of AttachmentObjectType).
 //
 // QTextDocument cannot hold everything (a font that is not installed, strike colours, ligatures,
-// shadows, list membership, line separators other than "\n"...). So each char format also keeps the
+// shadows, list markers Qt has no style for, line separators other than "\n"...). So each char format also keeps the
 // run's original attributes, each block format its original paragraph style, and each paragraph
 // separator its original text, under user properties. Converting back compares each group of Qt
 // properties (family, size, weight, colour, underline...) with what the original would give: a
@@ -45,6 +46,11 @@ public:
         OriginalParagraphStyleProperty,
         /// Char format of a paragraph separator: the separator's text when it was not "\n" (QString).
         OriginalSeparatorProperty,
+        /// List format: the list's nesting level, 0 outermost (int). Without it, Qt's indent - 1.
+        ListLevelProperty,
+        /// List format: the number of the list's first item (int); 1 without it. Qt 6.4 numbers
+        /// every list from 1, so the editor shows this number only through what it saves.
+        ListStartProperty,
     };
     /// The object type of attachments that are not pictures; the editor registers its handler.
     static constexpr int AttachmentObjectType = QTextFormat::UserObject + 0x51;
@@ -68,7 +74,9 @@ public:
     /// A new document holding `text`.
     [[nodiscard]] std::unique_ptr<QTextDocument> createTextDocument(const AttributedString &text) const;
     /// Inserts `text` at `cursor` (replacing its selection) as one edit; the cursor ends after it.
-    /// The first inserted paragraph joins the one at the cursor and takes its paragraph style.
+    /// The first inserted paragraph joins the one at the cursor and takes its paragraph style, except
+    /// when it makes up the whole of that paragraph's start (the paragraph is empty, or the cursor is
+    /// at its start and `text` breaks the paragraph): then it keeps its own, a pasted list item its list.
     void insertAttributedString(QTextCursor &cursor, const AttributedString &text) const;
 
     /// The whole text of `document`.

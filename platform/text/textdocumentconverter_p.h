@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMetaType>
 #include <QTextFormat>
+#include <QTextListFormat>
 
 #include <optional>
 #include <span>
@@ -73,6 +74,22 @@ inline constexpr int SpacingGroup[] = {QTextFormat::BlockTopMargin, QTextFormat:
 inline constexpr int DirectionGroup[] = {QTextFormat::LayoutDirection};
 inline constexpr PropertyGroup AllBlockGroups[]
     = {AlignmentGroup, IndentGroup, TabGroup, LineHeightGroup, SpacingGroup, DirectionGroup};
+
+inline constexpr int ListGroup[] = {QTextFormat::ListStyle,        QTextFormat::ListNumberPrefix,
+                                   QTextFormat::ListNumberSuffix, QTextFormat::ListIndent,
+                                   TextDocumentConverter::ListLevelProperty, TextDocumentConverter::ListStartProperty};
+
+/// The indent per nesting level, in points, of a paragraph that comes in a list without one of its
+/// own (pasted HTML); the first line hangs this far out for the marker, as the notes' lists do.
+inline constexpr double ListIndentPoints = 36;
+
+/// The list format that shows the innermost of `lists` (not empty). Qt's indent stays 0: the
+/// paragraph's own head indent places the text, and the marker is drawn before it.
+[[nodiscard]] QTextListFormat listFormat(const QList<TextList> &lists);
+/// The nesting level a list format shows, 0 outermost.
+[[nodiscard]] int listLevelOf(const QTextListFormat &format);
+/// The text list a list format shows: marker from Qt's style, prefix and suffix, and start number.
+[[nodiscard]] TextList textListOf(const QTextListFormat &format);
 
 /// True when `a` and `b` agree on every property of `group` (absent counts as a value).
 [[nodiscard]] bool sameGroup(const QTextFormat &a, const QTextFormat &b, PropertyGroup group);

@@ -8,8 +8,10 @@
 #include <QPen>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -27,12 +29,22 @@ public:
     {}
 
     /// The paragraph style of `block`: the kept one when the user changed none of its groups.
+    /// Called for the blocks in order: a list paragraph that comes from elsewhere takes its outer
+    /// levels from the list paragraphs before it.
     ParagraphStylePtr paragraphStyle(const QTextBlock &block)
     {
-        auto [it, inserted] = m_styles.try_emplace(block.blockFormatIndex());
-        if (inserted)
-            it->second = deriveParagraphStyle(block.blockFormat());
-        return it->second;
+        ParagraphStylePtr style;
+        if (auto it = m_styles.find(block.blockFormatIndex()); it != m_styles.end()) {
+            style = it->second;
+        } else {
+            bool fromContext = false;
+            style = deriveParagraphStyle(block.blockFormat(), block.textList(), fromContext);
+            if (!fromContext)
+                m_styles.emplace(block.blockFormatIndex(), style);
+        }
+        if (style && !style->textLists.isEmpty())
+            m_lastLists = style->textLists;
+        return style;
     }
 
     /// The attributes of characters in `format` within a paragraph of style `style`.
@@ -47,13 +59,17 @@ public:
     }
 
 private:
-    ParagraphStylePtr deriveParagraphStyle(const QTextBlockFormat &actual) const
+    ParagraphStylePtr deriveParagraphStyle(const QTextBlockFormat &actual, const QTextList *list,
+                                           bool &fromContext) const
     {
         const QVariant kept = actual.property(OriginalParagraphStyleProperty);
         const ParagraphStylePtr original
             = kept.canConvert<KeptParagraphStyle>() ? kept.value<KeptParagraphStyle>().value : nullptr;
         const QTextBlockFormat expected = m_converter.blockFormat(original.get());
-        bool unchanged = true;
+        const bool wasListed = original && !original->textLists.isEmpty();
+        const bool sameList = list ? wasListed && sameGroup(list->format(), listFormat(original->textLists), ListGroup)
+                                   : !wasListed;
+        bool unchanged = sameList;
         for (PropertyGroup group : AllBlockGroups)
             unchanged = unchanged && sameGroup(actual, expected, group);
         if (unchanged)
@@ -105,7 +121,32 @@ private:
                 : d == Qt::LeftToRight                        ? WritingDirection::LeftToRight
                                                               : WritingDirection::Natural;
         }
+        if (!sameList)
+            applyList(style, list, wasListed, fromContext);
         return std::make_shared<const ParagraphStyle>(std::move(style));
+    }
+
+    /// The list membership the editor shows: none, or the levels of `list` under those before it.
+    void applyList(ParagraphStyle &style, const QTextList *list, bool wasListed, bool &fromContext) const
+    {
+        if (!list) {
+            style.textLists.clear();
+            // Out of its list, the paragraph keeps the first line where the marker's room left it.
+            style.firstLineHeadIndent = std::max(style.firstLineHeadIndent, style.headIndent);
+            return;
+        }
+        fromContext = true;
+        const QTextListFormat format = list->format();
+        const int level = listLevelOf(format);
+        style.textLists = m_lastLists.mid(0, level);
+        while (style.textLists.size() < level)
+            style.textLists.append(TextList{});
+        style.textLists.append(textListOf(format));
+        if (!wasListed) {
+            const double indent = ListIndentPoints * (level + 1);
+            style.headIndent += indent;
+            style.firstLineHeadIndent += indent - ListIndentPoints;
+        }
     }
 
     const QTextCharFormat &expectedFormat(const AttributesPtr &original)
@@ -270,6 +311,7 @@ private:
     const TextDocumentConverter &m_converter;
     const QTextDocument &m_document;
     std::unordered_map<int, ParagraphStylePtr> m_styles;
+    QList<TextList> m_lastLists;
     std::map<std::tuple<int, const ParagraphStyle *, bool>, AttributesPtr> m_attributes;
     std::unordered_map<const TextAttributes *, QTextCharFormat> m_expected;
 };

@@ -15,6 +15,7 @@
 
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowbackend_xcb_p.h"
+#include "platform/windows/windowsurface_xcb_p.h"
 
 #include "platform/display/xcbconnection.h"
 
@@ -46,20 +47,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 namespace platform {
 
 namespace {
-
-std::vector<xcb_rectangle_t> pixelRectangles(const QRegion &region, qreal dpr)
-{
-    std::vector<xcb_rectangle_t> rects;
-    for (const QRect &r : region) {
-        const QRect px(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)),
-                       QPoint(qRound((r.x() + r.width()) * dpr) - 1, qRound((r.y() + r.height()) * dpr) - 1));
-        if (px.isEmpty())
-            continue;
-        rects.push_back({static_cast<int16_t>(px.x()), static_cast<int16_t>(px.y()),
-                         static_cast<uint16_t>(px.width()), static_cast<uint16_t>(px.height())});
-    }
-    return rects;
-}
 
 Qt::MouseButtons buttonsFromState(uint16_t state)
 {
@@ -132,86 +119,7 @@ std::vector<xcb_rectangle_t> paintedRectangles(const QImage &image)
     return out;
 }
 
-// What every surface shares: the 32-bit visual with its colormap, one graphics context, atoms.
-struct SurfaceSetup
-{
-    xcb_visualid_t visual = 0;
-    xcb_colormap_t colormap = 0;
-    xcb_gcontext_t gc = 0;
-    xcb_atom_t opacity = XCB_ATOM_NONE;
-    xcb_atom_t windowType = XCB_ATOM_NONE;
-    xcb_atom_t utility = XCB_ATOM_NONE;
-    xcb_atom_t pid = XCB_ATOM_NONE;
-    xcb_atom_t dndAware = XCB_ATOM_NONE;
-    xcb_atom_t dndEnter = XCB_ATOM_NONE;
-    xcb_atom_t dndPosition = XCB_ATOM_NONE;
-    xcb_atom_t name = XCB_ATOM_NONE;
-    xcb_atom_t utf8 = XCB_ATOM_NONE;
-    QByteArray wmClass;
-    QByteArray title;
-};
-
-class XcbWindowBackend;
-
-// The desks: tabs at the ordinary level, and tabs kept above every other window.
-enum Desk : uint8_t { OrdinaryDesk, RaisedDesk, DeskCount };
-
-// An input-only window on its desk, which draws its picture; no round trip: what changes goes out
-// with the backend's next sync.
-class XcbSurface final : public WindowSurface
-{
-public:
-    XcbSurface(XcbWindowBackend &backend, xcb_connection_t *c, const SurfaceSetup &setup, xcb_window_t desk,
-               const QRect &geometry, qreal devicePixelRatio);
-    ~XcbSurface() override;
-
-    [[nodiscard]] xcb_window_t id() const { return m_id; }
-    QWindow *window() const override { return m_stand.get(); }
-    qreal devicePixelRatio() const override { return m_dpr; }
-
-    void setGeometry(const QRect &geometry) override;
-    void setMapped(bool mapped) override;
-    bool isMapped() const override { return m_mapped; }
-    void setOpacity(double opacity) override;
-    void setShape(const QRegion &region) override;
-    void setImage(const QImage &image) override;
-
-    void setInputRegion(const QRegion &region);
-    // Where the surface is in device pixels of the display (the desk's coordinates), and how
-    // those map to Qt's device-independent ones.
-    [[nodiscard]] const QRect &nativeGeometry() const { return m_native; }
-    [[nodiscard]] QPointF toQtGlobal(QPointF native) const { return m_origin + (native - m_origin) / m_dpr; }
-    [[nodiscard]] QPointF toQtPosition(QPointF native) const { return native / m_dpr; }
-    [[nodiscard]] std::optional<size_t> picture() const { return m_picture; }
-    // The parts of the desk it covers and takes input in (device pixels, desk coordinates).
-    void appendBounds(std::vector<xcb_rectangle_t> &out) const;
-    void appendInput(std::vector<xcb_rectangle_t> &out) const;
-
-    // The desk it is to be drawn on (the backend's sync moves it there).
-    Desk wantedDesk = RaisedDesk;
-    Desk desk = RaisedDesk;
-    bool mappedOnServer = false;
-    bool reparentPending = false;
-
-    void expose();
-
-private:
-    XcbWindowBackend &m_backend;
-    xcb_connection_t *m_c;
-    xcb_window_t m_id;
-    qreal m_dpr;
-    QRect m_geometry;
-    QPointF m_origin;
-    QRect m_native;
-    QRegion m_shape;
-    std::optional<QRegion> m_input;
-    double m_opacity = 1.0;
-    bool m_mapped = false;
-    std::optional<size_t> m_picture;
-    std::unique_ptr<QWindow> m_stand;
-};
-
-class XcbWindowBackend final : public WindowBackend, public QAbstractNativeEventFilter
+class XcbWindowBackend final : public WindowBackend, public QAbstractNativeEventFilter, public XcbSurfaceHost
 {
 public:
     explicit XcbWindowBackend(const XcbConnection &x)
@@ -342,7 +250,7 @@ public:
     }
 
     // What the surfaces ask of the backend.
-    void forget(XcbSurface *gone)
+    void forget(XcbSurface *gone) override
     {
         m_surfaces.remove(gone->window());
         m_surfaceIds.remove(gone->id());
@@ -356,14 +264,14 @@ public:
         if (m_dragged == gone)
             m_dragged = nullptr;
     }
-    void requestPicture(XcbSurface *surface)
+    void requestPicture(XcbSurface *surface) override
     {
         m_wantPictures.insert(surface);
         scheduleSync();
     }
-    void pictureGiven(XcbSurface *surface) { m_wantPictures.remove(surface); }
+    void pictureGiven(XcbSurface *surface) override { m_wantPictures.remove(surface); }
     // Something of the surface changed inside `area` of its desk (device pixels).
-    void changed(Desk desk, const QRect &area)
+    void changed(Desk desk, const QRect &area) override
     {
         m_deskDirty[desk] += area;
         scheduleSync();
@@ -376,7 +284,7 @@ public:
         QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
     }
     // One picture on the server for every surface with the same pixels; the key names it.
-    size_t acquirePicture(const QImage &pixels)
+    size_t acquirePicture(const QImage &pixels) override
     {
         const size_t key = qHashMulti(0, qHashBits(pixels.constBits(), static_cast<size_t>(pixels.sizeInBytes())),
                                       pixels.width(), pixels.height());
@@ -398,7 +306,7 @@ public:
         ++it->references;
         return key;
     }
-    void releasePicture(size_t key)
+    void releasePicture(size_t key) override
     {
         const auto it = m_pictures.find(key);
         if (it == m_pictures.end() || --it->references > 0)
@@ -407,7 +315,7 @@ public:
         m_pictures.erase(it);
     }
     // The rectangles of the picture with any colour in them, in pixels.
-    [[nodiscard]] const std::vector<xcb_rectangle_t> &painted(size_t key) const
+    [[nodiscard]] const std::vector<xcb_rectangle_t> &painted(size_t key) const override
     {
         static const std::vector<xcb_rectangle_t> none;
         const auto it = m_pictures.constFind(key);
@@ -961,175 +869,6 @@ private:
     };
     QHash<size_t, Picture> m_pictures;
 };
-
-// Where a rectangle of Qt's global coordinates lies on the display: Qt keeps a scaled screen's
-// top left corner where it is and scales what lies beyond it.
-QPointF screenOrigin(const QRect &geometry)
-{
-    const QScreen *screen = QGuiApplication::screenAt(geometry.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? QPointF(screen->geometry().topLeft()) : QPointF();
-}
-
-QRect nativeRect(const QRect &geometry, QPointF origin, qreal dpr)
-{
-    const QPointF topLeft = origin + (QPointF(geometry.topLeft()) - origin) * dpr;
-    return {QPoint(qRound(topLeft.x()), qRound(topLeft.y())),
-            QSize(std::max(1, qRound(geometry.width() * dpr)), std::max(1, qRound(geometry.height() * dpr)))};
-}
-
-XcbSurface::XcbSurface(XcbWindowBackend &backend, xcb_connection_t *c, const SurfaceSetup &setup, xcb_window_t desk,
-                       const QRect &geometry, qreal devicePixelRatio)
-    : m_backend(backend)
-    , m_c(c)
-    , m_id(xcb_generate_id(c))
-    , m_dpr(devicePixelRatio > 0 ? devicePixelRatio : 1.0)
-    , m_geometry(geometry)
-    , m_origin(screenOrigin(geometry))
-    , m_native(nativeRect(geometry, m_origin, m_dpr))
-    , m_stand(std::make_unique<QWindow>())
-{
-    m_stand->setObjectName(QStringLiteral("surface"));
-    const uint32_t mask = XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
-                                      | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION};
-    xcb_create_window(m_c, 0, m_id, desk, static_cast<int16_t>(m_native.x()), static_cast<int16_t>(m_native.y()),
-                      static_cast<uint16_t>(m_native.width()), static_cast<uint16_t>(m_native.height()), 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, mask, values);
-    // Named as Qt names its windows, so that tools find the tabs by class.
-    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        static_cast<uint32_t>(setup.wmClass.size()), setup.wmClass.constData());
-    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, setup.name, setup.utf8, 8,
-                        static_cast<uint32_t>(setup.title.size()), setup.title.constData());
-}
-
-XcbSurface::~XcbSurface()
-{
-    m_backend.forget(this);
-    if (m_picture)
-        m_backend.releasePicture(*m_picture);
-    xcb_destroy_window(m_c, m_id);
-}
-
-void XcbSurface::setGeometry(const QRect &geometry)
-{
-    if (geometry == m_geometry)
-        return;
-    m_geometry = geometry;
-    m_origin = screenOrigin(geometry);
-    const QRect native = nativeRect(geometry, m_origin, m_dpr);
-    if (native == m_native)
-        return;
-    if (m_mapped)
-        m_backend.changed(desk, m_native);
-    m_native = native;
-    const uint32_t values[] = {static_cast<uint32_t>(native.x()), static_cast<uint32_t>(native.y()),
-                               static_cast<uint32_t>(native.width()), static_cast<uint32_t>(native.height())};
-    xcb_configure_window(m_c, m_id,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    if (m_mapped)
-        m_backend.changed(desk, m_native);
-}
-
-void XcbSurface::setMapped(bool mapped)
-{
-    if (mapped == m_mapped)
-        return;
-    m_mapped = mapped;
-    if (mapped && !m_picture)
-        m_backend.requestPicture(this);
-    m_backend.changed(desk, m_native);
-}
-
-void XcbSurface::setOpacity(double opacity)
-{
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (opacity == m_opacity)
-        return;
-    m_opacity = opacity;
-    // The pixels carry it: the owner draws them again.
-    if (m_picture || m_mapped)
-        m_backend.requestPicture(this);
-}
-
-void XcbSurface::setShape(const QRegion &region)
-{
-    // The picture's painted part is the shape already: a clear pixel shows what lies below.
-    m_shape = region;
-}
-
-void XcbSurface::setInputRegion(const QRegion &region)
-{
-    if (m_input == region)
-        return;
-    m_input = region;
-    const std::vector<xcb_rectangle_t> rects = pixelRectangles(region, m_dpr);
-    xcb_shape_rectangles(m_c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_id, 0, 0,
-                         static_cast<uint32_t>(rects.size()), rects.data());
-    if (m_mapped)
-        m_backend.changed(desk, m_native);
-}
-
-void XcbSurface::appendBounds(std::vector<xcb_rectangle_t> &out) const
-{
-    if (!m_picture)
-        return;
-    for (xcb_rectangle_t r : m_backend.painted(*m_picture)) {
-        r.x = static_cast<int16_t>(r.x + m_native.x());
-        r.y = static_cast<int16_t>(r.y + m_native.y());
-        out.push_back(r);
-    }
-}
-
-void XcbSurface::appendInput(std::vector<xcb_rectangle_t> &out) const
-{
-    const QRect whole(QPoint(), m_geometry.size());
-    const QRegion own = m_input ? m_input->intersected(whole) : QRegion(whole);
-    for (xcb_rectangle_t r : pixelRectangles(own, m_dpr)) {
-        r.x = static_cast<int16_t>(r.x + m_native.x());
-        r.y = static_cast<int16_t>(r.y + m_native.y());
-        out.push_back(r);
-    }
-}
-
-void XcbSurface::setImage(const QImage &image)
-{
-    m_backend.pictureGiven(this);
-    QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
-                        ? image
-                        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (pixels.width() > m_native.width() || pixels.height() > m_native.height())
-        pixels = pixels.copy(0, 0, std::min(pixels.width(), m_native.width()), std::min(pixels.height(), m_native.height()));
-    // Device pixels from here on: faded at another ratio, a scaled screen's picture would be
-    // drawn into a corner of itself.
-    pixels.setDevicePixelRatio(1.0);
-    if (m_opacity < 1.0) {
-        QImage faded(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-        faded.fill(Qt::transparent);
-        QPainter painter(&faded);
-        painter.setOpacity(m_opacity);
-        painter.drawImage(0, 0, pixels);
-        painter.end();
-        pixels = faded;
-    }
-    // A tab is asked to draw again more often than its picture changes: the same pixels are
-    // not sent again, and tabs that look alike share them.
-    const size_t key = m_backend.acquirePicture(pixels);
-    if (m_picture)
-        m_backend.releasePicture(*m_picture);
-    const bool same = m_picture == key;
-    m_picture = key;
-    if (!same && m_mapped)
-        m_backend.changed(desk, m_native);
-}
-
-void XcbSurface::expose()
-{
-    if (onExposed)
-        onExposed();
-}
 
 } // namespace
 

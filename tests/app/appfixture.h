@@ -6,6 +6,7 @@
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"
 #include "tests/core/controller/recordingwindowcontroller.h"
+#include "tests/core/recordingprompts.h"
 #include "themes/thememanager.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ protected:
         RecordingWindowController::install();
         KTDocumentControllerOptions options;
         options.cloudContainer = &m_cloud;
-        options.showAlert = [](const KTAlert &) { return 0; };
+        options.prompts = &m_prompts;
         m_documents = std::make_unique<KTEdgeDocumentController>(std::move(options));
         m_documents->init();
     }
@@ -43,6 +44,7 @@ protected:
     }
 
     platform::CloudContainer m_cloud;
+    RecordingPrompts m_prompts;
     std::unique_ptr<KTEdgeDocumentController> m_documents;
 };
 

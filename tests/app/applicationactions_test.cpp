@@ -90,8 +90,9 @@ TEST(StatusIcon, IsRenderedAtTheAskedPixelSizeNotScaledFromABitmap)
             // Inside the picture, solid red to its very edge; outside it, clear.
             EXPECT_EQ(image.pixelColor(picture.topLeft()), QColor(Qt::red)) << mini << scale;
             EXPECT_EQ(image.pixelColor(picture.bottomRight()), QColor(Qt::red)) << mini << scale;
-            if (mini)
+            if (mini) {
                 EXPECT_EQ(image.pixelColor(picture.topLeft() - QPoint(1, 1)).alpha(), 0) << scale;
+            }
         }
     }
     EXPECT_TRUE(StatusIcon::make(false, QByteArray("not a picture")).pixmap(QSize(22, 22)).toImage().pixelColor(0, 0).alpha() == 0);

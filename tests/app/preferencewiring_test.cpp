@@ -4,7 +4,10 @@
 #include "app/appdelegate.h"
 #include "app/preferencepanewiring.h"
 #include "app/shortcutmonitor.h"
-#include "core/access/ktaliassolverwindowcontroller.h"
+#include "app/desktopprompts.h"
+#include "core/access/ktaliassolver.h"
+#include "core/ui/filesandfoldersdialog.h"
+#include "core/ui/ktaliassolverwindowcontroller.h"
 #include "folderpopup/views/skpcollectionview.h"
 #include "edgewindows/edgeclick/ktedgeclicksettingviewcontroller.h"
 #include "platform/data/bundle.h"
@@ -22,6 +25,9 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTableView>
 #include <QTest>
 
@@ -130,9 +136,42 @@ TEST_F(PreferenceWiringTest, TheFolderAccessWindowListsTheFolderItemsOfTheDocume
     ASSERT_NE(addFolderItem(QStringLiteral("Projects")), nullptr);
     ASSERT_NE(addNote(), nullptr);
     ASSERT_NE(addFolderItem(QStringLiteral("Photos")), nullptr);
-    KTAliasSolverWindowController solver(&platform::UserDefaults::standard());
+    KTAliasSolver grants(&platform::UserDefaults::standard());
+    KTAliasSolverWindowController solver(grants);
     QAbstractItemModel *model = solver.tableView()->model();
     ASSERT_EQ(model->rowCount(), 4) << "a header, the two folder items, a header";
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("~/Projects"));
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("~/Photos"));
+}
+
+TEST_F(PreferenceWiringTest, AskingForAccessOpensTheFolderAccessWindowAndItsChooserAtTheItem)
+{
+    QTemporaryDir root;
+    const QString locked = QFileInfo(root.path()).canonicalFilePath() + QStringLiteral("/locked.txt");
+    auto prompts = std::make_unique<DesktopPrompts>();
+    prompts->openFolderAccess(locked);
+    KTAliasSolverWindowController *window = nullptr;
+    FilesAndFoldersDialog *chooser = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<KTAliasSolverWindowController *>(widget); found && found->isVisible())
+            window = found;
+        if (auto *found = qobject_cast<FilesAndFoldersDialog *>(widget); found && found->isVisible())
+            chooser = found;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&window->grants(), KTAliasSolver::shared());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->directory().path(), QFileInfo(locked).path());
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select File to allow locked.txt"));
+
+    // Asked again, the same window comes forward; the prompts take it with them.
+    chooser->reject();
+    prompts->openFolderAccess({});
+    const QPointer<KTAliasSolverWindowController> same(window);
+    int windows = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<KTAliasSolverWindowController *>(widget) != nullptr;
+    EXPECT_EQ(windows, 1);
+    prompts.reset();
+    EXPECT_TRUE(same.isNull());
 }

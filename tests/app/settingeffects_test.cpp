@@ -87,7 +87,7 @@ protected:
 
         KTDocumentControllerOptions options;
         options.cloudContainer = &m_cloud;
-        options.showAlert = [](const KTAlert &) { return 0; };
+        options.prompts = &m_prompts;
         m_documents = std::make_unique<KTEdgeDocumentController>(std::move(options));
         m_documents->init();
         AppDelegateOptions appOptions;
@@ -157,6 +157,7 @@ protected:
     platform::VirtualClock clock;
     platform::ManualWorkspaces *workspaces = nullptr;
     platform::CloudContainer m_cloud;
+    RecordingPrompts m_prompts;
     std::unique_ptr<platform::Bundle> m_bundle;
     std::unique_ptr<PreferenceController> m_preferences;
     std::unique_ptr<KTEdgeDocumentController> m_documents;

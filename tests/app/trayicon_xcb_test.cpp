@@ -12,6 +12,7 @@
 #include "preferences/base/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "preferences/preferencepanes.h"
+#include "tests/core/recordingprompts.h"
 #include "themes/thememanager.h"
 
 #include "ui_preferencegeneralviewcontroller.h"
@@ -46,9 +47,10 @@ TEST(SmallTrayIcon, TheGeneralPanesBoxSwapsTheTraysPictureAtOnce)
     defaults.setBool(true, QStringLiteral("FirstRun")); // a later start: no welcome window
     defaults.setBool(false, QStringLiteral("KTMiniMenuIcon"));
     platform::CloudContainer cloud;
+    RecordingPrompts prompts;
     KTDocumentControllerOptions options;
     options.cloudContainer = &cloud;
-    options.showAlert = [](const KTAlert &) { return 0; };
+    options.prompts = &prompts;
     KTEdgeDocumentController documents(std::move(options));
     documents.init();
     PreferenceController preferences(defaults, platform::Bundle::main());

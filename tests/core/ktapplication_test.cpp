@@ -5,6 +5,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
+#include "tests/core/recordingprompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,9 +98,7 @@ protected:
             m_started << (QStringList{program} + arguments);
             return m_starts;
         });
-        KTApplicationActions::setAlertForTesting([this](const QString &text, const QString &informative) {
-            m_alerts << text + u'|' + informative;
-        });
+        m_prompts.onShow = [this](const KTAlert &alert) { m_alerts << alert.message + u'|' + alert.informativeText; };
         m_page = useBundle({{QStringLiteral("help/index.html"), QByteArray("<html></html>")},
                             {QStringLiteral("en.lproj/Localizable.strings"),
                              QByteArray("\"SKP_VIDEO_PATH\" = \"help/index.html\";\n")}})
@@ -107,7 +106,6 @@ protected:
     }
     void TearDown() override
     {
-        KTApplicationActions::setAlertForTesting({});
         platform::DesktopEntry::setLauncherForTesting({});
         qputenv("XDG_DATA_DIRS", m_dataDirs);
         MainBundleTest::TearDown();
@@ -127,6 +125,7 @@ protected:
     QByteArray m_dataDirs;
     QString m_page;
     QList<QStringList> m_started;
+    RecordingPrompts m_prompts;
     QStringList m_alerts;
     bool m_starts = true;
 };
@@ -155,6 +154,7 @@ TEST_F(HelpPageTest, SaysSoWhenNothingCanShowThePage)
     ASSERT_EQ(m_alerts.size(), 1);
     EXPECT_TRUE(m_alerts[0].startsWith(QStringLiteral("No program to show the help page is installed."))) << m_alerts[0].toStdString();
     EXPECT_TRUE(m_alerts[0].contains(m_page));
+    EXPECT_EQ(m_prompts.messages(RecordingPrompts::Kind::Error).size(), 1) << "an error, not a question that waits";
 
     // One that does not start.
     installBrowser(QStringLiteral("broken.desktop"), true);

@@ -23,6 +23,15 @@ skp_later_run() {
 PLIST
 }
 
+# Settings of a later run whose synced folder is $1.
+skp_later_run_synced() {
+  cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>FirstRun</key><true/><key>PlatformSyncedFolderPath</key><string>$1</string></dict></plist>
+PLIST
+}
+
 # Skips the test (status 77) unless every named tool is installed.
 skp_require_tools() {
   local tool
@@ -158,4 +167,36 @@ skp_welcome_window() {
     sleep 0.1
   done
   return 0
+}
+
+# The top-level windows as the X server stacks them, bottom to top, one a line: the window's id and
+# the WxH+X+Y of every window of ours inside it (itself included). xwininfo lists the top first.
+skp_stacking_order() {
+  xwininfo -root -tree | awk '
+    function flush() { if (top != "") print top line; line = "" }
+    /^ *0x[0-9a-f]+ / {
+      match($0, /^ */); depth = RLENGTH
+      if (base == "") base = depth
+      if (depth == base) { flush(); top = $1 }
+      if ($0 ~ /\("skiffpane" "Skiffpane"\)/) {
+        n = split($0, f, " "); geom = f[n - 1]; abs = f[n]
+        sub(/\+.*/, "", geom); line = line " " geom abs
+      }
+    }
+    END { flush() }' | tac
+}
+
+# The start of a script that runs build $1's program on private notes: a work folder $work (named
+# after $2, removed at the end, and the program in $skp_pid killed if still running), a private HOME
+# of a later run, the notes folder $notes and the file inspector $inspect.
+skp_note_session() {
+  build=$1
+  work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-$2-XXXXXX")
+  skp_pid=""
+  trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  skp_private_home "$work"
+  skp_later_run
+  export QT_QPA_PLATFORM=xcb
+  notes=$XDG_DATA_HOME/Skiffpane
+  inspect=$build/bin/rtf-inspect
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real program hangs every note's tab on its screen edge at the place its record says, lets
+# The real program starts quietly, hangs every note's tab on its screen edge at the place its record says, lets
 # clicks beside a tab through to the window below, keeps tabs above a raised window when they float
-# on top, turns a second start away, and changes no note file.
-# Usage (inside xsession.sh, one 1600x1000 screen): edge_tabs.sh BUILD_DIR PROBE [nocompositor]
+# on top, turns a second start away, and changes no note file. Scaled by 2, a translucent folded tab
+# fills its window and a click anywhere on it unfolds the note.
+# Usage (inside xsession.sh, one 1600x1000 screen): edge_tabs.sh BUILD_DIR PROBE [nocompositor|scaled]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
@@ -16,6 +17,9 @@ notes=$XDG_DATA_HOME/Skiffpane
 mkdir -p "$notes"
 
 expected=()
+if [ "$mode" = scaled ]; then
+  skp_write_note "$notes/bottom.rtf" 0 0.5 0 false bottom
+else
 if [ "$mode" = nocompositor ]; then
   skp_write_note "$notes/bottom.rtf" 0 0.5 0 false bottom
   expected+=("0 0.5")
@@ -33,18 +37,51 @@ else
   expected+=("0 0.5")
   cp -r "$SKP_SOURCE_DIR/tests/fixtures/documents/notes-folder/Photo.rtfd" "$notes/"
 fi
+fi
 # Tabs float on top of other windows; not the first run, so no welcome window joins the tabs.
 cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>KTFloatOnTop</key><integer>1</integer><key>FirstRun</key><true/></dict></plist>
 PLIST
+if [ "$mode" = scaled ]; then
+  # Folded tabs half transparent, on a screen scaled by 2: the fade works on device pixels.
+  sed -i 's|<key>FirstRun</key>|<key>KTNotesTransparencyCollapsed</key><real>0.5</real><key>FirstRun</key>|' \
+    "$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist"
+  export QT_SCALE_FACTOR=2
+  "$build/bin/skiffpane" >"$work/log" 2>&1 &
+  pid=$!
+  skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
+  # 300 points wide at the middle of the bottom edge: 600 pixels from x 500.
+  skp_wait_windows '^600x[0-9]*+500+' 20 || { skp_viewable >&2; skp_fail "no tab 600 pixels wide at x 500"; }
+  IFS='x+' read -r w h x y <<<"$(skp_viewable | grep '^600x' | head -n1)"
+  sleep 1
+  shot=$work/shot.png
+  "$SKP_XSESSION" --screenshot "$shot"
+  pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
+  # The picture fills the window: what is drawn sits in the middle of the tab at full size, not
+  # shrunk into a corner.
+  read -r bw bh bx by <<<"$(convert "$shot" -crop "${w}x$h+$x+$y" +repage -bordercolor "$(pixel 800 300)" -border 1 \
+    -fuzz 3% -format %@ info: | tr 'x+' '  ')"
+  [ $(( (2 * (bx - 1) + bw - w) ** 2 )) -le 16 ] && [ $((2 * bh)) -ge "$h" ] \
+    || skp_fail "the tab is drawn at ${bw}x$bh+$((bx - 1))+$((by - 1)) in its ${w}x$h window"
+  # A click on its far half unfolds it: 320x220 points, 640x440 pixels.
+  xdotool mousemove $((x + bx - 1 + bw * 3 / 4)) $((y + by - 1 + bh / 2)) click 1
+  skp_wait_windows '^640x440' 20 || { skp_viewable >&2; skp_fail "a click on the far half of the tab did not unfold it"; }
+  kill -TERM "$pid"
+  skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
+  pid=""
+  echo "PASS: a translucent tab on a screen scaled by 2"
+  exit 0
+fi
 before=$(cd "$notes" && find . -type f -print0 | sort -z | xargs -0 md5sum)
 
 "$build/bin/skiffpane" >"$work/log" 2>&1 &
 pid=$!
 skp_wait_for_line "notes shown" 20 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
 sleep 1
+# A first start with an empty picture cache says nothing about pictures it has not rendered yet.
+! grep -m1 "libpng error" "$work/log" || skp_fail "a first start logs a picture decoding error"
 
 # Every tab is mapped where its record puts it.
 mapfile -t windows < <(xwininfo -root -tree | sed -n 's/.*"Skiffpane": ("skiffpane" "Skiffpane")  \([0-9]*\)x\([0-9]*\)+\(-\{0,1\}[0-9]*\)+\(-\{0,1\}[0-9]*\).*/\1 \2 \3 \4/p')

@@ -4,22 +4,25 @@
 #    beta's character lies, and no preview of beta shows;
 #  - Find Notes unfolds beta as "other" is typed; a click in beta's text gives it the keyboard, so
 #    Ctrl+A Ctrl+C copies the note's text (not the search field's) and typing goes into the note.
-# Usage (inside xsession.sh, one 1600x1000 screen): editor_focus_stacking.sh BUILD_DIR
+# With "float on top" off (FLOAT 0) the tabs rest among other programs' windows, yet the unfolded
+# note stays above the tab the pointer raised beside it, as the X server's stacking order shows.
+# Usage (inside xsession.sh, one 1600x1000 screen): editor_focus_stacking.sh BUILD_DIR [FLOAT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 build=$1
+float=${2:-1}
 skp_require_tools xdotool xclip convert
 work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-focus-XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 skp_private_home "$work"
 export QT_QPA_PLATFORM=xcb
-# A later run, with Find Notes on Ctrl+Alt+F.
-cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
+# A later run, with Find Notes on Ctrl+Alt+F and tabs floating on top or not.
+cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>FirstRun</key><true/>
+<plist version="1.0"><dict><key>FirstRun</key><true/><key>KTFloatOnTop</key><integer>$float</integer>
 <key>KTShortcut-3</key><dict><key>keyCode</key><integer>3</integer><key>modifierFlags</key><integer>1572864</integer></dict>
 </dict></plist>
 PLIST
@@ -55,6 +58,14 @@ darkest=$(convert "$work/stack.png" -crop 60x30+802+965 +repage -colorspace Gray
 echo "darkest grey where beta's tab lies under alpha: $darkest"
 [ "$darkest" -ge 170 ] || { cp "$work/stack.png" /tmp/skp-stacking-fail.png 2>/dev/null
   skp_fail "beta's tab is drawn over the unfolded alpha (darkest $darkest; /tmp/skp-stacking-fail.png)"; }
+# The server's own order agrees: alpha's window comes after (above) the top-level window that holds
+# beta's tab.
+order=$(skp_stacking_order)
+echo "stacking, bottom to top: $(tr '\n' ' ' <<<"$order")"
+alpha_at=$(grep -n ' 320x220+640+' <<<"$order" | tail -n1 | cut -d: -f1)
+beta_at=$(grep -n ' 300x38+682+' <<<"$order" | tail -n1 | cut -d: -f1)
+[ -n "$alpha_at" ] && [ -n "$beta_at" ] || skp_fail "alpha's or beta's window is not in the stacking order"
+[ "$alpha_at" -gt "$beta_at" ] || skp_fail "beta's tab is stacked above the unfolded alpha"
 
 # The search becomes "other": alpha folds, beta unfolds; the search field keeps the keyboard.
 xdotool key ctrl+a

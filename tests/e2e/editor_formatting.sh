@@ -9,18 +9,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 skp_require_tools xdotool jq
 ls /usr/share/hunspell/*.dic >/dev/null 2>&1 || { echo "no spelling dictionary installed; skipping" >&2; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-format-XXXXXX")
-pid=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-skp_private_home "$work"
-skp_later_run
-export QT_QPA_PLATFORM=xcb
-notes=$XDG_DATA_HOME/Skiffpane
-inspect=$build/bin/rtf-inspect
+skp_note_session "$build" format
 skp_write_note "$notes/words.rtf" 0 0.5 0 false "Helo world"
 
 "$build/bin/skiffpane" >"$work/log" 2>&1 &
-pid=$!
+skp_pid=$!
 skp_wait_for_line "notes shown" 30 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
 skp_wait_windows '^300x' 20 || { skp_viewable >&2; skp_fail "no tab"; }
 click_tab() {
@@ -56,7 +49,7 @@ echo "saved text: $text"
 loud=$(jq -c '.text as $t | ($t | index("loud")) as $a | [.runs[] | select(.location <= $a and .location + .length > $a)][0].attributes.font' <<<"$saved")
 echo "the word made bold and bigger: $loud"
 jq -e '.bold == true and .size == 14' <<<"$loud" >/dev/null || skp_fail "\"loud\" is not bold at 14 points: $loud"
-kill -TERM "$pid"
-skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
-pid=""
+kill -TERM "$skp_pid"
+skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
+skp_pid=""
 echo "PASS: a spelling guess from the menu, a word made bold and bigger with the keys, all in the file"

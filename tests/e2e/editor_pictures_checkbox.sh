@@ -12,14 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 build=$1
 skp_require_tools xdotool jq convert identify
-work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-pictures-XXXXXX")
-pid=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-skp_private_home "$work"
-skp_later_run
-export QT_QPA_PLATFORM=xcb
-notes=$XDG_DATA_HOME/Skiffpane
-inspect=$build/bin/rtf-inspect
+skp_note_session "$build" pictures
 package=$notes/pictures.rtfd
 mkdir -p "$package"
 convert -size 600x300 xc:'#ff0000' "$package/wide.png"
@@ -58,7 +51,7 @@ widest_run() {
 }
 
 "$build/bin/skiffpane" >"$work/log" 2>&1 &
-pid=$!
+skp_pid=$!
 skp_wait_for_line "notes shown" 30 "$work/log" || { cat "$work/log" >&2; skp_fail "no notes shown"; }
 wait_windows '^300x' 20 || { viewable >&2; skp_fail "no tab"; }
 click_tab
@@ -110,7 +103,7 @@ sizes=$(for f in "$package"/*; do case $f in *.rtf) ;; *) identify -format '%wx%
 echo "pictures in the package after the save: $sizes"
 grep -q '600x300' <<<"$sizes" && grep -q '3300x200' <<<"$sizes" || skp_fail "the stored pictures changed size: $sizes"
 
-kill -TERM "$pid"
-skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
-pid=""
+kill -TERM "$skp_pid"
+skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
+skp_pid=""
 echo "PASS: pictures at the note's width, text after a checkbox in the note's font, the vertical flag kept"

@@ -61,6 +61,26 @@ void reportNotes(KTDocumentController &controller)
                     .arg(QFileInfo(document->fileURL().toLocalFile()).fileName(), document->model()->attributedString()->string()));
 }
 
+// "Yes" to the synced folder; every other question is closed with its second button, if any, so
+// that no web page is opened. Everything shown is said.
+class PeerPrompts final : public UserPrompts
+{
+public:
+    int ask(const KTAlert &alert) override
+    {
+        say(QStringLiteral("alert %1").arg(alert.message));
+        const int answer = m_asked ? declined(alert) : 0;
+        m_asked = true;
+        return answer;
+    }
+    void notify(const QString &message, const QString &) override { say(QStringLiteral("alert %1").arg(message)); }
+    void showError(const QString &message, const QString &) override { say(QStringLiteral("alert %1").arg(message)); }
+    void openFolderAccess(const QString &) override {}
+
+private:
+    bool m_asked = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,15 +99,8 @@ int main(int argc, char **argv)
 
     KTDocumentControllerOptions options;
     options.eventStreamLatency = 0.5;
-    // "Yes" to the synced folder; every other alert is closed with its second button, if any, so
-    // that no web page is opened.
-    bool asked = false;
-    options.showAlert = [&asked](const KTAlert &alert) {
-        say(QStringLiteral("alert %1").arg(alert.message));
-        const int answer = asked && alert.buttons.size() > 1 ? 1 : 0;
-        asked = true;
-        return answer;
-    };
+    PeerPrompts prompts;
+    options.prompts = &prompts;
     KTDocumentController controller(options);
     controller.init();
     QObject::connect(&controller, &KTDocumentController::rescanned, [&] { reportNotes(controller); });

@@ -7,14 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 build=$1
 skp_require_tools xdotool xwininfo jq
-work=$(mktemp -d "${TMPDIR:-/tmp}/skp-e2e-kept-XXXXXX")
-skp_pid=""
-trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; rm -rf "$work"' EXIT
-skp_private_home "$work"
-skp_later_run
-export QT_QPA_PLATFORM=xcb
-notes=$XDG_DATA_HOME/Skiffpane
-inspect=$build/bin/rtf-inspect
+skp_note_session "$build" kept
 skp_write_note "$notes/bottom.rtf" 0 0.5 0 false "Hello"
 text_of() { "$inspect" "$notes/bottom.rtf" 2>/dev/null | jq -r .text; }
 # Polls up to $2 seconds for the note's file to hold the text $1.

@@ -401,6 +401,47 @@ TEST(NoteTextConverter, PastedHtmlKeepsHeadingAndFontSizes)
     EXPECT_EQ(sizeOf(QStringLiteral("fine")), 9);
 }
 
+// Lists pasted from a web page or an office program are text lists with their markers and start
+// numbers, and the RTF written of them reads back into the same lists: write, read, write gives the
+// same bytes, with the list tables and the markers as text for readers that know no lists.
+TEST(NoteTextConverter, PastedHtmlListsAreWrittenAsRtfListsAndReadBack)
+{
+    const struct {
+        const char *html;
+        QList<std::pair<const char *, QString>> markers; // word -> marker written before it
+    } cases[] = {
+        {"<ul><li>milk</li><li>eggs<ul><li>brown</li></ul></li></ul>",
+         {{"milk", QStringLiteral("\\uc0\\u8226 ")}, {"brown", QStringLiteral("\\uc0\\u8226 ")}}},
+        {"<ol start=\"3\"><li>third</li><li>fourth</li></ol><ol type=\"i\"><li>first</li></ol>",
+         {{"third", QStringLiteral("3.")}, {"fourth", QStringLiteral("4.")}, {"first", QStringLiteral("i.")}}},
+        {"<!-- <ol start=9> --><ol start=2><li>second</li></ol>", {{"second", QStringLiteral("1.")}}},
+        {"<ol start='12'><li>twelfth<ol type=A start=\"2\"><li>bee</li></ol></li></ol>",
+         {{"twelfth", QStringLiteral("12.")}, {"bee", QStringLiteral("B.")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html);
+        QMimeData data;
+        data.setHtml(QString::fromUtf8(c.html));
+        const auto result = NoteTextConverter::readText(&data, {Qt::NoModifier, false});
+        ASSERT_TRUE(std::holds_alternative<AttributedString>(result));
+        const AttributedString &text = std::get<AttributedString>(result);
+        const QByteArray rtf = NoteTextConverter::convertAttributedStringToRTF(text);
+        EXPECT_TRUE(rtf.contains("{\\*\\listtable") && rtf.contains("{\\*\\listoverridetable")) << rtf.constData();
+        for (const auto &[word, marker] : c.markers)
+            EXPECT_TRUE(rtf.contains("{\\listtext\t" + marker.toUtf8() + "\t}" + word)) << word << "\n" << rtf.constData();
+        const auto read = platform::readRtf(rtf);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->text.string(), text.string());
+        for (qsizetype i = 0; i < text.length(); ++i) {
+            const auto &pasted = text.attributesAt(i).paragraphStyle;
+            const auto &back = read->text.attributesAt(i).paragraphStyle;
+            ASSERT_TRUE(pasted && back);
+            EXPECT_EQ(*back, *pasted) << "the lists read back as they were pasted, at " << i;
+        }
+        EXPECT_EQ(NoteTextConverter::convertAttributedStringToRTF(read->text), rtf);
+    }
+}
+
 // The hover preview fits pictures to its width as the editor does, once it has its size; a view
 // not yet given its size (Qt's placeholder width) narrows nothing.
 TEST(NoteTextConverter, ThePreviewFitsPicturesToItsWidth)

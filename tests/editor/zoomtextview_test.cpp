@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -168,4 +169,39 @@ TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
     for (QAction *a : menu->actions())
         marked += a->data().toString() == ZoomTextView::ZoomMenuMark;
     EXPECT_EQ(marked, 2);
+}
+
+// A long text shows before it is laid out in full; the rest is laid out in slices on the event
+// loop, to its last line, and again when the width changes.
+TEST(ZoomTextView, ALongTextIsLaidOutInSlicesToItsEndAndAgainAtANewWidth)
+{
+    ShownView s;
+    QTextDocument *document = s.view.document();
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("paragraph %1 with words enough to wrap over a line or two of the view\n").arg(i);
+    s.view.beginReplacingText();
+    document->setPlainText(text);
+    s.view.endReplacingText();
+    ASSERT_GT(document->characterCount(), ZoomTextView::LongTextLength);
+    EXPECT_FALSE(s.view.isLaidOut());
+
+    QSignalSpy laidOut(&s.view, &ZoomTextView::laidOut);
+    const auto waitLaidOut = [&] {
+        for (int i = 0; i < 200 && !s.view.isLaidOut(); ++i)
+            laidOut.wait(50);
+        return s.view.isLaidOut();
+    };
+    ASSERT_TRUE(waitLaidOut());
+    EXPECT_EQ(laidOut.count(), 1);
+    const QTextBlock last = document->lastBlock().previous();
+    EXPECT_GT(last.layout()->lineCount(), 0);
+    const double height = document->documentLayout()->documentSize().height();
+    EXPECT_GE(height, document->documentLayout()->blockBoundingRect(last).bottom());
+
+    s.view.resize(200, 300);
+    EXPECT_FALSE(s.view.isLaidOut());
+    ASSERT_TRUE(waitLaidOut());
+    EXPECT_GT(document->lastBlock().previous().layout()->lineCount(), 0);
+    EXPECT_GT(document->documentLayout()->documentSize().height(), height);
 }

@@ -3,8 +3,10 @@
 
 #include "platform/graphics/graphicscontext.h"
 #include "platform/screens/screen.h"
+#include "platform/windows/clock.h"
 
-#include <QTest>
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,7 @@ class CalloutMenu : public testing::Test
 protected:
     void SetUp() override
     {
+        platform::Clock::setCurrent(&m_clock);
         m_parent.setGeometry(100, 100, 400, 300);
         m_parent.show();
         m_menu.setWindow(&m_parent);
@@ -55,6 +58,12 @@ protected:
     /// The parent's frame in global y-up coordinates.
     Rect parentFrame() const { return platform::Screen::fromQtGlobal(QRectF(m_parent.geometry())); }
 
+    void TearDown() override { platform::Clock::setCurrent(nullptr); }
+
+    /// Lets the tap delay go by.
+    void waitOutTheTap() { m_clock.advance(KTMenuItemButton::kTapDelay / 1000.0); }
+
+    platform::VirtualClock m_clock;
     QWidget m_parent;
     KTMenuView m_menu{Rect(0, 0, 200, 60)};
 };
@@ -175,8 +184,9 @@ TEST_F(CalloutMenu, TapsWithSlackDelayAndHiding)
         sendMouse(button, QEvent::MouseButtonPress, button->rect().center());
         EXPECT_TRUE(button->isHighlighted());
         sendMouse(button, QEvent::MouseButtonRelease, QPoint(button->width() + c.outside, button->height() / 2));
+        m_clock.advance(KTMenuItemButton::kTapDelay / 1000.0 - 0.01);
         EXPECT_EQ(taps, before) << "runs only after the delay";
-        QTest::qWait(KTMenuItemButton::kTapDelay + 100);
+        m_clock.advance(0.01);
         EXPECT_EQ(taps - before, c.fires ? 1 : 0) << c.outside;
         EXPECT_EQ(m_menu.isVisible(), !c.fires) << c.outside;
     }
@@ -186,7 +196,7 @@ TEST_F(CalloutMenu, TapsWithSlackDelayAndHiding)
     m_menu.showPrimaryItems();
     KTMenuItemButton *button = buttons().constFirst();
     click(button);
-    QTest::qWait(KTMenuItemButton::kTapDelay + 100);
+    waitOutTheTap();
     EXPECT_TRUE(m_menu.isVisible());
     EXPECT_FALSE(button->isHighlighted());
 
@@ -196,7 +206,7 @@ TEST_F(CalloutMenu, TapsWithSlackDelayAndHiding)
     sendMouse(button, QEvent::MouseButtonPress, button->rect().center());
     EXPECT_FALSE(button->isHighlighted());
     sendMouse(button, QEvent::MouseButtonRelease, button->rect().center());
-    QTest::qWait(KTMenuItemButton::kTapDelay + 100);
+    waitOutTheTap();
     EXPECT_EQ(taps, before);
 }
 
@@ -208,7 +218,7 @@ TEST_F(CalloutMenu, ATapSurvivesARelayoutDuringItsDelay)
     KTMenuItemButton *button = buttons().constFirst();
     click(button);
     m_menu.setItems({textItem("Other")});
-    QTest::qWait(KTMenuItemButton::kTapDelay + 100);
+    waitOutTheTap();
     EXPECT_EQ(taps, 1);
     EXPECT_FALSE(m_menu.isVisible());
 }

@@ -700,6 +700,29 @@ TEST_F(PaneTest, TheFourRecordersLineUpInOneColumn)
     pane.hide();
 }
 
+TEST_F(PaneTest, EachPanesTrailingButtonsLineUpInOneColumn)
+{
+    // With the shipped string tables' labels, whose lengths differ.
+    const auto lefts = [](QWidget &pane, std::initializer_list<QWidget *> buttons) {
+        pane.show();
+        QCoreApplication::processEvents();
+        QList<int> xs;
+        for (QWidget *button : buttons)
+            xs.append(button->mapTo(&pane, QPoint()).x());
+        pane.hide();
+        return xs;
+    };
+    PreferenceGeneralViewController general(settings, platform::Bundle::main(), services);
+    const QList<int> generalXs = lefts(general, {general.ui().autoHideSpeedButton, general.ui().foldingAnimationSpeedButton});
+    EXPECT_EQ(generalXs[0], generalXs[1]);
+    PreferenceNotesViewController notes(settings, platform::Bundle::main(), services);
+    const auto &n = notes.ui();
+    const QList<int> notesXs = lefts(notes, {n.fontWell, n.transparencyButton, n.colorsButton, n.clickDelayButton,
+                                             n.manageThemeButton});
+    for (int x : notesXs)
+        EXPECT_EQ(x, notesXs.first());
+}
+
 // ---- Information ----------------------------------------------------------------------------
 
 TEST_F(PaneTest, InformationShowsTheBundleAndItsCredits)

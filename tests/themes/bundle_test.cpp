@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using themetest::character;
@@ -273,7 +275,9 @@ TEST_F(BundleTest, SVGPicturesAreRenderedOnceAcrossRunsAndOnesPastTheCapsAreRefu
     };
     writeSVG(QStringLiteral("small"), "<rect width='12' height='8' fill='#ff0000'/>");
     ASSERT_EQ(load(QStringLiteral("small")).width(), 12);
-    ASSERT_EQ(QDir(cache).entryList(QDir::Files).size(), 1);
+    const QStringList entries = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(QDir(cache + u'/' + entries.first()).entryList({QStringLiteral("*.png")}).size(), 1);
 
     // The next run reads the rendering: the file's contents are not looked at while its size and
     // date stay the same (here they are damaged behind its back).
@@ -309,5 +313,85 @@ TEST_F(BundleTest, SVGPicturesAreRenderedOnceAcrossRunsAndOnesPastTheCapsAreRefu
         EXPECT_TRUE(load(QStringLiteral("huge")).isNull());
         EXPECT_FALSE(log.contains(QStringLiteral("refused"))) << "told once";
     }
+    ThemePictures::setRenderCacheFolder({});
+}
+
+TEST_F(BundleTest, BundlesPastACapAreRefusedWithTheirReason)
+{
+    const QString cache = skptest::homePath() + QStringLiteral("/render-cache");
+    ThemePictures::setRenderCacheFolder(cache);
+    QByteArray manyElements;
+    for (qsizetype i = 0; i <= ThemePictures::kMaxSVGElements; ++i)
+        manyElements += "<g/>";
+    const QByteArray tooLong(ThemePictures::kMaxSVGBytes + 1, ' ');
+    struct Case {
+        const char *name;
+        std::function<void(const QString &bundle)> write;
+        const char *reason; // empty: the bundle may be used
+    };
+    const Case cases[] = {
+        {"small pictures", [](const QString &b) { themetest::writeZlibSVG(b, QStringLiteral("a"), themetest::solidSVG(8, 8, QStringLiteral("red"))); }, ""},
+        {"too many elements", [&](const QString &b) { themetest::writeZlibSVG(b, QStringLiteral("sub/a"), "<svg>" + manyElements + "</svg>"); },
+         "its picture sub/a.svg has 50003 SVG elements, more than 50000"},
+        {"too many bytes", [&](const QString &b) { themetest::writeZlibSVG(b, QStringLiteral("a"), "<svg>" + tooLong + "</svg>"); },
+         "its picture a.svg has more than 4194304 bytes of SVG"},
+        {"damaged stream", [](const QString &b) {
+             QFile f(b + QStringLiteral("/a.svg"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("not zlib");
+         }, "its picture a.svg has no zlib-compressed SVG"},
+        {"too many files", [](const QString &b) {
+             for (qsizetype i = 0; i <= ThemePictures::kMaxBundleFiles; ++i) {
+                 QFile f(b + QStringLiteral("/f%1").arg(i));
+                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             }
+         }, "more than 2000 files"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_bundle).removeRecursively();
+        QDir().mkpath(m_bundle + QStringLiteral("/sub"));
+        c.write(m_bundle);
+        {
+            skptest::LogCapture log;
+            EXPECT_EQ(ThemePictures::bundleRefusal(m_bundle).value_or(QString()), QString::fromUtf8(c.reason));
+            EXPECT_EQ(log.contains(QStringLiteral("refused")), *c.reason && QByteArray(c.reason) != "more than 2000 files");
+        }
+        // Asked again (the next start): the same answer from the cache, told to the log no more.
+        skptest::LogCapture log;
+        EXPECT_EQ(ThemePictures::bundleRefusal(m_bundle).value_or(QString()), QString::fromUtf8(c.reason));
+        EXPECT_FALSE(log.contains(QStringLiteral("refused")));
+    }
+    ThemePictures::setRenderCacheFolder({});
+}
+
+TEST_F(BundleTest, PruningKeepsOnlyTheCacheOfPicturesStillInABundle)
+{
+    const QString cache = skptest::homePath() + QStringLiteral("/render-cache");
+    QDir(cache).removeRecursively();
+    ThemePictures::setRenderCacheFolder(cache);
+    const QString other = skptest::homePath() + QStringLiteral("/Other.notesthemebundle");
+    themetest::writeZlibSVG(m_bundle, QStringLiteral("kept"), themetest::solidSVG(8, 8, QStringLiteral("red")));
+    themetest::writeZlibSVG(m_bundle, QStringLiteral("changed"), themetest::solidSVG(8, 8, QStringLiteral("red")));
+    themetest::writeZlibSVG(other, QStringLiteral("gone"), themetest::solidSVG(8, 8, QStringLiteral("red")));
+    for (const char *name : {"kept", "changed"})
+        ASSERT_FALSE(load(QString::fromLatin1(name)).isNull());
+    ASSERT_FALSE(ThemePictures::imageForName(QStringLiteral("gone"), other, 1.0, std::nullopt).isNull());
+    // A file of another program in the cache folder, and one entry of the earlier flat layout.
+    for (const QString &name : {QStringLiteral("notes.txt"), QString(40, u'a') + QStringLiteral(".png")}) {
+        QFile f(cache + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+
+    // One picture changes (a new size), the other bundle is removed.
+    themetest::writeZlibSVG(m_bundle, QStringLiteral("changed"), themetest::solidSVG(9, 8, QStringLiteral("blue")));
+    QDir(other).removeRecursively();
+    ThemePictures::pruneRenderCache({m_bundle});
+    EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    ThemePictures::clearSVGCache();
+    EXPECT_EQ(load(QStringLiteral("changed")).width(), 9);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     ThemePictures::setRenderCacheFolder({});
 }

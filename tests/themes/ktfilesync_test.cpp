@@ -123,6 +123,12 @@ TEST_F(FileSyncTest, ComparingTheTwoFolders)
              makeBundle(r, QStringLiteral("T"), "theirs", 2000);
          },
          {}, "theirs", "theirs", {QStringLiteral("local")}},
+        {"a picture changed inside the remote bundle, the folder's own date not",
+         [](const QString &l, const QString &r) {
+             makeBundle(l, QStringLiteral("T"), "mine", 1000);
+             setDate(makeBundle(r, QStringLiteral("T"), "theirs", 1000) + QStringLiteral("/contents"), 3000);
+         },
+         {}, "theirs", "theirs", {QStringLiteral("local")}},
         {"remote only", [](const QString &, const QString &r) { makeBundle(r, QStringLiteral("T"), "theirs", 1000); }, {}, "theirs",
          "theirs", {QStringLiteral("local")}},
         {"local only, never in the synced folder: uploaded, not removed",

@@ -9,6 +9,7 @@
 #include "themes/ui/thememanagerwindowcontroller.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -307,6 +308,41 @@ TEST_F(ManagerWindowTest, ImportFailuresLeaveTheListAsItWas)
     ASSERT_TRUE(m_controller->importFileAtPath(linked));
     const QFileInfo copied(m_custom + QStringLiteral("/Linked.notesthemebundle/secret.txt"));
     EXPECT_TRUE(copied.isSymLink());
+}
+
+TEST_F(ManagerWindowTest, BundlesTooCostlyToDrawAreRefusedAndNamedUnderTheList)
+{
+    QByteArray paths;
+    for (qsizetype i = 0; i <= ThemePictures::kMaxSVGElements; ++i)
+        paths += "<path d='M0,0 L1,1'/>";
+    const QByteArray huge = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>" + paths + "</svg>";
+    controller().showWindow();
+    auto *label = m_controller->window()->findChild<QLabel *>(QStringLiteral("refusedLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isVisible());
+    const QStringList before = keys();
+
+    // Imported: an alert with the reason, nothing copied, nothing told to the synced folder.
+    const QString big = source(QStringLiteral("Big.notesthemebundle"), QStringLiteral("Big"));
+    themetest::writeZlibSVG(big, QStringLiteral("huge"), huge);
+    EXPECT_FALSE(m_controller->importFileAtPath(big));
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_TRUE(m_alerts.at(0).contains(QStringLiteral("its picture huge.svg has 50003 SVG elements"))) << m_alerts.at(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_custom + QStringLiteral("/Big.notesthemebundle")));
+    EXPECT_TRUE(m_sync.calls.isEmpty());
+    EXPECT_EQ(keys(), before);
+
+    // Come in from the synced folder: left out of the list, and named under it until it is gone.
+    writeBundle(m_custom + QStringLiteral("/Synced.notesthemebundle"), QStringLiteral("Synced"), QStringLiteral("SyncedA"));
+    themetest::writeZlibSVG(m_custom + QStringLiteral("/Synced.notesthemebundle"), QStringLiteral("huge"), huge);
+    m_manager->loadThemes();
+    EXPECT_EQ(keys(), before);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().contains(QStringLiteral("Synced: its picture huge.svg has 50003 SVG elements, more than 50000")))
+        << label->text().toStdString();
+    QDir(m_custom + QStringLiteral("/Synced.notesthemebundle")).removeRecursively();
+    m_manager->loadThemes();
+    EXPECT_FALSE(label->isVisible());
 }
 
 TEST_F(ManagerWindowTest, RenameGivesOneSafeFolderNameInTheThemesFolder)

@@ -258,3 +258,34 @@ TEST_F(ThemeTest, AnimationFrames)
     EXPECT_TRUE(themeFor(QStringLiteral("broken"))->animatedGIFForAnchor(KTAnchorLeft)->isEmpty());
     EXPECT_FALSE(themeFor(QStringLiteral("wrong"))->animatedGIFForAnchor(KTAnchorBottom).has_value());
 }
+
+TEST_F(ThemeTest, TabsThatLookAlikeShareOneBitmapAsEachWouldDrawIt)
+{
+    writeMarkers();
+    manager();
+    // Scales and characters in one run: a bitmap kept for one look must never answer another.
+    for (double scale : {1.0, 0.5}) {
+        for (const QString &id : {QStringLiteral("marker"), QStringLiteral("mirror")}) {
+            Theme first(scale);
+            Theme second(scale);
+            first.setIdentifier(id);
+            second.setIdentifier(id);
+            // The same pictures as new images: nothing kept matches them, so its bitmaps are made afresh.
+            Theme fresh(scale);
+            for (KTAnchor a = 0; a < 4; ++a) {
+                const QImage own = first.imageForAnchor(a);
+                fresh.setImage(own.isNull() ? own : own.copy(), first.rawDescenderForAnchor(a), a);
+            }
+            for (KTAnchor a = 0; a < 4; ++a) {
+                SCOPED_TRACE(testing::Message() << id.toStdString() << " at " << scale << ", edge " << a);
+                const QImage shared = first.headerImageForAnchor(a);
+                ASSERT_FALSE(shared.isNull());
+                EXPECT_EQ(second.headerImageForAnchor(a).constBits(), shared.constBits());
+                const QImage made = fresh.headerImageForAnchor(a);
+                EXPECT_NE(made.constBits(), shared.constBits());
+                EXPECT_EQ(made.size(), shared.size());
+                EXPECT_TRUE(made == shared);
+            }
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/themes/themetestbase.h"
+#include "tests/fakes/logcapture.h"
 #include "themes/notetheme.h"
 #include "themes/titletheme.h"
 
@@ -66,6 +67,32 @@ TEST_F(ThemeManagerTest, CollectionsLoadInTheirOrder)
     platform::UserDefaults::standard().setObject(QStringList{QStringLiteral("Tabs")}, QStringLiteral("ThemeIdentifierOrder"));
     m_manager->loadThemes();
     EXPECT_EQ(keys(m_manager->collections()), (QStringList{"Tabs", "Nubbleton", "Pins", "Loud", "Mine"}));
+}
+
+TEST_F(ThemeManagerTest, ABundlePastTheCapsIsLeftOutAndSaidWhy)
+{
+    writeBuiltIns();
+    writeCustom(QStringLiteral("Mine.notesthemebundle"), QStringLiteral("Mine"), {QStringLiteral("MineA")});
+    writeCustom(QStringLiteral("Huge.notesthemebundle"), QStringLiteral("Huge"), {QStringLiteral("HugeA")});
+    QByteArray paths;
+    for (qsizetype i = 0; i <= ThemePictures::kMaxSVGElements; ++i)
+        paths += "<path d='M0,0 L1,1'/>";
+    themetest::writeZlibSVG(m_custom + QStringLiteral("/Huge.notesthemebundle"), QStringLiteral("huge"),
+                            "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>" + paths + "</svg>");
+    skptest::LogCapture log;
+    EXPECT_EQ(keys(manager().collections()), (QStringList{"Nubbleton", "Pins", "Tabs", "Mine"}));
+    EXPECT_FALSE(m_manager->characterWithID(QStringLiteral("HugeA")));
+    ASSERT_EQ(m_manager->refusedBundles().size(), 1);
+    EXPECT_EQ(m_manager->refusedBundles().at(0).path, m_custom + QStringLiteral("/Huge.notesthemebundle"));
+    EXPECT_EQ(m_manager->refusedBundles().at(0).reason, QStringLiteral("its picture huge.svg has 50003 SVG elements, more than 50000"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Theme bundle %1/Huge.notesthemebundle refused").arg(m_custom)));
+
+    // Made small again, it is read at the next load.
+    themetest::writeZlibSVG(m_custom + QStringLiteral("/Huge.notesthemebundle"), QStringLiteral("huge"),
+                            themetest::solidSVG(8, 8, QStringLiteral("red")));
+    m_manager->loadThemes();
+    EXPECT_EQ(keys(m_manager->collections()), (QStringList{"Nubbleton", "Pins", "Tabs", "Huge", "Mine"}));
+    EXPECT_TRUE(m_manager->refusedBundles().isEmpty());
 }
 
 TEST_F(ThemeManagerTest, ChosenOrderSurvivesAReload)

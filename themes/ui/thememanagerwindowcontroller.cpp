@@ -11,6 +11,7 @@
 #include "themes/ktfilesync.h"
 #include "themes/themefilesync.h"
 #include "themes/thememanager.h"
+#include "themes/themepictures.h"
 #include "themes/ui/popover.h"
 #include "themes/ui/themecollectionmodel.h"
 #include "themes/ui/thememanagerscrollview.h"
@@ -218,6 +219,7 @@ void ThemeManagerWindowController::buildWindow()
     m_ui->importButton->setText(localized(QStringLiteral("importButtonTitle")));
 
     m_model = new ThemeCollectionModel(m_manager, this);
+    showRefusedBundles();
     ThemeManagerScrollView *table = m_ui->tableView;
     table->setModel(m_model);
     table->setImporter([this](const QString &path) { return importFileAtPath(path); });
@@ -316,6 +318,20 @@ void ThemeManagerWindowController::collectionsDidLoad()
     m_popover->close();
     m_editingPath.clear();
     m_model->reload();
+    showRefusedBundles();
+}
+
+void ThemeManagerWindowController::showRefusedBundles()
+{
+    QStringList lines;
+    for (const ThemeManager::RefusedBundle &refused : m_manager.refusedBundles())
+        lines.append(QStringLiteral("%1: %2").arg(QFileInfo(refused.path).completeBaseName(), refused.reason));
+    if (lines.isEmpty()) {
+        m_ui->refusedLabel->hide();
+        return;
+    }
+    m_ui->refusedLabel->setText(QStringLiteral("Not shown, too costly to draw:\n") + lines.join(u'\n'));
+    m_ui->refusedLabel->show();
 }
 
 CharacterThemeEntry *ThemeManagerWindowController::editingCollection() const
@@ -357,6 +373,12 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
         QUrl::fromLocalFile(folder), platform::FileCoordinator::WritingOption::ForMerging, [&](const QUrl &url) {
             const QString destination = KTPath::uniquePathForFolder(QDir(url.toLocalFile()).filePath(source.fileName()));
             QString reason;
+            if (const auto refusal = ThemePictures::bundleRefusal(source.absoluteFilePath())) {
+                qCWarning(lcThemes).noquote()
+                    << QStringLiteral("Theme bundle %1 refused: %2").arg(source.absoluteFilePath(), *refusal);
+                failure = QStringLiteral("The theme costs too much to draw: %1.").arg(*refusal);
+                return;
+            }
             if (!copyBundle(source.absoluteFilePath(), destination, &reason)) {
                 failure = reason;
                 return;

@@ -97,6 +97,8 @@ public:
 private:
     void buildWindow();
     void collectionsDidLoad();
+    /// Says under the list which custom bundles the library left out, and why.
+    void showRefusedBundles();
     void showError(const QString &message, const QString &reason) const;
     [[nodiscard]] QString localized(const QString &key) const;
     [[nodiscard]] QString customFolder() const;

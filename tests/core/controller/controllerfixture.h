@@ -7,6 +7,7 @@
 #include "core/base/applicationfolders.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"
+#include "tests/core/recordingprompts.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -48,14 +49,18 @@ protected:
         options.versioningInterval = kVersioningMs;
         options.isApplicationActive = [this] { return m_active; };
         options.cloudContainer = &m_cloud;
-        options.showAlert = [this](const KTAlert &alert) {
+        options.prompts = &m_prompts;
+        // Questions and notices alike take the next answer, in the order they show.
+        m_prompts.onShow = [this](const KTAlert &alert) {
             if (m_onAlert)
                 m_onAlert(alert);
             m_alerts << alert.message;
             m_informativeTexts << alert.informativeText;
+            m_answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        };
+        m_prompts.answer = [this](const KTAlert &alert) {
             // The button the test chose for this alert, by its title; the default one otherwise.
-            const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-            return int(std::max<qsizetype>(0, alert.buttons.indexOf(answer)));
+            return int(std::max<qsizetype>(0, alert.buttons.indexOf(m_answer)));
         };
         m_controller = std::make_unique<KTDocumentController>(std::move(options));
         m_controller->init();
@@ -103,9 +108,11 @@ protected:
     QStringList m_informativeTexts;
     /// Button titles that answer the next alerts, in order.
     QStringList m_answers;
+    QString m_answer;
     /// Runs as each alert shows, before it is answered.
     std::function<void(const KTAlert &)> m_onAlert;
     platform::CloudContainer m_cloud;
+    RecordingPrompts m_prompts;
     std::unique_ptr<KTDocumentController> m_controller;
 };
 

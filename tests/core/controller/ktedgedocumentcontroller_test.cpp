@@ -8,6 +8,7 @@
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
 #include "tests/core/controller/recordingwindowcontroller.h"
+#include "tests/core/recordingprompts.h"
 #include "tests/support/test_env.h"
 #include "platform/base/notificationcenter.h"
 #include "themes/thememanager.h"
@@ -49,10 +50,8 @@ protected:
         KTDocumentControllerOptions options;
         options.eventStreamLatency = 0.1;
         options.cloudContainer = &m_cloud;
-        options.showAlert = [this](const KTAlert &alert) {
-            m_alerts << alert.message;
-            return 0;
-        };
+        options.prompts = &m_prompts;
+        m_prompts.onShow = [this](const KTAlert &alert) { m_alerts << alert.message; };
         KTEdgeCreationHooks hooks;
         hooks.now = [this] { return m_now; };
         hooks.defaultTextAttributes = [this] { return m_textAttributes; };
@@ -88,6 +87,7 @@ protected:
     QStringList m_alerts;
     QStringList m_notices;
     int m_activations = 0;
+    RecordingPrompts m_prompts;
     std::unique_ptr<KTEdgeDocumentController> m_controller;
 };
 

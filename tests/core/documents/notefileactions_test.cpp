@@ -62,8 +62,9 @@ TEST_F(NoteFileActions, RenameOutcomes)
         EXPECT_EQ(document->fileURL(), url(c.file));
         EXPECT_EQ(skptest::readFile(path(c.file)), before);
         EXPECT_EQ(skptest::readFile(path(QStringLiteral("Other.rtf"))).contains("other"), true);
-        if (c.outcome == RenameOutcome::Failed)
+        if (c.outcome == RenameOutcome::Failed) {
             EXPECT_FALSE(result.error.isEmpty());
+        }
         if (c.outcome != RenameOutcome::Renamed)
             continue;
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Note.rtf"))));

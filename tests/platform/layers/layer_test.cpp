@@ -241,6 +241,18 @@ TEST(LayerRenderer, DrawsIntoAGraphicsContextWithItsTransform)
 
 namespace {
 
+// A white 20-point card at (20, 20) that casts a shadow.
+std::unique_ptr<Layer> shadowedCard(float opacity, double radius, platform::Size offset)
+{
+    auto card = std::make_unique<Layer>();
+    card->setFrame(Rect(20, 20, 20, 20));
+    card->setBackgroundColor(platform::Color::deviceRGB(1, 1, 1, 1));
+    card->setShadowOpacity(opacity);
+    card->setShadowRadius(radius);
+    card->setShadowOffset(offset);
+    return card;
+}
+
 class VisibleRect : public Layer
 {
 public:
@@ -289,17 +301,46 @@ TEST(LayerRenderer, MaskOpacityAndShadowActOnTheWholeGroup)
     // A shadow offset 5 points up (y-up) shows above the layer, not below it.
     Layer scene;
     scene.setFrame(Rect(0, 0, 60, 60));
-    auto card = std::make_unique<Layer>();
-    card->setFrame(Rect(20, 20, 20, 20));
-    card->setBackgroundColor(platform::Color::deviceRGB(1, 1, 1, 1));
-    card->setShadowOpacity(0.5f);
-    card->setShadowRadius(2);
-    card->setShadowOffset({0, 5});
-    scene.addSublayer(std::move(card));
+    scene.addSublayer(shadowedCard(0.5f, 2, {0, 5}));
     image = platform::renderLayerToImage(scene, {60, 60}, 1.0, 0.0);
     EXPECT_GT(image.pixelColor(30, 60 - 42).alpha(), 40) << "above";
     EXPECT_EQ(image.pixelColor(30, 60 - 16).alpha(), 0) << "below";
     EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
+}
+
+TEST(Layer, ShadowIsLaidOverWhatLiesBeneathIt)
+{
+    // The same shadowed card over nothing and over an opaque backdrop: around the card, the
+    // backdrop shows through the shadow as the shadow over it, and stays opaque.
+    auto scene = [](std::optional<platform::Color> backdrop) {
+        auto root = std::make_unique<Layer>();
+        root->setFrame(Rect(0, 0, 60, 60));
+        if (backdrop) {
+            auto under = std::make_unique<Layer>();
+            under->setFrame(Rect(0, 0, 60, 60));
+            under->setBackgroundColor(*backdrop);
+            root->addSublayer(std::move(under));
+        }
+        root->addSublayer(shadowedCard(0.8f, 3, {0, 0}));
+        return platform::renderLayerToImage(*root, {60, 60}, 2.0, 0.0);
+    };
+    const QImage alone = scene(std::nullopt);
+    for (const QColor backdrop : {QColor(255, 0, 0), QColor(40, 200, 90), QColor(255, 255, 255)}) {
+        const QImage over = scene(platform::Color::fromQColor(backdrop));
+        int shaded = 0;
+        for (const QPoint at : {QPoint(60, 34), QPoint(60, 38), QPoint(34, 60), QPoint(86, 60), QPoint(60, 84), QPoint(36, 36)}) {
+            SCOPED_TRACE(testing::Message() << backdrop.name().toStdString() << " at " << at.x() << "," << at.y());
+            const QRgb s = alone.pixel(at);
+            const QRgb o = over.pixel(at);
+            const int keep = 255 - qAlpha(s);
+            shaded += qAlpha(s) > 0;
+            EXPECT_EQ(qAlpha(o), 255);
+            EXPECT_NEAR(qRed(o), qRed(s) + backdrop.red() * keep / 255, 1);
+            EXPECT_NEAR(qGreen(o), qGreen(s) + backdrop.green() * keep / 255, 1);
+            EXPECT_NEAR(qBlue(o), qBlue(s) + backdrop.blue() * keep / 255, 1);
+        }
+        EXPECT_GE(shaded, 4) << "the points lie in the shadow";
+    }
 }
 
 TEST(Layer, FrameFollowsAnchorPointAndPosition)

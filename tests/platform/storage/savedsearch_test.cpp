@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 using platform::MetadataQuery;
@@ -182,6 +183,32 @@ TEST(SavedSearchQuery, TimesFollowTheLocalCalendarAndTheLocalesWeek)
     QLocale::setDefault(saved);
 }
 
+TEST(SavedSearchQuery, CalendarTimesMoveOnAtTheComingMidnight)
+{
+    const QDateTime evening(QDate(2026, 12, 31), QTime(23, 59, 30));
+    struct Case {
+        const char *query;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"kMDItemFSContentChangeDate > $time.today", true},
+        {"kMDItemFSContentChangeDate > $time.this_year(-1)", true},
+        {"kMDItemFSName == \"a\" || kMDItemFSContentChangeDate > $time.yesterday(2)", true},
+        {"kMDItemFSContentChangeDate > $time.now(-60)", false},
+        {"kMDItemFSContentChangeDate > $time.iso(2024-05-01T10:00:00Z)", false},
+        {"kMDItemFSName == \"a\"", false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<SavedSearch> search = SavedSearch::parse(QString::fromUtf8(c.query));
+        ASSERT_TRUE(search) << c.query;
+        const std::optional<QDateTime> next = search->nextCalendarChange(evening);
+        EXPECT_EQ(next.has_value(), c.moves) << c.query;
+        if (next) {
+            EXPECT_EQ(*next, QDate(2027, 1, 1).startOfDay()) << c.query;
+        }
+    }
+}
+
 TEST(SavedSearchQuery, UnknownAttributesAreFalseAndNamedOnce)
 {
     const std::optional<SavedSearch> search = SavedSearch::parse(
@@ -279,6 +306,30 @@ TEST(MetadataQuery, FollowsCreationRenamingRetaggingAndDeletionLive)
     waitFor({d + QStringLiteral("/photo.png")});
     run.query->stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !run.query->isRunning(); }, 2000));
+}
+
+TEST(MetadataQuery, ALiveTodaySearchDropsYesterdaysFilesAtMidnight)
+{
+    // A time zone whose midnight is two seconds away (POSIX zones take seconds), so the day turns
+    // while the search runs.
+    const QByteArray savedZone = qgetenv("TZ");
+    const qint64 secondsOfDay = QDateTime::currentSecsSinceEpoch() % 86400;
+    const qint64 east = (86400 - 2 - secondsOfDay + 86400) % 86400;
+    qputenv("TZ", QStringLiteral("SKP-%1:%2:%3").arg(east / 3600).arg(east / 60 % 60, 2, 10, QLatin1Char('0')).arg(east % 60, 2, 10, QLatin1Char('0')).toLatin1());
+    ::tzset();
+    QTemporaryDir dir;
+    ASSERT_TRUE(searchfixture::write(dir.path(), QStringLiteral("late.txt"), "x"));
+    QueryRun run = gather(QStringLiteral("kMDItemFSContentChangeDate >= $time.today"), {dir.path()}, true);
+    const bool before = run.paths == QStringList{dir.path() + QStringLiteral("/late.txt")};
+    const bool dropped = QTest::qWaitFor([&] { return run.query->results()->isEmpty(); }, 8000);
+    run.query->stop();
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    ::tzset();
+    EXPECT_TRUE(before) << qPrintable(run.paths.join(u", "));
+    EXPECT_TRUE(dropped) << "the file written before midnight still counts as today's";
 }
 
 TEST(MetadataQuery, ScopesThatAreNoFoldersAreRefusedWithAReasonAndNeverRead)

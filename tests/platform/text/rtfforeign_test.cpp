@@ -123,3 +123,34 @@ TEST(RtfForeign, LinkInstructionsInTheirCommonForms)
         EXPECT_EQ(doc->text.attributesAt(0).link, QString::fromLatin1(c.url)) << c.instruction;
     }
 }
+
+// Word processors' list levels name no marker: it comes from the numbering format and the level
+// text, whose first byte counts its length and whose control bytes stand for level numbers.
+TEST(RtfForeign, ListLevelsWithoutMarkerNamesTakeTheirLevelText)
+{
+    struct Case {
+        const char *level;
+        const char *markerFormat;
+        int start;
+    };
+    const Case cases[] = {
+        {R"(\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;})", "{decimal}.", 1},
+        {R"(\levelnfc4\levelstartat3{\leveltext\'02\'00);}{\levelnumbers\'01;})", "{lower-alpha})", 3},
+        {R"(\levelnfc1\levelstartat1{\leveltext\'03(\'00);}{\levelnumbers\'02;})", "({upper-roman})", 1},
+        {R"(\levelnfc23{\leveltext\'01\u8226 ?;}{\levelnumbers;})", "{disc}", 1},
+        {R"(\levelnfc23{\leveltext\'01o;}{\levelnumbers;})", "{circle}", 1},
+        {R"(\levelnfc23{\leveltext\uc1\'01\u-3929 ?;}{\levelnumbers;})", "{square}", 1},
+    };
+    for (const Case &c : cases) {
+        const QByteArray rtf = QByteArray(R"({\rtf1\ansi{\*\listtable{\list\listtemplateid1{\listlevel)") + c.level
+            + R"(\fi-360\li720}\listid7}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}})"
+            + R"(\pard\ls1\ilvl0 {\listtext 1.\tab}item\par})";
+        const auto doc = readRtf(rtf);
+        ASSERT_TRUE(doc) << rtf.constData();
+        EXPECT_EQ(doc->text.string(), QStringLiteral("item\n")) << "the marker text is not text";
+        const auto &style = doc->text.attributesAt(0).paragraphStyle;
+        ASSERT_TRUE(style && style->textLists.size() == 1) << c.level;
+        EXPECT_EQ(style->textLists.at(0).markerFormat, QString::fromLatin1(c.markerFormat)) << c.level;
+        EXPECT_EQ(style->textLists.at(0).startingItemNumber, c.start) << c.level;
+    }
+}

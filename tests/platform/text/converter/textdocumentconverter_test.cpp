@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextList>
+#include <QAbstractTextDocumentLayout>
 
 #include <gtest/gtest.h>
 
@@ -762,4 +764,215 @@ TEST_F(TextDocumentConverterTest, ParagraphTakesItsFirstCharactersStyle)
     EXPECT_EQ(back.attributesAt(3), left);
     EXPECT_EQ(back.attributesAt(4), left) << "the separator belongs to the paragraph it ends";
     EXPECT_EQ(back.attributesAt(5), centred);
+}
+
+namespace {
+
+/// The marker formats of the lists the paragraph holding `word` belongs to, outermost first.
+QStringList listsAt(const AttributedString &text, const QString &word)
+{
+    const qsizetype at = text.string().indexOf(word);
+    EXPECT_GE(at, 0) << word.toStdString();
+    const auto &style = text.attributesAt(int(std::max<qsizetype>(at, 0))).paragraphStyle;
+    QStringList formats;
+    if (style)
+        for (const TextList &list : style->textLists)
+            formats.append(list.markerFormat);
+    return formats;
+}
+
+AttributedString listNote()
+{
+    // An outer bulleted list with a numbered one inside, a hyphen list Qt has no style for, and a
+    // list counting from 3.
+    const auto level = [](std::initializer_list<TextList> lists) {
+        return paragraph([&](ParagraphStyle &p) {
+            p.textLists = lists;
+            p.headIndent = 36.0 * double(lists.size());
+            p.firstLineHeadIndent = p.headIndent - 36;
+        });
+    };
+    const TextList disc, decimal{QStringLiteral("{decimal}."), 1}, hyphen{QStringLiteral("{hyphen}"), 1},
+        roman{QStringLiteral("({upper-roman})"), 3};
+    TextAttributes outer, inner, dash, counted;
+    outer.paragraphStyle = level({disc});
+    inner.paragraphStyle = level({disc, decimal});
+    dash.paragraphStyle = level({hyphen});
+    counted.paragraphStyle = level({roman});
+    return make({{QStringLiteral("fruit\n"), outer},
+                 {QStringLiteral("apples\npears\n"), inner},
+                 {QStringLiteral("vegetables\n"), outer},
+                 {QStringLiteral("leeks\n"), inner},
+                 {QStringLiteral("plain\n"), TextAttributes{}},
+                 {QStringLiteral("dash\n"), dash},
+                 {QStringLiteral("third\nfourth"), counted}});
+}
+
+QTextBlock blockWith(const QTextDocument &document, const QString &word)
+{
+    return document.find(word).block();
+}
+
+} // namespace
+
+// HTML pasted from a browser or an office program keeps its lists as text lists, nested levels
+// under the items they belong to, with the hanging indent of the notes' own lists.
+TEST_F(TextDocumentConverterTest, HtmlListsBecomeTextLists)
+{
+    const struct {
+        const char *html;
+        const char *word;
+        QStringList lists;
+    } cases[] = {
+        {"<ul><li>one</li><li>two</li></ul>", "two", {"{disc}"}},
+        {"<ol><li>one</li></ol>", "one", {"{decimal}."}},
+        {"<ul style=\"list-style-type:circle\"><li>one</li></ul>", "one", {"{circle}"}},
+        {"<ul type=square><li>one</li></ul>", "one", {"{square}"}},
+        {"<ol type=a><li>one</li></ol>", "one", {"{lower-alpha}."}},
+        {"<ol type=I><li>one</li></ol>", "one", {"{upper-roman}."}},
+        {"<ul><li>fruit<ol><li>apples</li><li>pears<ul type=circle><li>ripe</li></ul></li></ol></li>"
+         "<li>veg</li></ul><p>after</p>",
+         "ripe", {"{disc}", "{decimal}.", "{circle}"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html);
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(c.html));
+        const AttributedString text = converter.attributedString(document);
+        const QStringList lists = listsAt(text, QString::fromUtf8(c.word));
+        EXPECT_EQ(lists, c.lists);
+        const auto &style = text.attributesAt(int(text.string().indexOf(QString::fromUtf8(c.word)))).paragraphStyle;
+        ASSERT_TRUE(style);
+        EXPECT_EQ(style->headIndent, 36.0 * double(c.lists.size()));
+        EXPECT_EQ(style->firstLineHeadIndent, style->headIndent - 36);
+    }
+
+    QTextDocument nested;
+    nested.setHtml(QString::fromUtf8(cases[6].html));
+    const AttributedString text = converter.attributedString(nested);
+    EXPECT_EQ(listsAt(text, QStringLiteral("fruit")), QStringList{"{disc}"});
+    EXPECT_EQ(listsAt(text, QStringLiteral("pears")), (QStringList{"{disc}", "{decimal}."}));
+    EXPECT_EQ(listsAt(text, QStringLiteral("veg")), QStringList{"{disc}"});
+    EXPECT_EQ(listsAt(text, QStringLiteral("after")), QStringList{});
+}
+
+// The editor shows text lists as Qt lists: each item in its list, its marker before its text, and
+// the text comes back exactly as it went in.
+TEST_F(TextDocumentConverterTest, TextListsShowAsQtListsAndComeBack)
+{
+    const AttributedString note = listNote();
+    const auto document = converter.createTextDocument(note);
+    const struct {
+        const char *word;
+        QTextListFormat::Style style;
+        QString marker;
+    } cases[] = {
+        {"fruit", QTextListFormat::ListDisc, QString()},
+        {"apples", QTextListFormat::ListDecimal, QStringLiteral("1.")},
+        {"pears", QTextListFormat::ListDecimal, QStringLiteral("2.")},
+        {"vegetables", QTextListFormat::ListDisc, QString()},
+        {"leeks", QTextListFormat::ListDecimal, QStringLiteral("1.")}, // starts again under a new item
+        {"dash", QTextListFormat::ListDisc, QString()},                 // no hyphen style in Qt
+        {"third", QTextListFormat::ListUpperRoman, QStringLiteral("(I)")},
+        {"fourth", QTextListFormat::ListUpperRoman, QStringLiteral("(II)")}, // Qt 6.4 counts from 1
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        const QTextBlock block = blockWith(*document, QString::fromUtf8(c.word));
+        ASSERT_TRUE(block.textList());
+        EXPECT_EQ(block.textList()->format().style(), c.style);
+        if (!c.marker.isEmpty())
+            EXPECT_EQ(block.textList()->itemText(block), c.marker);
+    }
+    EXPECT_EQ(blockWith(*document, QStringLiteral("fruit")).textList(),
+              blockWith(*document, QStringLiteral("vegetables")).textList());
+    EXPECT_EQ(blockWith(*document, QStringLiteral("plain")).textList(), nullptr);
+
+    // The marker has its room: the text starts at the head indent, not at the hanging first line.
+    document->setTextWidth(400);
+    const QTextBlock apples = blockWith(*document, QStringLiteral("apples"));
+    const double ppp = TextDocumentConverter::Options{}.pixelsPerPoint;
+    EXPECT_NEAR(document->documentLayout()->blockBoundingRect(apples).left()
+                    + apples.layout()->lineAt(0).x(),
+                72 * ppp + document->documentMargin(), 1.0);
+
+    EXPECT_TRUE(sameText(note, converter.attributedString(*document)));
+    EXPECT_TRUE(sameText(note, roundTrip(converter.attributedString(*document))));
+}
+
+// Editing a list in the editor: a new item made with Return joins its list, an item taken out of
+// the list is a plain paragraph again, text inserted into a list continues its numbering.
+TEST_F(TextDocumentConverterTest, EditedListsSayWhatTheEditorShows)
+{
+    const AttributedString note = listNote();
+    const auto document = converter.createTextDocument(note);
+    QTextCursor cursor = document->find(QStringLiteral("pears"));
+    cursor.clearSelection();
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("plums"));
+    QTextBlock leeks = blockWith(*document, QStringLiteral("leeks"));
+    leeks.textList()->remove(leeks);
+    AttributedString back = converter.attributedString(*document);
+    EXPECT_EQ(listsAt(back, QStringLiteral("plums")), (QStringList{"{disc}", "{decimal}."}));
+    EXPECT_EQ(blockWith(*document, QStringLiteral("plums")).textList()->itemText(
+                  blockWith(*document, QStringLiteral("plums"))),
+              QStringLiteral("3."));
+    EXPECT_EQ(listsAt(back, QStringLiteral("leeks")), QStringList{});
+    const auto &leeksStyle = back.attributesAt(int(back.string().indexOf(u"leeks"))).paragraphStyle;
+    ASSERT_TRUE(leeksStyle);
+    EXPECT_EQ(leeksStyle->firstLineHeadIndent, leeksStyle->headIndent) << "its first line stays where it was";
+    EXPECT_EQ(listsAt(back, QStringLiteral("apples")), (QStringList{"{disc}", "{decimal}."}));
+
+    // Two more numbered items pasted after "plums" join its list and go on counting; undo takes
+    // them out again.
+    const qsizetype from = note.string().indexOf(u"apples");
+    const AttributedString items = note.attributedSubstring({from, qsizetype(QStringLiteral("apples\npears\n").size())});
+    cursor = document->find(QStringLiteral("plums"));
+    cursor.clearSelection();
+    cursor.insertBlock();
+    converter.insertAttributedString(cursor, items);
+    const QTextBlock pasted = blockWith(*document, QStringLiteral("apples")).next().next().next().next();
+    ASSERT_TRUE(pasted.textList());
+    EXPECT_EQ(pasted.text(), QStringLiteral("pears"));
+    EXPECT_EQ(pasted.textList(), blockWith(*document, QStringLiteral("apples")).textList());
+    EXPECT_EQ(pasted.textList()->itemText(pasted), QStringLiteral("5."));
+    document->undo();
+    back = converter.attributedString(*document);
+    EXPECT_EQ(back.string().count(u"apples"), 1);
+}
+
+// Inserted text whose first paragraph makes up the start of the paragraph it lands in keeps its
+// own paragraph style (a pasted list item stays one); inserted inside a paragraph it joins it.
+TEST_F(TextDocumentConverterTest, InsertedParagraphKeepsItsStyleWhereItStartsTheParagraph)
+{
+    TextAttributes item;
+    item.paragraphStyle = paragraph([](ParagraphStyle &p) {
+        p.textLists = {TextList{}};
+        p.headIndent = 36;
+    });
+    const AttributedString oneItem(QStringLiteral("milk"), item);
+    const AttributedString twoItems(QStringLiteral("milk\neggs"), item);
+    const struct {
+        const char *name;
+        const char *target;
+        int at;
+        AttributedString inserted;
+        bool listed;
+    } cases[] = {
+        {"into an empty paragraph", "a\n\nb", 2, oneItem, true},
+        {"at a paragraph's start, breaking it", "a\nbread", 2, twoItems, true},
+        {"at a paragraph's start, without a break", "a\nbread", 2, oneItem, false},
+        {"inside a paragraph", "a\nbread", 4, twoItems, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = converter.createTextDocument(AttributedString(QString::fromUtf8(c.target)));
+        QTextCursor cursor(document.get());
+        cursor.setPosition(c.at);
+        converter.insertAttributedString(cursor, c.inserted);
+        const QTextBlock block = document->findBlock(c.at);
+        EXPECT_EQ(block.textList() != nullptr, c.listed);
+        const AttributedString back = converter.attributedString(*document);
+        EXPECT_EQ(listsAt(back, QStringLiteral("milk")).size(), c.listed ? 1 : 0);
+    }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/access/filesandfoldersdialog.h"
+#include "core/ui/filesandfoldersdialog.h"
 
 #include <QAbstractItemView>
 #include <QFileSystemModel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/access/ktaliassolvertablemodel.h"
+#include "core/ui/ktaliassolvertablemodel.h"
 
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"

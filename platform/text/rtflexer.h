@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Byte-level scanning for the RTF reader: spans of plain text, control-word letters and numeric
+// parameters, found eight or sixteen bytes at a time instead of one branch per byte. Not part of
+// the public API.
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::rtf {
+
+// ASCII only: std::isalpha consults the locale on every call.
+constexpr bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Bytes that can start a span of plain text: printable ASCII and tab, without the three RTF
+// specials. Everything else goes through the slow path one byte at a time.
+inline constexpr std::array<bool, 256> plainTable = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7f; ++c)
+        t[size_t(c)] = c != '\\' && c != '{' && c != '}';
+    t['\t'] = true;
+    return t;
+}();
+
+namespace lex {
+
+inline constexpr uint64_t ones = 0x0101010101010101ull;
+inline constexpr uint64_t highBits = 0x8080808080808080ull;
+
+inline uint64_t load8(const char *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v; // little-endian: the first byte is the lowest
+}
+
+// The high bit of each byte of `v` that is not an ASCII letter.
+constexpr uint64_t nonLetters(uint64_t v)
+{
+    const uint64_t folded = (v | 0x20 * ones) & ~highBits; // lower case, seven bits: no carries below
+    const uint64_t atLeastA = folded + (0x80 - 'a') * ones;
+    const uint64_t pastZ = folded + (0x80 - 'z' - 1) * ones;
+    return ~(atLeastA & ~pastZ & ~v) & highBits;
+}
+
+// The high bit of each byte of `v` that is not an ASCII digit.
+constexpr uint64_t nonDigits(uint64_t v)
+{
+    const uint64_t low = v & ~highBits;
+    const uint64_t atLeast0 = low + (0x80 - '0') * ones;
+    const uint64_t past9 = low + (0x80 - '9' - 1) * ones;
+    return ~(atLeast0 & ~past9 & ~v) & highBits;
+}
+
+// The value of the `n` (1 to 8) ASCII digits in the low bytes of `v`.
+constexpr uint32_t digitsValue(uint64_t v, unsigned n)
+{
+    uint64_t x = (v - '0' * ones) << (8 * (8 - n)); // leading zero digits fill the low bytes
+    x = ((x & 0x0F0F0F0F0F0F0F0Full) * (256 * 10 + 1)) >> 8;
+    x = ((x & 0x00FF00FF00FF00FFull) * (65536 * 100 + 1)) >> 16;
+    x = ((x & 0x0000FFFF0000FFFFull) * ((uint64_t(1) << 32) * 10000 + 1)) >> 32;
+    return uint32_t(x);
+}
+
+} // namespace lex
+
+/// The end of the run of ASCII letters that starts at `p`.
+inline const char *scanLetters(const char *p, const char *end)
+{
+    while (end - p >= 8) {
+        if (const uint64_t m = lex::nonLetters(lex::load8(p)))
+            return p + std::countr_zero(m) / 8;
+        p += 8;
+    }
+    while (p < end && isLetter(*p))
+        ++p;
+    return p;
+}
+
+/// Reads the digits at `p` into `value` (capped at INT_MAX) and answers their end.
+inline const char *scanNumber(const char *p, const char *end, int64_t &value)
+{
+    if (end - p >= 8) {
+        const uint64_t v = lex::load8(p);
+        const uint64_t m = lex::nonDigits(v);
+        if (m) {
+            // Most parameters have one or two digits: those skip the multiply chain.
+            const unsigned n = unsigned(std::countr_zero(m)) / 8;
+            const int64_t d0 = int64_t(v & 0xf), d1 = int64_t(v >> 8 & 0xf);
+            value = n == 0 ? 0 : n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : lex::digitsValue(v, n);
+            return p + n;
+        }
+    }
+    int64_t v = 0;
+    while (p < end && isDigit(*p)) {
+        if (v < INT_MAX)
+            v = v * 10 + (*p - '0');
+        ++p;
+    }
+    value = std::min<int64_t>(v, INT_MAX);
+    return p;
+}
+
+/// The end of the span of plain text (plainTable) that starts at `p`.
+inline const char *scanPlain(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    // Signed bytes below 0x20 are the control characters and every byte from 0x80.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, del)));
+        if (const int m = _mm_movemask_epi8(_mm_or_si128(control, special)))
+            return p + std::countr_zero(unsigned(m));
+        p += 16;
+    }
+#endif
+    while (p < end && plainTable[uchar(*p)])
+        ++p;
+    return p;
+}
+
+/// The first brace or backslash at or after `p`, or `end`: the rest of a skipped group is
+/// stepped over between them.
+inline const char *scanToStructure(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        if (const int m = _mm_movemask_epi8(hit))
+            return p + std::countr_zero(unsigned(m));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
+        ++p;
+    return p;
+}
+
+/// A control word's letters as three little-endian words, zero-padded, so that looking one up
+/// compares integers.
+struct PackedName {
+    static constexpr size_t MaxLength = 24;
+    uint64_t part[3] = {0, 0, 0};
+
+    /// The `length` (at most MaxLength) letters at `w`, where MaxLength bytes can be read.
+    static PackedName load(const char *w, size_t length)
+    {
+        const auto part = [w, length](size_t i) {
+            const uint64_t v = lex::load8(w + i * 8);
+            const size_t have = length - i * 8;
+            return have >= 8 ? v : v & ((uint64_t(1) << (have * 8)) - 1);
+        };
+        PackedName p;
+        p.part[0] = part(0);
+        if (length > 8) {
+            p.part[1] = part(1);
+            if (length > 16)
+                p.part[2] = part(2);
+        }
+        return p;
+    }
+    static constexpr PackedName of(std::string_view name)
+    {
+        PackedName p;
+        for (size_t n = 0; n < name.size() && n < MaxLength; ++n)
+            p.part[n / 8] |= uint64_t(uchar(name[n])) << ((n % 8) * 8);
+        return p;
+    }
+    /// The word at `w` of `length` letters, wherever it lies before `end`.
+    static PackedName at(const char *w, size_t length, const char *end)
+    {
+        return end - w >= qsizetype(MaxLength) ? load(w, length) : of(std::string_view(w, length));
+    }
+    friend bool operator==(const PackedName &, const PackedName &) = default;
+
+    /// A slot in a power-of-two table of 2^bits slots.
+    template<unsigned Bits>
+    constexpr size_t slot() const
+    {
+        const uint64_t h = (part[0] ^ part[1] * 0xC2B2AE3D27D4EB4Full ^ part[2] * 0x165667B19E3779F9ull)
+            * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> (64 - Bits));
+    }
+};
+
+} // namespace platform::rtf
