@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// rtf-bench [--reader] [MiB ...] | --inputs DIR
+// rtf-bench [--reader] [MiB ...] | --inputs DIR | --lists
 // First the reader alone on plain, styled, group-heavy and picture-heavy inputs of each size (median
 // and spread of MiB/s); with --reader only that. Then reads and writes generated notes of the given
 // sizes (default 1 and 10 MiB) of styled runs, a thousand paragraphs and unicode text; prints MiB/s
@@ -8,7 +8,8 @@
 // with the median and spread of each; then the time
 // to lay out a package of 1,000 and 10,000 pictures that all want the same file name, and the time
 // and peak memory of rtf-inspect's JSON for a note of a million runs. --inputs writes the reader's
-// 1 MiB inputs into DIR.
+// 1 MiB inputs into DIR. Last (with --lists only that), notes made of lists of 1,000 to 100,000 items
+// into the editor's document and back.
 
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <malloc.h>
@@ -482,6 +484,52 @@ void packageNames(int pictures)
                 qlonglong(children));
 }
 
+// A note of `items` list paragraphs: three in four a numbered level under a bulleted one, or all of
+// one numbered list. Into the editor's document and back, RTF written and read (and written again:
+// the same bytes), and ten items pasted at its end.
+void listNote(int items, bool oneNumberedList)
+{
+    TextAttributes outer, inner;
+    ParagraphStyle p;
+    p.textLists = {TextList{}};
+    p.headIndent = 36;
+    outer.setParagraphStyle(p);
+    p.textLists.append(TextList{QStringLiteral("{decimal}."), 1});
+    p.headIndent = 72;
+    inner.setParagraphStyle(p);
+    AttributedString note;
+    for (int i = 0; i < items; ++i)
+        note.append(QStringLiteral("item %1 of the list\n").arg(i), i % 4 == 0 && !oneNumberedList ? outer : inner);
+    TextDocumentConverter converter;
+    QTextDocument document;
+    const double in = timeBest(3, [&] { converter.setDocumentText(document, note); });
+    AttributedString back;
+    const double out = timeBest(3, [&] { back = converter.attributedString(document); });
+    QByteArray rtf;
+    const double write = timeBest(3, [&] { rtf = writeRtf(note); });
+    std::optional<RichTextDocument> read;
+    const double readTime = timeBest(3, [&] { read = readRtf(rtf); });
+    const AttributedString ten = note.attributedSubstring({0, note.length() / items * 10});
+    const double paste = timeBest(3, [&] {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        converter.insertAttributedString(cursor, ten);
+    });
+    std::printf("%s of %6d items: QTextDocument in %.3f s, out %.3f s (%s); RTF write %.3f s, read %.3f s "
+                "(%s); ten items pasted at its end %.4f s\n",
+                oneNumberedList ? "one numbered list" : "nested lists     ", items, in, out,
+                back == note ? "identical" : "DIFFERS", write, readTime,
+                read && writeRtf(read->text) == rtf ? "rewritten alike" : "REWRITTEN OTHERWISE", paste);
+}
+
+void listNotes()
+{
+    for (const int items : {1000, 10000, 100000})
+        listNote(items, false);
+    for (const int items : {1000, 10000, 30000})
+        listNote(items, true);
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -500,6 +548,10 @@ int main(int argc, char **argv)
         return 0;
     }
     const bool readerOnly = args.removeAll(QStringLiteral("--reader")) > 0;
+    if (args.removeAll(QStringLiteral("--lists")) > 0) {
+        listNotes();
+        return 0;
+    }
     QList<double> sizes;
     for (const QString &arg : std::as_const(args))
         if (const double mb = arg.toDouble(); mb > 0)
@@ -524,5 +576,6 @@ int main(int argc, char **argv)
         benchmark(mb, folder.path());
     for (const int pictures : {1000, 10000})
         packageNames(pictures);
+    listNotes();
     return 0;
 }

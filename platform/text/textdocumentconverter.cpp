@@ -538,6 +538,17 @@ public:
         return f;
     }
 
+    // Qt marks every item of a list for layout again as each one is added, which is quadratic in
+    // the list's length: a bulleted list, which counts nothing, is shown as several of this many.
+    static constexpr int BulletedListChunk = 256;
+
+    static bool isNumbered(const QTextListFormat &format)
+    {
+        const auto style = format.style();
+        return style != QTextListFormat::ListDisc && style != QTextListFormat::ListCircle
+            && style != QTextListFormat::ListSquare;
+    }
+
     /// Puts the blocks `first` to `last` (block numbers) into the QTextLists their kept styles name:
     /// consecutive paragraphs of the same list share one, so Qt numbers them in order, and a
     /// deeper level starts again under each new item of a shallower one, as the RTF writer counts.
@@ -579,6 +590,8 @@ public:
                 list = block.textList();
                 if (!list || !sameGroup(list->format(), format, ListGroup))
                     list = QTextCursor(block).createList(format);
+            } else if (!isNumbered(list->format()) && list->count() >= BulletedListChunk) {
+                list = QTextCursor(block).createList(listFormat(lists));
             } else if (block.textList() != list) {
                 list->add(block);
             }

@@ -29,10 +29,16 @@ shot() {
   "$SKP_XSESSION" --screenshot "$1"
   convert "$1" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1.note.png"
 }
-# Fails unless screenshot $1 (taken $2) shows the three bullets of the pasted list.
+# Fails unless the note shows the three bullets of the pasted list within five seconds (screenshots
+# in $1, taken $2).
 expect_bullets() {
-  local marks
-  marks=$(marks_in_band "$1" 30 58)
+  local marks=0
+  for _ in $(seq 20); do
+    shot "$1"
+    marks=$(marks_in_band "$1" 30 58)
+    [ "$marks" = 3 ] && break
+    sleep 0.25
+  done
   echo "bullets shown $2: $marks"
   [ "$marks" = 3 ] || { cp "$1.note.png" /tmp/skp-lists-fail.png 2>/dev/null
     skp_fail "the list shows $marks bullets $2, not 3 (screenshot /tmp/skp-lists-fail.png)"; }
@@ -43,8 +49,6 @@ shot "$work/before.png"
 xclip -selection clipboard -t text/html -i "$work/list.html"
 sleep 0.3
 xdotool key ctrl+End Return ctrl+v
-sleep 0.8
-shot "$work/pasted.png"
 expect_bullets "$work/pasted.png" "after the paste"
 
 click_tab() { skp_click_window '^300x'; }
@@ -74,8 +78,6 @@ grep -q '\\listtable' "$notes/shopping.rtf" && grep -q '{\\listtext	3.	}brown' "
 
 click_tab
 skp_wait_windows '^320x220' 20 || { skp_viewable >&2; skp_fail "the note did not unfold again"; }
-sleep 1
-shot "$work/reopened.png"
 expect_bullets "$work/reopened.png" "when unfolded again"
 kill -TERM "$skp_pid"
 skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"

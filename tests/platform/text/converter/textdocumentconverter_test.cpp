@@ -900,6 +900,29 @@ TEST_F(TextDocumentConverterTest, TextListsShowAsQtListsAndComeBack)
     EXPECT_TRUE(sameText(note, roundTrip(converter.attributedString(*document))));
 }
 
+// Long lists: every item of a long bulleted list is shown as an item (in several Qt lists, which
+// count nothing), and a long numbered list counts on to its last item.
+TEST_F(TextDocumentConverterTest, LongListsShowEveryItem)
+{
+    for (const QString &marker : {QStringLiteral("{disc}"), QStringLiteral("{decimal}.")}) {
+        SCOPED_TRACE(marker.toStdString());
+        TextAttributes item;
+        item.paragraphStyle = paragraph([&](ParagraphStyle &p) { p.textLists = {TextList{marker, 1}}; });
+        AttributedString note;
+        for (int i = 0; i < 700; ++i)
+            note.append(QStringLiteral("item\n"), item);
+        const auto document = converter.createTextDocument(note);
+        int listed = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            listed += block.textList() != nullptr;
+        EXPECT_EQ(listed, 701) << "the empty last paragraph is an item too";
+        const QTextBlock last = document->lastBlock().previous();
+        if (marker != u"{disc}")
+            EXPECT_EQ(last.textList()->itemText(last), QStringLiteral("700."));
+        EXPECT_TRUE(sameText(note, converter.attributedString(*document)));
+    }
+}
+
 // Editing a list in the editor: a new item made with Return joins its list, an item taken out of
 // the list is a plain paragraph again, text inserted into a list continues its numbering.
 TEST_F(TextDocumentConverterTest, EditedListsSayWhatTheEditorShows)
