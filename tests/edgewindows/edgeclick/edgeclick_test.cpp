@@ -7,6 +7,8 @@
 #include "platform/screens/screen.h"
 #include "platform/windows/clock.h"
 #include "tests/fakes/logcapture.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QCursor>
 #include <QDir>
@@ -261,6 +263,8 @@ TEST(EdgeClick, PreviewSitsCentredOnThePointerWithItsEdgeSideThere)
 
 TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
 {
+    skptest::TestServices services;
+    services.installThemes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setObject(0.05, QStringLiteral("KTClickDelay"));
     defaults.setInteger(kBottomEdge, QStringLiteral("KTEdgeClickWindow-0"));
