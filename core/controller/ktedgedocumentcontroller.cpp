@@ -66,8 +66,6 @@ KTEdgeDocumentController::KTEdgeDocumentController(KTDocumentControllerOptions o
     : KTDocumentController(std::move(options), parent)
     , m_hooks(std::move(hooks))
 {
-    m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, &KTEdgeDocumentController::hideDocuments);
 }
 
 KTEdgeDocumentController::~KTEdgeDocumentController()
@@ -287,7 +285,7 @@ void KTEdgeDocumentController::unhideDocuments()
 {
     m_hideTimer.stop();
     if (Settings::shared().autoHide())
-        m_hideTimer.start(kAutoHideMs);
+        m_hideTimer.start(kAutoHideMs / 1000.0, [this] { hideDocuments(); });
     for (KTDocument *document : ktDocuments())
         document->unhide();
 }
