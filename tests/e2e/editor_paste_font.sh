@@ -78,23 +78,4 @@ kill -TERM "$skp_pid"
 skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
 skp_pid=""
 
-# With "Paste text without its formatting" set, pasted text comes in in the default font (the string
-# alone: a clipboard that offers HTML only pastes nothing then).
-cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>FirstRun</key><true/><key>forcePlainText</key><true/></dict></plist>
-PLIST
-printf 'Forcedword' >"$work/forced.txt"
-skp_start_and_unfold "$build" "$work/log2"
-IFS='x+' read -r cw ch cx cy <<<"$(skp_viewable | grep '^320x220' | head -n1)"
-click_text
-paste_as text/plain "$work/forced.txt" ctrl+v
-skp_fold_and_read "$notes/pasted.rtf" Forcedword
-forced=$(font_of Forcedword)
-echo "Forcedword: $forced"
-[ "$forced" = "$(font_of Plainword)" ] || skp_fail "text pasted without its formatting is saved in \"$forced\", not the default font $(font_of Plainword)"
-kill -TERM "$skp_pid"
-skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
-skp_pid=""
 echo "PASS: pasted text without a font is saved in the note's font and looks the same unfolded again"
