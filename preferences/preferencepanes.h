@@ -8,6 +8,7 @@
 //
 // Named for what it holds: the family of the preference panes.
 
+#include "platform/windows/clock.h"
 #include "preferences/preferencepane.h"
 #include "themes/ui/fontwell.h"
 
@@ -136,6 +137,8 @@ private:
     void refuseICloud();
 
     std::unique_ptr<Ui::PreferenceNotesViewController> m_ui;
+    /// The refused switch turns back off a moment after the alert.
+    platform::Timer m_iCloudReset;
 };
 
 class PreferenceSKPViewController : public PreferencePaneBase
