@@ -270,10 +270,7 @@ void AppDelegate::showWelcome()
 {
     std::function<bool(bool)> setLaunch = m_options.setLaunchOnStartup;
     if (!setLaunch)
-        setLaunch = [](bool launch) {
-            PreferenceController *preferences = PreferenceController::sharedPreferenceController();
-            return preferences && preferences->setLaunchOnStartup(launch);
-        };
+        setLaunch = [](bool launch) { return PreferenceController::sharedPreferenceController().setLaunchOnStartup(launch); };
     m_welcome = new WelcomeWindowController(std::move(setLaunch), [] { (void)KTApplicationActions::showHelp(); });
     m_welcome->adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -424,6 +421,5 @@ void AppDelegate::expandAllWithoutActivating()
 
 void AppDelegate::showPreferences()
 {
-    if (PreferenceController *preferences = PreferenceController::sharedPreferenceController())
-        preferences->openPreferences();
+    PreferenceController::sharedPreferenceController().openPreferences();
 }

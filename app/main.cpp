@@ -5,22 +5,14 @@
 // URL ("skiffpane:..."), which anyone can craft, and it is never taken as a file, folder or option.
 
 #include "app/appdelegate.h"
-#include "app/edgewindowhooks.h"
 #include "app/preferencepanewiring.h"
 #include "app/services.h"
+#include "app/windowhooks.h"
 #include "core/base/corelog.h"
-#include "core/base/ovmanager.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"
 #include "core/model/datamodel.h"
-#include "edgewindows/edgewindowpreferences.h"
-#include "edgewindows/ktedgewindowcontroller.h"
-#include "edgewindows/snapshotwindow.h"
-#include "editor/kttextviewpreviewcontroller.h"
-#include "editor/kttextviewwindowcontroller.h"
-#include "folderpopup/levels/ktfolderwindowcontroller.h"
-#include "folderpopup/levels/skpviewcontroller.h"
 #include "framework/corvalocalizable.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
@@ -32,29 +24,6 @@
 #include <QTimer>
 
 #include <memory>
-
-namespace {
-
-// A hover preview that owns what makes its view: a text note's read-only text controller, or a
-// folder item's root level of its own (without the item's icon cache).
-template <typename Controller>
-class OwnedPreviewContent final : public HoverPreviewContent
-{
-public:
-    OwnedPreviewContent(std::unique_ptr<Controller> controller, int appearance)
-        : m_controller(std::move(controller))
-        , m_appearance(appearance)
-    {
-    }
-    QWidget *view() override { return m_controller->view(); }
-    int appearance() const override { return m_appearance; }
-
-private:
-    std::unique_ptr<Controller> m_controller;
-    int m_appearance;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -87,57 +56,12 @@ int main(int argc, char **argv)
 
     // The services, in order; the preferences seed the user defaults from the bundle.
     const Services services;
-    PreferenceController *preferences = &services.preferences();
-    KTEdgeWindowPreferences::shared().windowLevelForAnchor = [preferences](KTAnchor anchor) {
-        return preferences->windowLevelForAnchor(anchor);
-    };
-
     // The framework's string tables must be there: its texts come from them.
     if (CorvaLocalizable(QStringLiteral("Editing")).isNull())
         qCWarning(lcCore) << "the framework's resource bundle is missing; its texts will show as keys";
 
-    // An unfolded text note shows the note editor, a folder item its folder's popup; a note that
-    // cannot be read says so and stays folded.
-    KTEdgeWindowController::setContentControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
-        if (document.fileType() == FolderDocumentType)
-            return std::make_unique<KTFolderWindowController>(&document);
-        auto editor = std::make_unique<KTTextViewWindowController>(&document);
-        editor->showError = [](const QString &message) {
-            QMessageBox::warning(nullptr, OVManager().displayName(), message);
-        };
-        // Every edit gives the tab its small animation.
-        editor->onTextDidChange = [view = editor.get()] {
-            if (auto *edge = dynamic_cast<KTEdgeWindowController *>(view->hostController()); edge && edge->headerWindow())
-                edge->headerWindow()->startAnimation();
-        };
-        return editor;
-    });
-    // The note's context menu and the delete gesture act through the tab.
-    KTEdgeWindowController::setContextMenuFactory(&EdgeWindowHooks::contextMenu);
-    KTEdgeWindowController::setDeleteHandler(&EdgeWindowHooks::deleteFromTab);
-    // Resting on a folded text note's tab previews its text, on a folder item's its folder (when the
-    // folder is still there).
-    KTEdgeWindowController::setPopoverContentFactory(
-        [](KTEdgeWindowController &edge) -> std::unique_ptr<HoverPreviewContent> {
-            if (auto *folder = dynamic_cast<KTFolderWindowController *>(edge.contentController())) {
-                if (!folder->canShowPreview())
-                    return nullptr;
-                return std::make_unique<OwnedPreviewContent<SKPViewController>>(folder->viewControllerInPopover(),
-                                                                                 folder->popoverAppearance());
-            }
-            auto *editor = dynamic_cast<KTTextViewWindowController *>(edge.contentController());
-            if (!editor)
-                return nullptr;
-            return std::make_unique<OwnedPreviewContent<KTTextViewPreviewController>>(editor->viewControllerInPopover(),
-                                                                                     editor->popoverAppearance());
-        });
-    SnapshotWindow::install();
-    // Every note hangs on its edge as soon as its document opens.
-    KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
-        auto controller = std::make_unique<KTEdgeWindowController>(&document);
-        controller->showWindows();
-        return controller;
-    });
+    // The documents' windows, from here until the services they read go.
+    const WindowHooks windowHooks(services.preferences());
     KTDocumentController &documents = services.documents();
     if (!documents.init())
         qCWarning(lcCore) << "** Failed to initialize **";
@@ -160,13 +84,6 @@ int main(int argc, char **argv)
 
     const int status = app.exec();
     delegate.reset();
-    // The windows go before the services they read.
-    KTDocument::setWindowControllerFactory({});
-    KTEdgeWindowController::setContentControllerFactory({});
-    KTEdgeWindowController::setContextMenuFactory({});
-    KTEdgeWindowController::setPopoverContentFactory({});
-    KTEdgeWindowController::setDeleteHandler({});
-    KTEdgeWindowController::setAnimationWindowFactory({});
     qCInfo(lcCore).noquote() << QStringLiteral("Skiffpane %1 quit").arg(version);
     return status;
 }

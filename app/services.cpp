@@ -21,13 +21,13 @@
 namespace {
 
 /// What note creation takes from the preferences, looked up when a note is made (the preferences
-/// come after the document controller).
-KTEdgeCreationHooks creationHooks()
+/// come after the document controller, so `preferences` may still be empty).
+KTEdgeCreationHooks creationHooks(const std::unique_ptr<PreferenceController> &preferences)
 {
     KTEdgeCreationHooks hooks;
-    hooks.defaultTextAttributes = [] {
+    hooks.defaultTextAttributes = [&preferences] {
         platform::TextAttributes attributes;
-        if (const PreferenceController *preferences = PreferenceController::sharedPreferenceController()) {
+        if (preferences) {
             if (const std::optional<QFont> font = preferences->defaultFont())
                 attributes.font = platform::Font{font->family(), font->pointSizeF() > 0 ? font->pointSizeF() : 12.0};
             attributes.foregroundColor = preferences->defaultTextColor();
@@ -40,8 +40,8 @@ KTEdgeCreationHooks creationHooks()
             colors << platform::Color::fromQColor(color);
         return colors;
     };
-    hooks.showNotice = [](const QString &message, const QString &key) {
-        if (PreferenceController *preferences = PreferenceController::sharedPreferenceController())
+    hooks.showNotice = [&preferences](const QString &message, const QString &key) {
+        if (preferences)
             preferences->showAlertWithMessgae(message, key);
     };
     return hooks;
@@ -68,7 +68,7 @@ Services::Services()
     Xattr::setSharedXattr(m_tags.get());
     m_tags->start();
     m_documents = std::make_unique<KTEdgeDocumentController>(KTDocumentControllerOptions{.prompts = m_prompts.get()},
-                                                             creationHooks());
+                                                             creationHooks(m_preferences));
     platform::DocumentController::setSharedDocumentController(m_documents.get());
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());

@@ -64,16 +64,13 @@ using platform::WindowLevelKey;
 
 namespace {
 QPointer<PreferenceController> g_registered;
-QPointer<PreferenceController> g_made;
 } // namespace
 
-PreferenceController *PreferenceController::sharedPreferenceController()
+PreferenceController &PreferenceController::sharedPreferenceController()
 {
-    if (g_registered)
-        return g_registered;
-    if (!g_made)
-        g_made = new PreferenceController(platform::UserDefaults::standard(), platform::Bundle::main(), qApp);
-    return g_made;
+    if (!g_registered)
+        qFatal("no shared PreferenceController registered: the program's composition root makes it first");
+    return *g_registered;
 }
 
 void PreferenceController::setSharedPreferenceController(PreferenceController *controller)

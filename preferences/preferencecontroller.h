@@ -47,9 +47,9 @@ class PreferenceController : public QObject
     Q_OBJECT
 
 public:
-    /// The registered controller, else one over the standard defaults and the main bundle, made on
-    /// the first call (which seeds the defaults) and freed with the application object.
-    [[nodiscard]] static PreferenceController *sharedPreferenceController();
+    /// The registered controller. Asking before one is registered is a programming error and ends
+    /// the process with a message saying so.
+    [[nodiscard]] static PreferenceController &sharedPreferenceController();
     /// Registers `controller` (not owned; nullptr unregisters) as the shared one.
     static void setSharedPreferenceController(PreferenceController *controller);
 

@@ -100,8 +100,9 @@ void KTFileSync::updateDocumentStorageContainerURLWithCompletionHandler(const st
         if (completion)
             completion();
     });
-    platform::CloudContainer *container = m_options.container;
-    watcher->setFuture(QtConcurrent::run([container] { return container->URLForUbiquityContainerIdentifier(); }));
+    // The named folder is read here: the user defaults are the main thread's.
+    const QString folder = m_options.container->folderPath();
+    watcher->setFuture(QtConcurrent::run([folder] { return platform::CloudContainer::URLForFolder(folder); }));
 }
 
 void KTFileSync::startUp()

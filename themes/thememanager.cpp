@@ -36,9 +36,7 @@ constexpr qsizetype kMaxCachedPictures = 256;
 // The note yellow that SVG pictures carry: its substitute is exactly the colour a render uses.
 constexpr KTPackedColor kNoteYellow = KTPackColor(0xFE, 0xF3, 0x8B);
 
-std::unique_ptr<ThemeManager> g_shared;
 ThemeManager *g_registered = nullptr;
-bool g_creating = false;
 
 QString characterID(const KTThemeCharacter &c)
 {
@@ -74,33 +72,17 @@ ThemeManager::~ThemeManager() = default;
 
 ThemeManager &ThemeManager::sharedManager()
 {
-    if (g_registered)
-        return *g_registered;
-    if (!g_shared) {
-        // Themes made while the library builds itself must not build it a second time.
-        Q_ASSERT(!g_creating);
-        g_creating = true;
-        g_shared = std::make_unique<ThemeManager>();
-        Theme::setSharedLibrary(g_shared.get());
-        g_shared->registerPrototypes();
-        g_creating = false;
-    }
-    return *g_shared;
+    if (!g_registered)
+        qFatal("no shared ThemeManager registered: the program's composition root makes it first");
+    return *g_registered;
 }
 
 void ThemeManager::setSharedManager(ThemeManager *manager)
 {
     g_registered = manager;
-    Theme::setSharedLibrary(manager ? manager : g_shared.get());
+    Theme::setSharedLibrary(manager);
     if (manager)
         manager->registerPrototypes();
-}
-
-void ThemeManager::resetSharedManager()
-{
-    if (!g_registered)
-        Theme::setSharedLibrary(nullptr);
-    g_shared.reset();
 }
 
 QString ThemeManager::defaultCustomThemesFolder()

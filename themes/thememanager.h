@@ -31,13 +31,12 @@ public:
     explicit ThemeManager(const QString &builtInFolder = {}, const QString &customFolder = {});
     ~ThemeManager() override;
 
-    /// The registered library, else one made on first use.
+    /// The registered library. Asking before one is registered is a programming error and ends
+    /// the process with a message saying so.
     [[nodiscard]] static ThemeManager &sharedManager();
     /// Registers `manager` (not owned; nullptr unregisters) as the shared library, with its
     /// prototypes, and as the library themes ask.
     static void setSharedManager(ThemeManager *manager);
-    /// Drops the library made on first use (tests start afresh; the next sharedManager() builds a new one).
-    static void resetSharedManager();
 
     /// The custom themes folder when none is given.
     [[nodiscard]] static QString defaultCustomThemesFolder();

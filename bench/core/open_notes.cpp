@@ -15,7 +15,9 @@
 #include "platform/files/bookmark.h"
 #include "platform/base/fileio.h"
 #include "platform/data/userdefaults.h"
+#include "tests/fakes/testservices.h"
 #include "themes/theme.h"
+#include "themes/thememanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -258,6 +260,10 @@ int runGenerated(int notes, double latency)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/open-notes-XXXXXX"));
     useTemporaryHome(home.path());
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     const QString folder = defaultDocumentsFolderPath();
     QDir().mkpath(folder);
     QRandomGenerator random(42);
@@ -280,6 +286,10 @@ int runFolder(const QString &folder, double latency, bool list)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/open-notes-XXXXXX"));
     const QString absolute = QFileInfo(folder).absoluteFilePath();
     useTemporaryHome(home.path());
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     const std::optional<QByteArray> bookmark = platform::Bookmark::create(absolute);
     if (!bookmark) {
         std::fprintf(stderr, "cannot use %s\n", qPrintable(absolute));

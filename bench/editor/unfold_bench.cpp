@@ -6,10 +6,12 @@
 // watches every window of the program with DAMAGE (each painted rectangle, as it reaches the
 // server), their maps, sizes and opacity; it prints the median of the runs (default 3) and half
 // their spread for:
-//   - click on the tab to the note's content painted (its window opaque and drawn), against the
-//     fold animation's time (0.3 s, set in the settings) + 50 ms;
-//   - the unfold's frames: the click to its first frame, and the longest gap between two frames
-//     up to the content (goal: none over 20 ms);
+//   - the unfold's frames (what the window mapped first after the click paints): the click to its
+//     first and to its last frame, which shows the content as the fold's picture, and the longest
+//     gap between two frames (goal: none over 20 ms);
+//   - click on the tab to the live content painted (its window opaque and drawn; the window takes
+//     the picture's place 0.15 s after the last frame), against the fold animation's time (0.3 s,
+//     set in the settings) + 50 ms;
 //   - the first ten keys typed right after the content shows, each from its key press to the
 //     repaint of the text (goal: each < 16 ms, the first as fast as the later ones);
 //   - Insert Checkbox (Ctrl+Shift+I) to its repaint, and the ten keys typed after it;
@@ -327,6 +329,7 @@ struct Run
 {
     double contentMs = kNone;
     double firstFrameMs = kNone;
+    double lastFrameMs = kNone;
     double worstGapMs = kNone;
     int frames = 0;
     double firstKeyMs = kNone;
@@ -495,19 +498,26 @@ Run measure(const QString &program, const QString &shots, int index, xcb_connect
     Opened big = unfold(x, 400, bigContent);
     if (!std::isnan(big.shownAt)) {
         run.contentMs = big.shownAt - big.clickAt;
-        // Frames: runs of painting with less than 3 ms between rectangles.
+        // The unfold's frames are what the window mapped first after the click paints, up to the
+        // live content: runs of rectangles less than 3 ms apart. The fold's last frame already
+        // shows the content (as a picture); the live window takes its place a moment later.
+        xcb_window_t fold = 0;
         std::vector<double> starts;
         double last = -1e9;
         for (const Event &e : big.events) {
-            if (e.kind != Event::Damage)
+            if (!fold && e.kind == Event::Map && e.window != big.content)
+                fold = e.window;
+            if (e.kind != Event::Damage || !fold || e.window != fold || e.at > big.shownAt)
                 continue;
             if (e.at - last > 3)
                 starts.push_back(e.at);
             last = e.at;
         }
         run.frames = int(starts.size());
-        if (!starts.empty())
+        if (!starts.empty()) {
             run.firstFrameMs = starts.front() - big.clickAt;
+            run.lastFrameMs = starts.back() - big.clickAt;
+        }
         double gap = 0;
         for (size_t i = 1; i < starts.size(); ++i)
             gap = std::max(gap, starts[i] - starts[i - 1]);
@@ -608,9 +618,11 @@ int main(int argc, char **argv)
 
     std::printf("%d run(s), medians ± half the spread, in ms (goals in brackets)\n", runs);
     std::printf("1 MB note with 20 pictures, 400 x 500 points, fold animation 300 ms:\n");
-    std::printf("  click to content painted          %14s  [< 350]\n", qPrintable(figure(results, &Run::contentMs)));
     std::printf("  click to the unfold's first frame %14s\n", qPrintable(figure(results, &Run::firstFrameMs)));
+    std::printf("  click to its last frame           %14s  [< 350]\n", qPrintable(figure(results, &Run::lastFrameMs)));
     std::printf("  longest gap between its frames    %14s  [< 20]\n", qPrintable(figure(results, &Run::worstGapMs)));
+    std::printf("  click to the live content painted %14s  [< 350; shown 150 ms after the last frame]\n",
+                qPrintable(figure(results, &Run::contentMs)));
     std::vector<double> frames;
     for (const Run &r : results)
         frames.push_back(r.frames);

@@ -8,6 +8,7 @@
 #include "edgewindows/base/brinkersextension.h"
 #include "themes/ui/themepickermenu.h"
 #include "themes/ui/themepickerviews.h"
+#include "tests/fakes/testservices.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -64,10 +65,13 @@ int main(int argc, char **argv)
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     QApplication app(argc, argv);
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ThemeManager::resetSharedManager();
     return 0;
 }
 

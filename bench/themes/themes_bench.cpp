@@ -7,6 +7,7 @@
 #include "themes/themepictures.h"
 #include "edgewindows/base/brinkersextension.h"
 #include "themes/titletheme.h"
+#include "tests/fakes/testservices.h"
 
 #include <QGuiApplication>
 
@@ -98,9 +99,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ThemeManager::resetSharedManager();
     return 0;
 }

@@ -617,8 +617,9 @@ void KTDocumentController::moveToICloudFirstRun()
         if (moved)
             offerIOSVersion();
     });
-    platform::CloudContainer *container = &cloud();
-    watcher->setFuture(QtConcurrent::run([container] { return container->documentsFolderPath(); }));
+    // The named folder is read here: the user defaults are the main thread's.
+    const QString folder = cloud().folderPath();
+    watcher->setFuture(QtConcurrent::run([folder] { return platform::CloudContainer::documentsFolderPathOf(folder); }));
 }
 
 void KTDocumentController::offerIOSVersion()

@@ -49,11 +49,6 @@ Theme *themeForDrag(const QMimeData &data)
 EdgeStripArming::EdgeStripArming(QObject *parent)
     : QObject(parent)
 {
-    m_delay.setSingleShot(true);
-    connect(&m_delay, &QTimer::timeout, this, [this] {
-        setState(State::Armed);
-        Q_EMIT armed();
-    });
 }
 
 void EdgeStripArming::setState(State state)
@@ -71,7 +66,10 @@ void EdgeStripArming::enter(bool buttonHeld)
     if (defaults().boolForKey(QStringLiteral("KTDisableNotes")))
         return;
     const double delay = UserDefaultsKeys::floatValue(defaults(), QStringLiteral("KTClickDelay"));
-    m_delay.start(int(std::max(0.0, delay) * 1000));
+    m_delay.start(std::max(0.0, delay), [this] {
+        setState(State::Armed);
+        Q_EMIT armed();
+    });
     setState(State::Entered);
 }
 
@@ -141,9 +139,6 @@ EdgeStripWindow::EdgeStripWindow(KTEdgeClickManager &manager, const EdgeClick::S
             surface(true);
         showPreview();
     });
-    m_previewEnd.setSingleShot(true);
-    m_previewEnd.setInterval(kPreviewMs);
-    connect(&m_previewEnd, &QTimer::timeout, this, &EdgeStripWindow::closePreview);
 }
 
 void EdgeStripWindow::showPreview(Theme *theme)
@@ -157,7 +152,7 @@ void EdgeStripWindow::showPreview(Theme *theme)
         m_preview->follow(platform::PointerState::location());
         m_preview->orderFront();
     }
-    m_previewEnd.start();
+    m_previewEnd.start(kPreviewMs / 1000.0, [this] { closePreview(); });
     m_previewWatch = std::make_unique<platform::PointerMonitor>([this] { movePreview(); });
 }
 
@@ -352,21 +347,24 @@ KTEdgeClickManager::KTEdgeClickManager(Delegate delegate, QObject *parent)
     : QObject(parent)
     , m_delegate(std::move(delegate))
 {
-    m_screenChange.setSingleShot(true);
-    m_screenChange.setInterval(200);
-    connect(&m_screenChange, &QTimer::timeout, this, &KTEdgeClickManager::screenUpdated);
     const auto watch = [this](QScreen *screen) {
-        connect(screen, &QScreen::geometryChanged, &m_screenChange, qOverload<>(&QTimer::start));
+        connect(screen, &QScreen::geometryChanged, this, &KTEdgeClickManager::screensChanged);
     };
     for (QScreen *screen : QGuiApplication::screens())
         watch(screen);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *screen) {
         watch(screen);
-        m_screenChange.start();
+        screensChanged();
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &KTEdgeClickManager::screensChanged);
     platform::Compositor::onChange(this, [this](bool) { updateDormancy(); });
     screenUpdated();
+}
+
+void KTEdgeClickManager::screensChanged()
+{
+    // Screens change in bursts (a monitor plugged in moves the others): one update when they settle.
+    m_screenChange.start(0.2, [this] { screenUpdated(); });
 }
 
 void KTEdgeClickManager::updateDormancy()

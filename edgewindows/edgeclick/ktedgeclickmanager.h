@@ -20,11 +20,11 @@
 
 #include "edgewindows/edgeclick/edgeclick.h"
 #include "platform/input/pointermonitor.h"
+#include "platform/windows/clock.h"
 #include "platform/windows/edgewindow.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -57,7 +57,7 @@ private:
     void setState(State state);
 
     State m_state = State::Idle;
-    QTimer m_delay;
+    platform::Timer m_delay;
 };
 
 class KTEdgeClickManager;
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<EdgeStripPreview> m_preview;
     /// While the preview shows, it follows the pointer's moves, until m_previewEnd.
     std::unique_ptr<platform::PointerMonitor> m_previewWatch;
-    QTimer m_previewEnd;
+    platform::Timer m_previewEnd;
     bool m_dormant = false;
     /// Dormant and shown for a drag over it.
     bool m_draggedTo = false;
@@ -169,12 +169,14 @@ public:
     void unhideDocuments() const;
 
 private:
+    /// A screen came, went or moved: screenUpdated() once they settle.
+    void screensChanged();
     void updateDormancy();
     void watchPointer();
 
     Delegate m_delegate;
     std::vector<std::unique_ptr<EdgeStripWindow>> m_strips;
-    QTimer m_screenChange;
+    platform::Timer m_screenChange;
     /// The pointer watch of dormant strips.
     std::unique_ptr<platform::PointerMonitor> m_pointerWatch;
 };

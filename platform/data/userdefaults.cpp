@@ -74,7 +74,6 @@ namespace {
 struct StandardDefaults {
     QMutex mutex;
     UserDefaults *registered = nullptr;
-    std::unique_ptr<UserDefaults> own;
 };
 
 StandardDefaults &standardDefaults()
@@ -89,18 +88,9 @@ UserDefaults &UserDefaults::standard()
 {
     StandardDefaults &state = standardDefaults();
     QMutexLocker lock(&state.mutex);
-    if (state.registered)
-        return *state.registered;
-    // Nothing registered (a tool, a test without the application): the process's own, at the path
-    // of its first use.
-    if (!state.own) {
-        lock.unlock();
-        auto own = std::make_unique<UserDefaults>(standardPath());
-        lock.relock();
-        if (!state.own)
-            state.own = std::move(own);
-    }
-    return *state.own;
+    if (!state.registered)
+        qFatal("no standard UserDefaults registered: the program's composition root makes them first");
+    return *state.registered;
 }
 
 void UserDefaults::setStandard(UserDefaults *defaults)

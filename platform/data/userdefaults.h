@@ -37,8 +37,8 @@ public:
     explicit UserDefaults(const QString &path, QObject *parent = nullptr);
     ~UserDefaults() override;
 
-    /// The process's defaults: those the application registered with setStandard(), else defaults
-    /// at standardPath() as it was on first use, kept until the process ends.
+    /// The process's defaults, those registered with setStandard(). Asking before any are
+    /// registered is a programming error and ends the process with a message saying so.
     [[nodiscard]] static UserDefaults &standard();
     /// Registers `defaults` (not owned; nullptr unregisters) as the standard ones. The application
     /// registers its own; tests register fresh ones for every test.

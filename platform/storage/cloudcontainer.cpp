@@ -42,9 +42,10 @@ void CloudContainer::setFolderPath(const QString &path)
     checkIdentity();
 }
 
-std::optional<QByteArray> CloudContainer::ubiquityIdentityToken() const
+namespace {
+
+std::optional<QByteArray> identityTokenOf(const QString &folder)
 {
-    const QString folder = folderPath();
     if (folder.isEmpty())
         return std::nullopt;
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -57,11 +58,23 @@ std::optional<QByteArray> CloudContainer::ubiquityIdentityToken() const
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256);
 }
 
+} // namespace
+
+std::optional<QByteArray> CloudContainer::ubiquityIdentityToken() const
+{
+    return identityTokenOf(folderPath());
+}
+
 std::optional<QString> CloudContainer::URLForUbiquityContainerIdentifier(const QString &identifier) const
 {
-    if (!ubiquityIdentityToken())
+    return URLForFolder(folderPath(), identifier);
+}
+
+std::optional<QString> CloudContainer::URLForFolder(const QString &named, const QString &identifier)
+{
+    if (!identityTokenOf(named))
         return std::nullopt;
-    const QString folder = QFileInfo(folderPath()).absoluteFilePath();
+    const QString folder = QFileInfo(named).absoluteFilePath();
     if (identifier.isEmpty())
         return folder;
     // An identifier names a folder inside the container, never a path elsewhere.
@@ -72,7 +85,12 @@ std::optional<QString> CloudContainer::URLForUbiquityContainerIdentifier(const Q
 
 std::optional<QString> CloudContainer::documentsFolderPath() const
 {
-    const std::optional<QString> container = URLForUbiquityContainerIdentifier();
+    return documentsFolderPathOf(folderPath());
+}
+
+std::optional<QString> CloudContainer::documentsFolderPathOf(const QString &folder)
+{
+    const std::optional<QString> container = URLForFolder(folder);
     if (!container)
         return std::nullopt;
     return *container + QStringLiteral("/Documents");

@@ -40,8 +40,13 @@ public:
     [[nodiscard]] std::optional<QByteArray> ubiquityIdentityToken() const;
     /// The container folder for `identifier` (the named folder itself for none); nothing without an account.
     [[nodiscard]] std::optional<QString> URLForUbiquityContainerIdentifier(const QString &identifier = {}) const;
+    /// The same answer for the named folder `folder`, read before: for worker threads, which never
+    /// touch the user defaults.
+    [[nodiscard]] static std::optional<QString> URLForFolder(const QString &folder, const QString &identifier = {});
     /// The "Documents" folder of the container; nothing without an account.
     [[nodiscard]] std::optional<QString> documentsFolderPath() const;
+    /// The same for the named folder `folder` (see URLForFolder).
+    [[nodiscard]] static std::optional<QString> documentsFolderPathOf(const QString &folder);
 
     /// Always true: the sync service keeps items whole on disk.
     [[nodiscard]] static bool isUbiquitousItemDownloaded(const QString &path);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -168,6 +169,48 @@ inline const char *scanToStructure(const char *p, const char *end)
         ++p;
     return p;
 }
+
+/// UTF-16 characters gathered for one append: room is made without filling it, and the common
+/// case (a few characters) never allocates again after the first run.
+class CharBuffer
+{
+public:
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] const char16_t *data() const { return m_data.get(); }
+    void clear() { m_size = 0; }
+    /// Room for `n` more characters at the end, counted in the size.
+    char16_t *extend(size_t n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        char16_t *at = m_data.get() + m_size;
+        m_size += n;
+        return at;
+    }
+    void appendLatin1(const char *from, const char *to)
+    {
+        char16_t *out = extend(size_t(to - from));
+        while (from < to)
+            *out++ = uchar(*from++);
+    }
+    void append(const char16_t *from, size_t n) { std::memcpy(extend(n), from, n * sizeof(char16_t)); }
+
+private:
+    void grow(size_t needed)
+    {
+        const size_t capacity = std::max<size_t>({needed, m_capacity * 2, 256});
+        auto bigger = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (m_size)
+            std::memcpy(bigger.get(), m_data.get(), m_size * sizeof(char16_t));
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char16_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 /// A control word's letters as three little-endian words, zero-padded, so that looking one up
 /// compares integers.

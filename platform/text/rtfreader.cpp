@@ -41,7 +41,6 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         return done();
     }
     m_stack.reserve(64);
-    m_pendingText.reserve(256);
     // Text is rarely more characters than the file has bytes; a file that is mostly a skipped
     // picture must not reserve its size in text, so the guess stops at 16 Mi and grows from there.
     m_builder.reserve(std::min<qsizetype>({m_data.size(), m_limits.maxTextLength, qsizetype(16) << 20}));
@@ -387,8 +386,7 @@ void Reader::plainSpan(const char *from, const char *to)
                 fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
             return;
         }
-        m_pendingText.resize(pending + size_t(to - from));
-        std::transform(from, to, m_pendingText.begin() + qsizetype(pending), [](char c) { return char16_t(uchar(c)); });
+        m_pendingText.appendLatin1(from, to);
         return;
     }
     case Dest::AttachmentName:
@@ -503,7 +501,7 @@ void Reader::emitString(QStringView s)
             fail(QStringLiteral("text longer than %1 characters").arg(m_limits.maxTextLength));
             return;
         }
-        m_pendingText.insert(m_pendingText.end(), s.utf16(), s.utf16() + s.size());
+        m_pendingText.append(s.utf16(), size_t(s.size()));
     } else if (g.dest == Dest::AttachmentName) {
         m_sinks.back().raw.append(s.toUtf8());
     } else if (g.dest == Dest::FontTable) {

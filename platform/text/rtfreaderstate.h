@@ -275,7 +275,7 @@ private:
     void emitString(QStringView s);
     /// Characters for the body are gathered here while nothing can change their attributes, so
     /// that a run of \uN and \'hh characters reaches the text in one append.
-    std::vector<char16_t> m_pendingText;
+    CharBuffer m_pendingText;
     /// Appends the gathered characters; called before anything that changes the group, its
     /// attributes or the text. Answers false when they go past the limits.
     bool flushText() { return m_pendingText.empty() || appendPendingText(); }

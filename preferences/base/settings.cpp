@@ -27,13 +27,9 @@ Settings::~Settings() = default;
 
 Settings &Settings::shared()
 {
-    if (g_registered)
-        return *g_registered;
-    // Until the application registers its own: over the standard defaults, freed at exit.
-    static std::unique_ptr<Settings> fallback;
-    if (!fallback || &fallback->defaults() != &platform::UserDefaults::standard())
-        fallback = std::make_unique<Settings>(platform::UserDefaults::standard());
-    return *fallback;
+    if (!g_registered)
+        qFatal("no shared Settings registered: the program's composition root makes them first");
+    return *g_registered;
 }
 
 void Settings::setShared(Settings *settings)

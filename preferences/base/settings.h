@@ -23,10 +23,10 @@ public:
     explicit Settings(platform::UserDefaults &defaults, QObject *parent = nullptr);
     ~Settings() override;
 
-    /// The registered settings: those the application made, else settings over the standard
-    /// defaults, made on first use.
+    /// The registered settings. Asking before any are registered is a programming error and ends
+    /// the process with a message saying so.
     [[nodiscard]] static Settings &shared();
-    /// Registers `settings` (not owned) as the shared ones; nothing returns to the standard ones.
+    /// Registers `settings` (not owned; nullptr unregisters) as the shared ones.
     static void setShared(Settings *settings);
 
     [[nodiscard]] platform::UserDefaults &defaults() const { return m_defaults; }

@@ -7,6 +7,7 @@
 #include "platform/storage/cloudcontainer.h"
 #include "tests/core/controller/recordingwindowcontroller.h"
 #include "tests/core/recordingprompts.h"
+#include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"
 
 #include <QDir>
@@ -18,9 +19,11 @@ namespace skptest {
 class AppTest : public testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         RecordingWindowController::install();
         KTDocumentControllerOptions options;
         options.cloudContainer = &m_cloud;
@@ -32,7 +35,6 @@ protected:
     {
         m_documents.reset();
         KTDocument::setWindowControllerFactory({});
-        ThemeManager::resetSharedManager();
     }
 
     KTDocument *addNote() { return m_documents->edgeClickedOn(KTAnchorBottom, {}, nullptr); }

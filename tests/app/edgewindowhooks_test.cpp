@@ -8,6 +8,7 @@
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/poofeffect.h"
+#include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"
 
 #include <QCoreApplication>
@@ -24,9 +25,11 @@ namespace {
 class CloseThroughTheTab : public ::testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         platform::Clock::setCurrent(&clock);
         ASSERT_TRUE(QDir().mkpath(folder()));
         ASSERT_TRUE(QFile(folder() + QStringLiteral("/kept.txt")).open(QIODevice::WriteOnly));

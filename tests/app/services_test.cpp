@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
 {
     platform::UserDefaults *testDefaults = &platform::UserDefaults::standard();
@@ -27,7 +29,7 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
         EXPECT_EQ(&ThemeManager::sharedManager(), &services.themes());
         EXPECT_EQ(Xattr::sharedXattr(), &services.tags());
         EXPECT_EQ(KTDocumentController::sharedDocumentController(), &services.documents());
-        EXPECT_EQ(PreferenceController::sharedPreferenceController(), &services.preferences());
+        EXPECT_EQ(&PreferenceController::sharedPreferenceController(), &services.preferences());
         // The preferences seeded the defaults from the bundle, and the theme library has its prototypes.
         EXPECT_TRUE(services.defaults().contains(QStringLiteral("HeaderWindowSize")));
         EXPECT_FALSE(services.themes().keyForTheme(TitleTheme(1.0)).isEmpty());
@@ -42,6 +44,29 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
     EXPECT_FALSE(NoteTextDefaults::shared().defaultFont);
     // Gone with the services: nothing answers a freed instance.
     EXPECT_EQ(KTDocumentController::sharedDocumentController(), nullptr);
-    EXPECT_EQ(&Settings::shared().defaults(), &platform::UserDefaults::standard());
     platform::UserDefaults::setStandard(testDefaults);
+}
+
+// Nothing makes itself: a service asked for before the composition root made it (or after it went)
+// ends the program with a message that names it.
+TEST(ServicesDeathTest, AServiceNobodyMadeIsAProgrammingErrorThatSaysWhich)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *message;
+        std::function<void()> ask;
+    } cases[] = {
+        {"no standard UserDefaults registered", [] { (void)platform::UserDefaults::standard(); }},
+        {"no shared Settings registered", [] { (void)Settings::shared(); }},
+        {"no shared ThemeManager registered", [] { (void)ThemeManager::sharedManager(); }},
+        {"no shared PreferenceController registered", [] { (void)PreferenceController::sharedPreferenceController(); }},
+    };
+    for (const auto &c : cases) {
+        EXPECT_DEATH(
+            {
+                { const Services services; }
+                c.ask();
+            },
+            c.message);
+    }
 }

@@ -32,6 +32,7 @@
 #include "themes/thememanager.h"
 #include "themes/titletheme.h"
 
+#include "tests/fakes/testservices.h"
 #include "ui_preferencegeneralviewcontroller.h"
 #include "ui_preferenceskpviewcontroller.h"
 
@@ -49,9 +50,11 @@ namespace {
 class SettingEffects : public ::testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         platform::Clock::setCurrent(&clock);
         if (platform::RecordingWindowBackend *recorder = platform::recordingWindowBackend())
             recorder->reset();
@@ -112,7 +115,6 @@ protected:
         workspaces->setCurrent(std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::Clock::setCurrent(nullptr);
-        ThemeManager::resetSharedManager();
     }
 
     Settings &settings() const { return m_preferences->settings(); }

@@ -4,6 +4,8 @@
 #include "platform/data/userdefaults.h"
 #include "platform/input/shortcut.h"
 #include "tests/app/appfixture.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QAction>
 #include <QMenu>
@@ -120,6 +122,8 @@ TEST_F(StatusMenuTest, ShortcutsAreShownAndBringToFrontFollowsFloating)
 
 TEST(StatusMenuImages, TitleTabDotIsFilledWithTheBackgroundAndSamplesAreEmptyWithoutATheme)
 {
+    skptest::TestServices services;
+    services.installThemes();
     const QImage dot = StatusMenu::colorDot(QColor(200, 40, 40));
     EXPECT_EQ(dot.size(), QSize(32, 32));
     EXPECT_EQ(dot.pixelColor(2, 2).alpha(), 0);

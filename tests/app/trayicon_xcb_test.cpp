@@ -15,6 +15,7 @@
 #include "tests/core/recordingprompts.h"
 #include "themes/thememanager.h"
 
+#include "tests/fakes/testservices.h"
 #include "ui_preferencegeneralviewcontroller.h"
 
 #include <QCheckBox>
@@ -42,7 +43,8 @@ TEST(SmallTrayIcon, TheGeneralPanesBoxSwapsTheTraysPictureAtOnce)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "no system tray on this display";
-    ThemeManager::resetSharedManager();
+    skptest::TestServices services;
+    services.installThemes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setBool(true, QStringLiteral("FirstRun")); // a later start: no welcome window
     defaults.setBool(false, QStringLiteral("KTMiniMenuIcon"));
@@ -75,5 +77,4 @@ TEST(SmallTrayIcon, TheGeneralPanesBoxSwapsTheTraysPictureAtOnce)
         box->click();
         EXPECT_EQ(drawnPixels(*delegate.trayIcon()), full);
     }
-    ThemeManager::resetSharedManager();
 }

@@ -16,6 +16,7 @@
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "platform/data/userdefaults.h"
+#include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"
 
 #include <QApplication>
@@ -90,10 +91,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: skp-sync-peer SYNCED_FOLDER\n");
         return 2;
     }
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
     platform::CloudContainer::defaultContainer().setFolderPath(QString::fromLocal8Bit(argv[1]));
-    platform::UbiquitousKeyValueStore &store = platform::UbiquitousKeyValueStore::defaultStore();
+    platform::UbiquitousKeyValueStore &store = services.installSyncedStore();
     store.setLatency(0.2);
-    (void)ThemeManager::sharedManager();
+    services.installThemes();
     // As the application does: the editor reads the colour sets from the synced store first.
     KTTextViewWindowController::setKeyValueStoreLookup([&store](const QString &key) { return store.objectForKey(key); });
 

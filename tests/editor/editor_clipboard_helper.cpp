@@ -8,6 +8,8 @@
 
 #include "editor/ktnotetextview.h"
 #include "editor/notetextconverter.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,6 +24,10 @@ using platform::TextAttributes;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     KTNoteTextView view;
     view.resize(400, 300);

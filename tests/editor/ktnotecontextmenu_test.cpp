@@ -8,6 +8,7 @@
 #include "core/documents/ktdocument.h"
 #include "platform/base/workspace.h"
 #include "platform/text/rtfwriter.h"
+#include "tests/fakes/testservices.h"
 #include "tests/support/test_env.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
@@ -28,9 +29,11 @@ namespace {
 class NoteMenuTest : public ::testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         ASSERT_TRUE(m_dir.isValid());
         QDir().mkpath(notes());
         QDir().mkpath(path(QStringLiteral("Notes Archive")));
@@ -49,7 +52,6 @@ protected:
         KTSearchWindow::setNotesProvider({});
         KTSearchWindow::setOpenNoteHandler({});
         platform::DesktopEntry::setLauncherForTesting({});
-        ThemeManager::resetSharedManager();
     }
     QString path(const QString &name) const { return m_dir.path() + u'/' + name; }
     QString notes() const { return path(QStringLiteral("Notes")); }

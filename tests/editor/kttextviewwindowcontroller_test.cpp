@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "tests/fakes/testservices.h"
 #include "themes/ui/colorscroller.h"
 
 #include <QScrollBar>
@@ -37,9 +38,11 @@ namespace {
 class EditorTest : public ::testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         ASSERT_TRUE(m_dir.isValid());
         KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
             return std::make_unique<KTTextViewWindowController>(&document);
@@ -49,7 +52,6 @@ protected:
     {
         KTDocument::setWindowControllerFactory({});
         KTTextViewWindowController::setKeyValueStoreLookup({});
-        ThemeManager::resetSharedManager();
     }
     QString path(const QString &name) const { return m_dir.path() + u'/' + name; }
     std::unique_ptr<KTDocument> open(const QString &name)

@@ -8,6 +8,8 @@
 
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -18,6 +20,10 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     if (argc < 3) {
         std::fprintf(stderr, "usage: skp-e2e-note-menu NOTES_FOLDER NOTE_FILE\n");
         return 2;

@@ -74,11 +74,12 @@ TEST_F(SettingsTest, SeedingWritesTheMissingKeysAtOnceAndKeepsWhatIsThere)
 
 TEST_F(SettingsTest, SharedSettingsAreTheRegisteredOnes)
 {
-    EXPECT_EQ(&Settings::shared().defaults(), &platform::UserDefaults::standard());
+    Settings &before = Settings::shared();
+    EXPECT_EQ(&before.defaults(), &platform::UserDefaults::standard());
     Settings::setShared(&settings);
     EXPECT_EQ(&Settings::shared(), &settings);
-    Settings::setShared(nullptr);
-    EXPECT_NE(&Settings::shared(), &settings);
+    Settings::setShared(&before);
+    EXPECT_EQ(&Settings::shared(), &before);
 }
 
 TEST_F(SettingsTest, SettersTellOnlyOfRealChanges)

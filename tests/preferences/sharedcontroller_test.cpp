@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The shared controller over the process's own defaults and bundle. One test in its own binary:
-// the standard defaults and the shared instance live for the whole process.
+// The shared controller over the standard defaults and the main bundle, as the program makes it.
 
 #include "preferences/preferencecontroller.h"
 
 #include "platform/data/bundle.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
+#include "tests/fakes/testservices.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,9 @@ TEST(SharedPreferenceController, SeedsTheStandardDefaultsFromTheMainBundleOnce)
 
     platform::UserDefaults &standard = platform::UserDefaults::standard();
     standard.setBool(false, QStringLiteral("KTFloatOnTop"));
-    PreferenceController *shared = PreferenceController::sharedPreferenceController();
-    EXPECT_EQ(PreferenceController::sharedPreferenceController(), shared);
+    skptest::TestServices services;
+    PreferenceController &made = services.installPreferences();
+    EXPECT_EQ(&PreferenceController::sharedPreferenceController(), &made);
 
     platform::UserDefaults onDisk(platform::UserDefaults::standardPath());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every unit-test binary.
 
-#include "platform/data/userdefaults.h"
-#include "platform/storage/cloudcontainer.h"
-#include "platform/storage/ubiquitouskeyvaluestore.h"
+#include "tests/fakes/testservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +18,7 @@
 namespace {
 
 // Gives every test its own empty HOME with XDG folders inside, removed afterwards, and standard
-// user defaults in it. After each test no top-level window may be left open.
+// user defaults, settings and a synced store in it. After each test no top-level window may be left open.
 class FreshHomeListener : public testing::EmptyTestEventListener
 {
 public:
@@ -37,13 +35,10 @@ public:
         qputenv("XDG_CONFIG_HOME", config.toUtf8());
         qputenv("XDG_DATA_HOME", data.toUtf8());
         qputenv("XDG_CACHE_HOME", cache.toUtf8());
-        // Kept to the end of the run: services made in one test may still hold the defaults.
-        m_defaults.push_back(std::make_unique<platform::UserDefaults>(platform::UserDefaults::standardPath()));
-        platform::UserDefaults::setStandard(m_defaults.back().get());
-        // The synced store watches the synced folder: it goes with its test.
-        m_store = std::make_unique<platform::UbiquitousKeyValueStore>(platform::CloudContainer::defaultContainer(),
-                                                                      platform::UbiquitousKeyValueStore::defaultLocalPath());
-        platform::UbiquitousKeyValueStore::setDefaultStore(m_store.get());
+        m_services = std::make_unique<skptest::TestServices>();
+        m_services->installDefaults();
+        m_services->installSettings();
+        m_services->installSyncedStore();
     }
 
     void OnTestEnd(const testing::TestInfo &) override
@@ -64,9 +59,7 @@ public:
         }
         if (!open.isEmpty())
             ADD_FAILURE() << "top-level windows left open: " << open.join(QStringLiteral(", ")).toStdString();
-        platform::UbiquitousKeyValueStore::setDefaultStore(nullptr);
-        m_store.reset();
-        platform::UserDefaults::setStandard(nullptr);
+        m_services.reset();
         m_home.reset();
     }
 
@@ -77,8 +70,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::vector<std::unique_ptr<platform::UserDefaults>> m_defaults;
-    std::unique_ptr<platform::UbiquitousKeyValueStore> m_store;
+    std::unique_ptr<skptest::TestServices> m_services;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tab-render: writes a PNG of one tab, to look at the tabs of every theme by eye.
 
+#include "tests/fakes/testservices.h"
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
 #include "edgewindows/base/brinkersextension.h"
@@ -16,6 +17,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes a PNG of one tab."));
     parser.addHelpOption();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/fakes/testservices.h"
 #include "tests/themes/themetestbase.h"
 #include "tests/fakes/logcapture.h"
 #include "themes/notetheme.h"
@@ -249,8 +250,9 @@ TEST_F(ThemeManagerTest, RegistryKeysAndPrototypes)
     EXPECT_EQ(m_manager->keyForTheme(NoteTheme(1.0)), QStringLiteral("Theme"));
     EXPECT_TRUE(m_manager->keyForTheme(TitleTheme(1.0)).isEmpty()); // no title prototypes in this library
 
-    ThemeManager::resetSharedManager();
     Theme::setLibrary(nullptr);
+    skptest::TestServices services;
+    services.installThemes();
     ThemeManager &shared = ThemeManager::sharedManager();
     EXPECT_EQ(shared.keyForTheme(TitleTheme(1.0)), QStringLiteral("ktskp"));
     (void)shared.themeForKey(QStringLiteral("NubbletonOwl"));
@@ -259,7 +261,6 @@ TEST_F(ThemeManagerTest, RegistryKeysAndPrototypes)
     EXPECT_EQ(mini->titleThemeType(), 1);
     EXPECT_EQ(mini->title(), QString(11, QLatin1Char(' ')));
     EXPECT_DOUBLE_EQ(mini->scale(), 1.0);
-    ThemeManager::resetSharedManager();
 }
 
 TEST_F(ThemeManagerTest, UnknownIdentifierGivesThePlaceholderOnlyForTheBottom)

@@ -9,6 +9,7 @@
 //                               (just inside the top of the third row) and waits for a real drag of
 //                               rows: prints the new "order" of keys and the "selected" rows, then exits
 
+#include "tests/fakes/testservices.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 #include "themes/ui/colorscroller.h"
@@ -75,7 +76,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 && !pick && !drag ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
-    ThemeManager &manager = ThemeManager::sharedManager();
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    ThemeManager &manager = services.installThemes();
     Theme::setLibrary(&manager);
     const QList<CharacterThemeEntry *> collections = manager.collections();
     if (collections.size() > 1)

@@ -8,7 +8,9 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"
 #include "tests/core/recordingprompts.h"
+#include "tests/fakes/testservices.h"
 #include "tests/support/test_env.h"
+#include "themes/thememanager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,8 +35,12 @@ protected:
     static constexpr double kLatency = 0.1;
     static constexpr int kVersioningMs = 150;
 
+    // First, so the services outlive what the test made from them.
+    TestServices m_services;
+
     void SetUp() override
     {
+        m_services.installThemes();
         m_docs = defaultDocumentsFolderPath();
         QDir().mkpath(m_docs);
     }

@@ -13,6 +13,7 @@
 #include "platform/base/notificationcenter.h"
 #include "themes/thememanager.h"
 #include "themes/titletheme.h"
+#include "tests/fakes/testservices.h"
 
 #include <QCursor>
 #include <QDir>
@@ -33,16 +34,17 @@ skptest::RecordingWindowController *recorder(KTDocument *document)
 class EdgeControllerTest : public testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         skptest::RecordingWindowController::install();
     }
     void TearDown() override
     {
         m_controller.reset();
         KTDocument::setWindowControllerFactory({});
-        ThemeManager::resetSharedManager();
     }
 
     KTEdgeDocumentController &start()

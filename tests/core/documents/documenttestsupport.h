@@ -5,6 +5,7 @@
 // folder of note files for each test.
 
 #include "core/documents/ktdocument.h"
+#include "tests/fakes/testservices.h"
 #include "tests/support/test_env.h"
 #include "themes/thememanager.h"
 
@@ -66,9 +67,11 @@ public:
 class DocumentTest : public ::testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         ASSERT_TRUE(m_dir.isValid());
         // Every document gets the fake of its kind.
         KTDocument::setWindowControllerFactory([](KTDocument &document) -> std::unique_ptr<KTWindowController> {
@@ -80,7 +83,6 @@ protected:
     void TearDown() override
     {
         KTDocument::setWindowControllerFactory({});
-        ThemeManager::resetSharedManager();
     }
 
     [[nodiscard]] QString path(const QString &name) const { return m_dir.path() + u'/' + name; }

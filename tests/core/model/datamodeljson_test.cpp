@@ -4,6 +4,7 @@
 #include "tests/core/model/modeltestsupport.h"
 #include "platform/data/userdefaults.h"
 #include "themes/thememanager.h"
+#include "tests/fakes/testservices.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -35,8 +36,8 @@ std::unique_ptr<DataModel> loaded(const QByteArray &json)
 class DataModelRecord : public ::testing::Test
 {
 protected:
-    void SetUp() override { ThemeManager::resetSharedManager(); }
-    void TearDown() override { ThemeManager::resetSharedManager(); }
+    skptest::TestServices m_services;
+    void SetUp() override { m_services.installThemes(); }
     platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }
 };
 

@@ -5,7 +5,10 @@
 #include "platform/data/userdefaults.h"
 #include "platform/input/pointermonitor.h"
 #include "platform/screens/screen.h"
+#include "platform/windows/clock.h"
 #include "tests/fakes/logcapture.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QCursor>
 #include <QDir>
@@ -18,6 +21,19 @@
 #include <gtest/gtest.h>
 
 using namespace EdgeClick;
+
+namespace {
+
+/// Virtual time for one test: the strips' delays and the pointer watch step only when told.
+struct SteppedTime {
+    SteppedTime() { platform::Clock::setCurrent(&clock); }
+    ~SteppedTime() { platform::Clock::setCurrent(nullptr); }
+    SteppedTime(const SteppedTime &) = delete;
+    SteppedTime &operator=(const SteppedTime &) = delete;
+    platform::VirtualClock clock;
+};
+
+} // namespace
 
 TEST(EdgeClick, StripsFollowTheMaskInTheirOrder)
 {
@@ -111,6 +127,7 @@ TEST(EdgeClick, StripArmsAfterTheDelayUnlessNotesAreDisabled)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setObject(0.05, QStringLiteral("KTClickDelay"));
+    SteppedTime time;
     EdgeStripArming arming;
     QSignalSpy passing(&arming, &EdgeStripArming::passThroughChanged);
 
@@ -120,13 +137,16 @@ TEST(EdgeClick, StripArmsAfterTheDelayUnlessNotesAreDisabled)
     arming.enter(false);
     EXPECT_EQ(arming.state(), EdgeStripArming::State::Entered);
     EXPECT_FALSE(arming.click());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arming.state() == EdgeStripArming::State::Armed; }, 1000));
+    time.clock.advance(0.04);
+    EXPECT_EQ(arming.state(), EdgeStripArming::State::Entered);
+    time.clock.advance(0.01);
+    ASSERT_EQ(arming.state(), EdgeStripArming::State::Armed);
     EXPECT_TRUE(arming.click());
     EXPECT_EQ(passing.count(), 2); // on while entered, off once armed
 
     arming.enter(false);
     arming.exit();
-    QTest::qWait(100);
+    time.clock.advance(1);
     EXPECT_EQ(arming.state(), EdgeStripArming::State::Idle);
 
     defaults.setBool(true, QStringLiteral("KTDisableNotes"));
@@ -243,9 +263,12 @@ TEST(EdgeClick, PreviewSitsCentredOnThePointerWithItsEdgeSideThere)
 
 TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
 {
+    skptest::TestServices services;
+    services.installThemes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setObject(0.05, QStringLiteral("KTClickDelay"));
     defaults.setInteger(kBottomEdge, QStringLiteral("KTEdgeClickWindow-0"));
+    SteppedTime time;
     int clicks = 0;
     KTEdgeClickManager manager({[&](KTAnchor, const KTEdgeContents &, const QString &) { ++clicks; }, {}});
     ASSERT_EQ(manager.strips().size(), 1);
@@ -261,7 +284,8 @@ TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
     strip->watchPointer(onEdge, Qt::NoButton);
     EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Entered);
     EXPECT_FALSE(strip->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 1000));
+    time.clock.advance(0.05);
+    ASSERT_TRUE(strip->isVisible());
     ASSERT_NE(strip->preview(), nullptr);
     EXPECT_FALSE(strip->preview()->image().isNull());
     EXPECT_TRUE(strip->preview()->effectiveInputRegion().isEmpty()); // never takes the pointer
@@ -275,7 +299,7 @@ TEST(EdgeClick, DormantStripsShowOnlyWhenArmedOrDraggedTo)
     // Leaving before the delay passes: nothing shows.
     strip->watchPointer(onEdge, Qt::NoButton);
     strip->watchPointer(away, Qt::NoButton);
-    QTest::qWait(100);
+    time.clock.advance(1);
     EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Idle);
     EXPECT_FALSE(strip->isVisible());
 
@@ -293,6 +317,7 @@ TEST(EdgeClick, AStripLettingClicksPassHearsTheLeaveFromThePointersNextMoveOnly)
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.setObject(5.0, QStringLiteral("KTClickDelay"));
     defaults.setInteger(kBottomEdge, QStringLiteral("KTEdgeClickWindow-0"));
+    SteppedTime time;
     KTEdgeClickManager manager(KTEdgeClickManager::Delegate{});
     ASSERT_EQ(manager.strips().size(), 1);
     EdgeStripWindow *strip = manager.strips().first();
@@ -307,9 +332,10 @@ TEST(EdgeClick, AStripLettingClicksPassHearsTheLeaveFromThePointersNextMoveOnly)
 
     // The pointer goes away: nothing polls, so the strip hears of it with the next move.
     QCursor::setPos(strip->geometry().center() - QPoint(0, 300));
-    QTest::qWait(150);
+    time.clock.advance(1);
     EXPECT_EQ(strip->arming().state(), EdgeStripArming::State::Entered);
     platform::PointerMonitor::pointerChanged();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->arming().state() == EdgeStripArming::State::Idle; }, 1000));
+    time.clock.advance(platform::PointerMonitor::kInterval);
+    ASSERT_EQ(strip->arming().state(), EdgeStripArming::State::Idle);
     EXPECT_EQ(platform::PointerMonitor::activeCount(), watching);
 }

@@ -8,6 +8,7 @@
 #include "core/model/datamodel.h"
 #include "folderpopup/levels/skpviewcontroller.h"
 #include "preferences/base/settings.h"
+#include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"
 
 #include <QCoreApplication>
@@ -27,9 +28,11 @@
 class FolderItemTest : public ::testing::Test
 {
 protected:
+    // First, so the services outlive what the test made from them.
+    skptest::TestServices m_services;
     void SetUp() override
     {
-        ThemeManager::resetSharedManager();
+        m_services.installThemes();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(folder()));
         SKPViewController::setAlertHandler([this](const QString &message) { alerts << message; });
