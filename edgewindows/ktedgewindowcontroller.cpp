@@ -584,7 +584,9 @@ void KTEdgeWindowController::syncEdgeLevels()
     if (!m || !m_headerWindow)
         return;
     const bool folded = !m->isExpanded();
-    const bool raised = folded && m_headerWindow->level() > platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal);
+    // Raised above where it rests: floating tabs rest on the raised level already, below unfolded
+    // notes, and are not counted (a start with tens of thousands of them keeps no entry per tab).
+    const bool raised = folded && m_headerWindow->level() > KTEdgeWindowPreferences::shared().levelFor(m->anchor());
     const bool atRest = !folded && !m_isAnimating && !m_isDragging;
     EdgeLevels::shared().update(m_headerWindow, m->anchor(), raised, atRest ? std::optional<int>(unfoldedLevel(*m)) : std::nullopt);
 }

@@ -255,9 +255,14 @@ std::optional<QStringList> Xattr::finderFavoriteTags() const
 
 qint64 Xattr::labelColorIndexForTag(const QString &name) const
 {
-    if (!m_finderTags)
+    return labelColorIndexForTag(name, m_finderTags);
+}
+
+qint64 Xattr::labelColorIndexForTag(const QString &name, const std::optional<QList<FinderTagEntry>> &tagList)
+{
+    if (!tagList)
         return 0;
-    for (const FinderTagEntry &entry : *m_finderTags) {
+    for (const FinderTagEntry &entry : *tagList) {
         if (entry.name == name)
             return entry.label.value_or(0);
     }
@@ -266,10 +271,20 @@ qint64 Xattr::labelColorIndexForTag(const QString &name) const
 
 QList<XattrTag> Xattr::tagsAtURL(const QUrl &url) const
 {
-    return xattrTagsAtURL(url) + labelTagAtURL(url);
+    return tagsAtURL(url, m_finderTags);
+}
+
+QList<XattrTag> Xattr::tagsAtURL(const QUrl &url, const std::optional<QList<FinderTagEntry>> &tagList)
+{
+    return xattrTagsAtURL(url, tagList) + labelTagAtURL(url);
 }
 
 QList<XattrTag> Xattr::xattrTagsAtURL(const QUrl &url) const
+{
+    return xattrTagsAtURL(url, m_finderTags);
+}
+
+QList<XattrTag> Xattr::xattrTagsAtURL(const QUrl &url, const std::optional<QList<FinderTagEntry>> &tagList)
 {
     const QString path = localPath(url);
     if (path.isEmpty())
@@ -278,12 +293,12 @@ QList<XattrTag> Xattr::xattrTagsAtURL(const QUrl &url) const
     // The number stored after the line feed is not used: colours follow the user's tag list.
     for (const QVariant &entry : UserTagsAttribute::read(path).entries) {
         if (const std::optional<QString> name = UserTagsAttribute::tagName(entry))
-            tags.append(XattrTag(*name, labelColorIndexForTag(*name)));
+            tags.append(XattrTag(*name, labelColorIndexForTag(*name, tagList)));
     }
     return tags;
 }
 
-QList<XattrTag> Xattr::labelTagAtURL(const QUrl &url) const
+QList<XattrTag> Xattr::labelTagAtURL(const QUrl &url)
 {
     const QString path = localPath(url);
     if (path.isEmpty())

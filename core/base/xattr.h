@@ -72,7 +72,13 @@ public:
     /// The tags of the user-tags attribute, coloured from the tag list; none when absent or damaged.
     [[nodiscard]] QList<XattrTag> xattrTagsAtURL(const QUrl &url) const;
     /// The label's tag, or none.
-    [[nodiscard]] QList<XattrTag> labelTagAtURL(const QUrl &url) const;
+    [[nodiscard]] static QList<XattrTag> labelTagAtURL(const QUrl &url);
+
+    /// The same against `tagList`, a copy of finderTags(): safe on any thread, where the service
+    /// itself (whose list the main thread replaces) is not.
+    [[nodiscard]] static qint64 labelColorIndexForTag(const QString &name, const std::optional<QList<FinderTagEntry>> &tagList);
+    [[nodiscard]] static QList<XattrTag> tagsAtURL(const QUrl &url, const std::optional<QList<FinderTagEntry>> &tagList);
+    [[nodiscard]] static QList<XattrTag> xattrTagsAtURL(const QUrl &url, const std::optional<QList<FinderTagEntry>> &tagList);
 
     /// Writes `tags` as the whole attribute; refuses to replace an attribute it cannot read.
     bool setTags(const QList<XattrTag> &tags, const QUrl &url);

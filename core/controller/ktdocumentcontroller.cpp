@@ -88,9 +88,6 @@ KTDocumentController::KTDocumentController(KTDocumentControllerOptions options, 
       m_options(std::move(options)),
       m_versions(m_options.versionStorePath.isEmpty() ? versionStoreDefaultPath() : m_options.versionStorePath)
 {
-    m_versioningTimer.setSingleShot(true);
-    m_versioningTimer.setInterval(m_options.versioningInterval);
-    connect(&m_versioningTimer, &QTimer::timeout, this, &KTDocumentController::versioning);
     connect(this, &platform::DocumentController::documentAdded, this, [this](Document *added) {
         auto *document = static_cast<KTDocument *>(added);
         document->setVersionStore(&m_versions);

@@ -22,10 +22,10 @@
 #include "platform/storage/documentcontroller.h"
 #include "platform/storage/folderwatcher.h"
 #include "platform/storage/versionstore.h"
+#include "platform/windows/clock.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -110,6 +110,8 @@ public:
     bool saveThisDocument(KTDocument *document);
     /// The versioning tick: adds versions while the application is inactive, else waits again.
     void versioning();
+    /// (Re)arms the versioning tick, one interval from now.
+    void startVersioningTimer();
     /// Adds one file version of the document's file.
     void addVersionThisDocument(KTDocument *document);
     [[nodiscard]] bool isVersioningTimerActive() const { return m_versioningTimer.isActive(); }
@@ -179,7 +181,7 @@ private:
     QString m_accessedFolder;
     double m_headerSize = 0;
     platform::FolderWatcher m_watcher;
-    QTimer m_versioningTimer;
+    platform::Timer m_versioningTimer;
     platform::VersionStore m_versions;
     bool m_initialized = false;
 };

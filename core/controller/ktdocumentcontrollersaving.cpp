@@ -70,14 +70,19 @@ bool KTDocumentController::saveThisDocument(KTDocument *document)
     // Read after the save: the save may have given the note another extension.
     document->setModificationDate(platform::Document::modificationDateOfItem(document->fileURL()));
     document->setShouldAddVersion(true);
-    m_versioningTimer.start();
+    startVersioningTimer();
     return true;
+}
+
+void KTDocumentController::startVersioningTimer()
+{
+    m_versioningTimer.start(m_options.versioningInterval / 1000.0, [this] { versioning(); });
 }
 
 void KTDocumentController::versioning()
 {
     if (isApplicationActive()) {
-        m_versioningTimer.start();
+        startVersioningTimer();
         return;
     }
     for (KTDocument *document : ktDocuments()) {

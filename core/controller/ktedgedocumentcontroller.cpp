@@ -65,8 +65,6 @@ KTEdgeDocumentController::KTEdgeDocumentController(KTDocumentControllerOptions o
     : KTDocumentController(std::move(options), parent)
     , m_hooks(std::move(hooks))
 {
-    m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, &KTEdgeDocumentController::hideDocuments);
 }
 
 KTEdgeDocumentController::~KTEdgeDocumentController()
@@ -286,7 +284,7 @@ void KTEdgeDocumentController::unhideDocuments()
 {
     m_hideTimer.stop();
     if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTAutoHide")))
-        m_hideTimer.start(kAutoHideMs);
+        m_hideTimer.start(kAutoHideMs / 1000.0, [this] { hideDocuments(); });
     for (KTDocument *document : ktDocuments())
         document->unhide();
 }

@@ -16,7 +16,6 @@
 #include "platform/base/color.h"
 #include "platform/text/attributedstring.h"
 
-#include <QTimer>
 
 #include <functional>
 #include <variant>
@@ -106,5 +105,5 @@ private:
     void activate() const;
 
     KTEdgeCreationHooks m_hooks;
-    QTimer m_hideTimer;
+    platform::Timer m_hideTimer;
 };

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QVariantAnimation>
 
@@ -77,6 +78,28 @@ QScrollArea *GridCollectionView::enclosingScrollView() const
     return area && area->widget() == this ? area : nullptr;
 }
 
+qsizetype GridCollectionView::columnsFitting(int width) const
+{
+    const auto fitting = [this](double w) { return std::max<qsizetype>(1, qsizetype(std::floor(w / m_cellSize.width()))); };
+    QScrollArea *area = enclosingScrollView();
+    if (!area)
+        return fitting(width);
+    // From the area's size alone, never from whether its scroll bar shows now: otherwise the cells
+    // laid out while the area was small keep a bar (and one column less) that the final size needs
+    // not, and the grid's shape would depend on when its cells arrived.
+    const QSize room = area->contentsRect().size();
+    QScrollBar *bar = area->verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = area->verticalScrollBarPolicy();
+    const bool overlaid = !bar || policy == Qt::ScrollBarAlwaysOff ||
+                          area->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
+    const int narrow = room.width() - (overlaid ? 0 : bar->sizeHint().width());
+    if (policy == Qt::ScrollBarAlwaysOn)
+        return fitting(narrow);
+    const qsizetype wide = fitting(room.width());
+    const qsizetype rows = (m_numberOfCells + wide - 1) / wide;
+    return double(rows) * m_cellSize.height() <= room.height() ? wide : fitting(narrow);
+}
+
 void GridCollectionView::updateLayout(bool animated)
 {
     if (m_updatingData)
@@ -94,7 +117,7 @@ void GridCollectionView::updateLayout(bool animated)
             m_numberOfColumns = *m_desiredColumns;
             width = int(std::lround(double(m_numberOfColumns) * cw));
         } else {
-            m_numberOfColumns = std::max<qsizetype>(1, qsizetype(std::floor(float(width) / float(cw))));
+            m_numberOfColumns = columnsFitting(width);
         }
         if (m_desiredRows)
             m_numberOfRows = *m_desiredRows;

@@ -168,6 +168,8 @@ public:
 
     void updateLayout() { updateLayout(true); }
     void updateLayout(bool animated);
+    /// The columns of `width`; in a scroll area, those its size gives with the cells there are.
+    [[nodiscard]] qsizetype columnsFitting(int width) const;
     void reorderCellsAnimated(bool animated);
     void removeInvisibleCells();
     void addMissingCells();

@@ -146,7 +146,9 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &
         if (!guard)
             return;
         entry->icon = icon;
-        entry->name = QFileInfo(path).fileName();
+        // Written only when it differs: a listing's worker may be sorting by the names.
+        if (QString name = QFileInfo(path).fileName(); entry->name != name)
+            entry->name = std::move(name);
         if (std::shared_ptr<SKPIconCache> c = cache.lock())
             c->insert(path, icon);
         if (completion)

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
@@ -40,13 +41,20 @@ QMimeType mimeTypeOf(const QFileInfo &info)
     return platform::fileTypeByName(info.filePath(), info.isDir());
 }
 
-QFileInfoList entriesOf(const QString &folder, bool *ok)
+// Hands `each` the folder's entries as they are read, in the folder's own order, until it answers
+// false: the first of a large folder are at hand long before the last is read. False when the
+// folder cannot be listed.
+bool forEachEntry(const QString &folder, const std::function<bool(const QFileInfo &)> &each)
 {
-    QDir dir(folder);
-    *ok = dir.exists() && dir.isReadable();
-    if (!*ok)
-        return {};
-    return dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return false;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        if (!each(it.nextFileInfo()))
+            break;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,19 +76,24 @@ SKPItemEntryPtr revealInFinderEntry(const QImage &icon)
 
 std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error)
 {
-    bool ok = false;
-    const QFileInfoList infos = entriesOf(folder, &ok);
-    if (!ok) {
-        if (error)
-            *error = QFileInfo::exists(folder) ? QStringLiteral("The folder “%1” could not be read.").arg(folder)
-                                               : QStringLiteral("The folder “%1” does not exist.").arg(folder);
-        return std::nullopt;
-    }
+    return listFolder(folder, tags, error, {}, nullptr);
+}
+
+std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error,
+                                         const std::function<void(const SKPItemEntries &)> &progress,
+                                         const std::atomic_bool *cancel)
+{
     SKPItemEntries entries;
-    for (const QFileInfo &info : infos) {
+    qsizetype nextProgress = kFirstBatch;
+    bool cancelled = false;
+    const bool ok = forEachEntry(folder, [&](const QFileInfo &info) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            cancelled = true;
+            return false;
+        }
         const QString name = info.fileName();
         if (isSkippedName(name))
-            continue;
+            return true;
         auto entry = std::make_shared<SKPItemEntry>();
         entry->name = name;
         entry->url = QUrl::fromLocalFile(info.filePath());
@@ -93,36 +106,64 @@ std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors 
             entry->creationDate = born;
         entry->special = 0;
         entries.append(entry);
+        if (progress && entries.size() == nextProgress) {
+            progress(entries);
+            nextProgress *= 2;
+        }
+        return true;
+    });
+    if (!ok) {
+        if (error)
+            *error = QFileInfo::exists(folder) ? QStringLiteral("The folder “%1” could not be read.").arg(folder)
+                                               : QStringLiteral("The folder “%1” does not exist.").arg(folder);
+        return std::nullopt;
     }
+    if (cancelled)
+        return std::nullopt;
     return entries;
 }
 
 SKPItemEntries listNames(const QString &folder)
 {
-    bool ok = false;
     SKPItemEntries entries;
-    for (const QFileInfo &info : entriesOf(folder, &ok)) {
+    (void)forEachEntry(folder, [&entries](const QFileInfo &info) {
         if (isSkippedName(info.fileName()))
-            continue;
+            return true;
         auto entry = std::make_shared<SKPItemEntry>();
         entry->name = info.fileName();
         entry->url = QUrl::fromLocalFile(info.filePath());
         entries.append(entry);
-    }
+        return true;
+    });
     return entries;
 }
 
-QList<qint64> tagColors(const QUrl &url)
+namespace {
+
+QList<qint64> colorsOf(const QList<XattrTag> &tags)
 {
     QList<qint64> colors;
-    Xattr *xattr = Xattr::sharedXattr();
-    if (!xattr)
-        return colors;
-    for (const XattrTag &tag : xattr->tagsAtURL(url)) {
+    for (const XattrTag &tag : tags) {
         if (tag.colorIndex() != 0 && !colors.contains(tag.colorIndex()))
             colors.append(tag.colorIndex());
     }
     return colors;
+}
+
+} // namespace
+
+QList<qint64> tagColors(const QUrl &url)
+{
+    Xattr *xattr = Xattr::sharedXattr();
+    return xattr ? colorsOf(xattr->tagsAtURL(url)) : QList<qint64>();
+}
+
+TagColors tagColorsOffMainThread()
+{
+    Xattr *xattr = Xattr::sharedXattr();
+    if (!xattr)
+        return [](const QUrl &) { return QList<qint64>(); };
+    return [list = xattr->finderTags()](const QUrl &url) { return colorsOf(Xattr::tagsAtURL(url, list)); };
 }
 
 std::optional<QString> typeDescription(const QString &path)
@@ -144,9 +185,10 @@ std::optional<QString> typeDescription(const QString &path)
 
 void preloadTypeDescriptions(const QString &folder)
 {
-    bool ok = false;
-    for (const QFileInfo &info : entriesOf(folder, &ok))
+    (void)forEachEntry(folder, [](const QFileInfo &info) {
         (void)typeDescription(info.filePath());
+        return true;
+    });
 }
 
 void sort(SKPItemEntries &entries, const QString &key, bool ascending)
@@ -204,6 +246,32 @@ Reconciliation reconcile(const SKPItemEntries &entries, const SKPItemEntries &fr
         if (!shown.contains(entry->url))
             result.added.append(entry);
     }
+    return result;
+}
+
+Refresh refresh(const SKPItemEntries &shown, const QString &folder, const TagColors &tags, const QString &key,
+                bool ascending)
+{
+    Refresh result;
+    result.change = reconcile(shown, listNames(folder));
+    if (result.change.added.isEmpty() && result.change.removed.isEmpty()) {
+        // Nothing came or went: a tag may have changed.
+        result.colors.reserve(shown.size());
+        for (const SKPItemEntryPtr &entry : shown)
+            result.colors.append(tags && !entry->isRevealInFinder() && entry->hasURL() ? tags(entry->url) : QList<qint64>());
+        return result;
+    }
+    QSet<const SKPItemEntry *> removed;
+    removed.reserve(result.change.removed.size());
+    for (const SKPItemEntryPtr &entry : std::as_const(result.change.removed))
+        removed.insert(entry.get());
+    result.entries.reserve(shown.size() + result.change.added.size());
+    for (const SKPItemEntryPtr &entry : shown) {
+        if (!removed.contains(entry.get()))
+            result.entries.append(entry);
+    }
+    result.entries.append(result.change.added);
+    sort(result.entries, key, ascending);
     return result;
 }
 

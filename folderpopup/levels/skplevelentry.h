@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,12 +37,23 @@ namespace SKPListing {
 using TagColors = std::function<QList<qint64>(const QUrl &url)>;
 [[nodiscard]] std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags,
                                                         QString *error = nullptr);
+/// The first batch listFolder() hands over; each later one holds twice as many entries.
+inline constexpr qsizetype kFirstBatch = 64;
+/// listFolder() reading the folder entry by entry, that also hands `progress` the entries made so
+/// far, once there are kFirstBatch and again each time their count doubles, so a caller on another
+/// thread can show the first of a large folder before the rest is read. Gives up (none, and no
+/// error) once `cancel` is set.
+std::optional<SKPItemEntries> listFolder(const QString &folder, const TagColors &tags, QString *error,
+                                         const std::function<void(const SKPItemEntries &)> &progress,
+                                         const std::atomic_bool *cancel);
 
 /// The bare entries (name and URL) of the folder, for change tracking; empty when it cannot be listed.
 [[nodiscard]] SKPItemEntries listNames(const QString &folder);
 
 /// The distinct non-zero colour indexes of the file's tags, from the shared xattr service.
 [[nodiscard]] QList<qint64> tagColors(const QUrl &url);
+/// tagColors() for a worker, made on the main thread: it colours from the tag list as it is now.
+[[nodiscard]] TagColors tagColorsOffMainThread();
 
 /// The localized description of the type of the file, cached per type for the whole process; none
 /// when the type cannot be read. Safe on any thread.
@@ -61,6 +73,19 @@ struct Reconciliation {
 };
 /// Reveal in Finder never counts as removed.
 [[nodiscard]] Reconciliation reconcile(const SKPItemEntries &entries, const SKPItemEntries &fresh);
+
+/// A change-tracking pass over a level's entries `shown`, made off the main thread (it lists the
+/// folder, and reads every file's tags): what came and went; when something did, the entries to
+/// show (`shown` less the removed, with the added, sorted by `key`); when nothing did, each shown
+/// entry's tag colours afresh, in the order of `shown` (empty for Reveal in Finder). It only reads
+/// the entries of `shown`.
+struct Refresh {
+    Reconciliation change;
+    SKPItemEntries entries;
+    QList<QList<qint64>> colors;
+};
+[[nodiscard]] Refresh refresh(const SKPItemEntries &shown, const QString &folder, const TagColors &tags,
+                              const QString &key, bool ascending);
 
 /// Whether `path` is `folder` or lies inside it, by whole path components.
 [[nodiscard]] bool isInside(const QString &path, const QString &folder);

@@ -141,6 +141,13 @@ SKPViewController::SKPViewController(const QUrl &folderURL, KTDocument *document
 
 SKPViewController::~SKPViewController()
 {
+    if (m_listingCancel)
+        m_listingCancel->store(true);
+    // A hundred thousand entries take a tenth of a second to free: a worker frees them.
+    if (m_images.size() > 1000 && QCoreApplication::instance()) {
+        SKPIconLoader::iconLoadingQueue().start([entries = std::move(m_images)]() mutable { entries.clear(); });
+        m_addedWithoutIcon.clear();
+    }
     stopSearch();
     if (m_transitionWindow)
         m_transitionWindow->deleteLater();
@@ -404,29 +411,98 @@ void SKPViewController::loadIcons()
         m_images = placeholders;
         return;
     }
-    QString error;
-    std::optional<SKPItemEntries> listed = SKPListing::listFolder(folderPath(), SKPListing::tagColors, &error);
-    if (!listed) {
+    // Off the main thread: a large folder takes seconds to read, and a folder may never answer.
+    const quint64 generation = ++m_listingGeneration;
+    m_listing = true;
+    if (m_listingCancel)
+        m_listingCancel->store(true);
+    m_listingCancel = std::make_shared<std::atomic_bool>(false);
+    SKPIconLoader::cancelAtQuit(m_listingCancel);
+    const std::shared_ptr<std::atomic_bool> cancel = m_listingCancel;
+    const QString folder = folderPath();
+    const QString key = sortKey();
+    const bool up = ascending();
+    // Batches only fill an empty level; a level that shows its entries keeps them until the new list.
+    const bool early = m_images.isEmpty();
+    QPointer<SKPViewController> guard(this);
+    const auto deliver = [guard, generation, includeReveal](SKPItemEntries entries, bool done, const QString &error) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [guard, generation, includeReveal, entries = std::move(entries), done, error]() mutable {
+            if (guard)
+                guard->listingArrived(generation, std::move(entries), done, error, includeReveal);
+        }, Qt::QueuedConnection);
+    };
+    SKPIconLoader::iconLoadingQueue().start([folder, key, up, early, deliver, cancel, tags = SKPListing::tagColorsOffMainThread()] {
+        QString error;
+        const auto progress = [&](const SKPItemEntries &soFar) {
+            SKPItemEntries batch = soFar;
+            SKPListing::sort(batch, key, up);
+            deliver(std::move(batch), false, {});
+        };
+        std::optional<SKPItemEntries> listed =
+            SKPListing::listFolder(folder, tags, &error, early ? progress : std::function<void(const SKPItemEntries &)>(), cancel.get());
+        if (cancel->load())
+            return;
+        if (!listed) {
+            deliver({}, true, error);
+            return;
+        }
+        SKPListing::sort(*listed, key, up);
+        deliver(std::move(*listed), true, {});
+    });
+}
+
+void SKPViewController::listingArrived(quint64 generation, SKPItemEntries entries, bool done, const QString &error, bool includeReveal)
+{
+    if (generation != m_listingGeneration)
+        return;
+    ++m_entriesVersion;
+    if (done)
+        m_listing = false;
+    if (!error.isEmpty()) {
         m_images.clear();
         // Once per level and reason: a folder that stays unreadable does not alert at every re-list.
         if (error != m_lastListingError) {
             m_lastListingError = error;
             alert(error);
         }
+        reloadCollection();
         return;
     }
-    m_lastListingError.clear();
-    if (std::shared_ptr<SKPIconCache> cache = m_iconCache.lock()) {
+    if (done)
+        m_lastListingError.clear();
+    std::shared_ptr<SKPIconCache> cache = m_iconCache.lock();
+    if (cache && cache->count() > 0) {
         const int side = iconWidth();
-        for (const SKPItemEntryPtr &entry : std::as_const(*listed)) {
+        for (const SKPItemEntryPtr &entry : std::as_const(entries)) {
+            if (!entry->icon.isNull())
+                continue;
             if (std::optional<QImage> icon = cache->object(entry->url.toLocalFile()))
                 entry->icon = icon->size() == QSize(side, side) ? *icon : icon->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
     }
     if (includeReveal)
-        listed->append(SKPListing::revealInFinderEntry(revealIcon()));
-    m_images = *listed;
-    SKPListing::sort(m_images, sortKey(), ascending());
+        entries.append(SKPListing::revealInFinderEntry(revealIcon()));
+    m_images = std::move(entries);
+    reloadCollection();
+    if (done && m_reconcileAgain && !m_reconciling) {
+        m_reconcileAgain = false;
+        startReconcile();
+    }
+}
+
+void SKPViewController::onMainThread(std::function<void(SKPViewController &)> job)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QPointer<SKPViewController> guard(this);
+    QMetaObject::invokeMethod(app, [guard, job = std::move(job)] {
+        if (guard)
+            job(*guard);
+    }, Qt::QueuedConnection);
 }
 
 void SKPViewController::sort()
@@ -438,6 +514,12 @@ void SKPViewController::sort()
         reloadCollection();
         return;
     }
+    if (m_listing) {
+        // The running listing sorts by the old key: list again.
+        loadIcons();
+        return;
+    }
+    ++m_entriesVersion;
     SKPListing::sort(m_images, sortKey(), ascending());
     reloadCollection();
 }
@@ -831,34 +913,105 @@ void SKPViewController::fileModifiedAtPath(const QString &path)
     }
     if (std::shared_ptr<SKPIconCache> cache = m_iconCache.lock())
         cache->removeAllObjects();
-    const SKPItemEntries fresh = SKPListing::listNames(folderPath());
-    const SKPListing::Reconciliation change = SKPListing::reconcile(m_images, fresh);
+    // A part-listed level would take the rest as new files, and one reconcile at a time is enough:
+    // the next one, once this ends, sees every change made meanwhile.
+    if (m_listing || m_reconciling) {
+        m_reconcileAgain = true;
+        return;
+    }
+    startReconcile();
+}
+
+void SKPViewController::startReconcile()
+{
+    m_reconciling = true;
+    m_reconcileAgain = false;
+    m_addedWithoutIcon.clear();
+    const quint64 version = m_entriesVersion;
+    QPointer<SKPViewController> guard(this);
+    // Listing the folder and reading every file's tags take a second on a large folder: a worker
+    // does both and only the merge is left here.
+    SKPIconLoader::iconLoadingQueue().start([guard, version, shown = m_images, folder = folderPath(), key = sortKey(),
+                                             up = ascending(), tags = SKPListing::tagColorsOffMainThread()]() mutable {
+        SKPListing::Refresh refresh = SKPListing::refresh(shown, folder, tags, key, up);
+        shown.clear();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [guard, version, refresh = std::move(refresh)]() mutable {
+            if (guard)
+                guard->reconcileArrived(version, std::move(refresh));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void SKPViewController::reconcileArrived(quint64 version, SKPListing::Refresh refresh)
+{
+    if (version != m_entriesVersion) {
+        // The entries were listed or reordered meanwhile: compare those.
+        m_reconciling = false;
+        if (!m_listing)
+            startReconcile();
+        else
+            m_reconcileAgain = true;
+        return;
+    }
+    if (refresh.change.added.isEmpty() && refresh.change.removed.isEmpty()) {
+        // Mostly nothing differs: compare first, the cheapest test.
+        for (qsizetype i = 0; i < m_images.size() && i < refresh.colors.size(); ++i) {
+            const SKPItemEntryPtr &entry = m_images.at(i);
+            if (entry->colors != refresh.colors.at(i) && !entry->isRevealInFinder() && entry->hasURL())
+                entry->colors = refresh.colors.at(i);
+        }
+        reloadCollection();
+        reconcileEnded();
+        return;
+    }
+    ++m_entriesVersion;
+    m_images = std::move(refresh.entries);
+    m_addedWithoutIcon = std::move(refresh.change.added);
+    // The first new files show an icon with the grid's reload; a burst of thousands gets its icons
+    // a slice at a time, so the main thread is never held for long.
+    iconsForAddedEntries(m_entriesVersion);
+    reloadCollection();
+}
+
+void SKPViewController::iconsForAddedEntries(quint64 version)
+{
+    if (version != m_entriesVersion) {
+        m_addedWithoutIcon.clear();
+        reconcileEnded();
+        return;
+    }
+    constexpr qsizetype kSlice = 128;
     const int side = iconWidth();
     QPointer<SKPViewController> guard(this);
-    for (const SKPItemEntryPtr &entry : change.added) {
+    const qsizetype count = std::min(kSlice, m_addedWithoutIcon.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const SKPItemEntryPtr &entry = m_addedWithoutIcon.at(i);
+        if (!entry->icon.isNull() || SKPIconLoader::isLoading(entry))
+            continue;
         entry->icon = SKPIconLoader::workspaceIcon(entry->url.toLocalFile(), side);
         // Shown at once with the desktop's icon, the thumbnail follows.
         SKPIconLoader::loadIconAsynchronously(entry->url, side, entry, this, m_iconCache, [guard] {
             if (guard)
-                guard->reloadCollection();
+                guard->scheduleReload();
         });
-        m_images.append(entry);
     }
-    if (!change.removed.isEmpty()) {
-        QSet<const SKPItemEntry *> removed;
-        for (const SKPItemEntryPtr &entry : change.removed)
-            removed.insert(entry.get());
-        m_images.removeIf([&removed](const SKPItemEntryPtr &entry) { return removed.contains(entry.get()); });
+    m_addedWithoutIcon.remove(0, count);
+    if (m_addedWithoutIcon.isEmpty()) {
+        reconcileEnded();
+        return;
     }
-    if (change.added.isEmpty() && change.removed.isEmpty()) {
-        for (const SKPItemEntryPtr &entry : std::as_const(m_images)) {
-            if (!entry->isRevealInFinder() && entry->hasURL())
-                entry->colors = SKPListing::tagColors(entry->url);
-        }
-    } else {
-        SKPListing::sort(m_images, sortKey(), ascending());
-    }
-    reloadCollection();
+    scheduleReload();
+    onMainThread([version](SKPViewController &level) { level.iconsForAddedEntries(version); });
+}
+
+void SKPViewController::reconcileEnded()
+{
+    m_reconciling = false;
+    if (m_reconcileAgain && !m_listing)
+        startReconcile();
 }
 
 void SKPViewController::checkContentsValidity()
@@ -875,9 +1028,14 @@ void SKPViewController::checkContentsValidity()
     if (!first || SKPListing::isInside(first->url.toLocalFile(), folderPath()))
         return;
     qCWarning(lcFolderPopup) << "*** changed ***";
-    for (const SKPItemEntryPtr &entry : std::as_const(m_images)) {
-        if (!entry->isRevealInFinder() && entry->hasURL())
-            entry->url = QUrl::fromLocalFile(QDir(folderPath()).filePath(QFileInfo(entry->url.path()).fileName()));
+    // New entries in place of the old: a worker may be reading the old ones' URLs.
+    ++m_entriesVersion;
+    for (SKPItemEntryPtr &entry : m_images) {
+        if (entry->isRevealInFinder() || !entry->hasURL())
+            continue;
+        auto moved = std::make_shared<SKPItemEntry>(*entry);
+        moved->url = QUrl::fromLocalFile(QDir(folderPath()).filePath(QFileInfo(entry->url.path()).fileName()));
+        entry = std::move(moved);
     }
     emit contentsMoved();
 }

@@ -116,8 +116,11 @@ public:
     [[nodiscard]] static int iconWidth();
     [[nodiscard]] static int iconPixels();
 
-    /// Lists the folder (or searches) into the entries.
+    /// Lists the folder (or searches) into the entries. A folder is listed on a worker: its
+    /// entries arrive in batches, each sorted, while isListing() holds.
     void loadIcons();
+    /// Also while a change on disk is being reconciled.
+    [[nodiscard]] bool isListing() const { return m_listing || m_reconciling; }
     /// Orders the entries by the item's sort key and direction and reloads.
     void sort();
     /// Lists again and reloads the grid.
@@ -177,6 +180,14 @@ private:
     [[nodiscard]] QString sortKey() const;
     [[nodiscard]] bool ascending() const;
     void alert(const QString &message);
+    void listingArrived(quint64 generation, SKPItemEntries entries, bool done, const QString &error, bool includeReveal);
+    /// Runs `job` with this level on the main thread, later, if the level still lives then.
+    void onMainThread(std::function<void(SKPViewController &)> job);
+    // Change tracking: the folder is listed again and compared on a worker, and the result merged here.
+    void startReconcile();
+    void reconcileArrived(quint64 version, SKPListing::Refresh refresh);
+    void iconsForAddedEntries(quint64 version);
+    void reconcileEnded();
     // Saved searches.
     void startSearch();
     void stopSearch();
@@ -197,6 +208,18 @@ private:
     bool m_dimInaccessibleIcon = false;
     bool m_watches = true;
     SKPItemEntries m_images;
+    // Each listing's number: the results of one a newer one replaced are dropped.
+    quint64 m_listingGeneration = 0;
+    bool m_listing = false;
+    std::shared_ptr<std::atomic_bool> m_listingCancel;
+    // Counts every replacement or reordering of the entries: a reconcile made against older ones
+    // is made again.
+    quint64 m_entriesVersion = 0;
+    bool m_reconciling = false;
+    // A change came while a listing or a reconcile ran: reconcile once it ends.
+    bool m_reconcileAgain = false;
+    // Entries change tracking added that still wait for their first icon.
+    SKPItemEntries m_addedWithoutIcon;
     QUrl m_openingItemPath;
     std::unique_ptr<QWidget> m_view;
     std::unique_ptr<SKPLevelCollection> m_collection;

@@ -191,6 +191,14 @@ public:
     void appendLatin1(const char *from, const char *to)
     {
         char16_t *out = extend(size_t(to - from));
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; to - from >= 16; from += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+        }
+#endif
         while (from < to)
             *out++ = uchar(*from++);
     }

@@ -460,10 +460,10 @@ const AttributesPtr &Reader::runAttributes()
     GroupState &g = top();
     if (!g.para->resolved)
         resolveParagraph(*g.para);
-    const AttributeKey key{g.chars, g.para->resolved.get()};
-    const size_t slot = recentSlot(key);
+    const ParagraphStyle *style = g.para->resolved.get();
+    const size_t slot = recentSlot(g.chars, style);
     const RecentAttributes &r = m_recent[slot];
-    if (r.attributes && r.key == key) {
+    if (r.attributes && r.key.style == style && r.key.chars == g.chars) {
         m_dirty = false;
         return m_current = r.attributes;
     }
@@ -518,6 +518,12 @@ void Reader::emitString(QStringView s)
 
 void Reader::emitChar(char16_t c)
 {
+    const GroupState &g = top();
+    if (g.dest == Dest::Body && !g.skipText
+        && m_builder.length() + qsizetype(m_pendingText.size()) < m_limits.maxTextLength) {
+        *m_pendingText.extend(1) = c;
+        return;
+    }
     emitString(QStringView(&c, 1));
 }
 

@@ -366,15 +366,14 @@ private:
         AttributesPtr attributes; ///< holds the key's style, so no other style can take its address
     };
     static constexpr unsigned RecentBits = 6;
-    static size_t recentSlot(const AttributeKey &k)
+    static size_t recentSlot(const CharState &c, const ParagraphStyle *style)
     {
-        const CharState &c = k.chars;
         const uint64_t a = uint64_t(uint32_t(c.font)) | uint64_t(uint32_t(c.sizeMilli)) << 32;
         const uint64_t b = uint64_t(uint32_t(c.foreground)) ^ uint64_t(uint32_t(c.background)) << 12
             ^ uint64_t(uint32_t(c.underline)) << 24 ^ uint64_t(uint32_t(c.link)) << 36
             ^ uint64_t(c.bold) << 60 ^ uint64_t(c.italic) << 61 ^ uint64_t(c.strike != 0) << 62;
         const uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full
-            ^ uint64_t(reinterpret_cast<uintptr_t>(k.style)) * 0x165667B19E3779F9ull;
+            ^ uint64_t(reinterpret_cast<uintptr_t>(style)) * 0x165667B19E3779F9ull;
         return size_t(h >> (64 - RecentBits));
     }
     std::array<RecentAttributes, size_t(1) << RecentBits> m_recent{};

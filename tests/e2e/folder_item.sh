@@ -52,10 +52,11 @@ awk -v s="$full" 'BEGIN { exit !(s > 0.04) }' || skp_fail "the popup shows no en
 grep -q 'Not Found' "$work/log" && { cat "$work/log" >&2; skp_fail "the folder item did not find its folder"; }
 
 # A click on the folder's entry opens it as a level of its own (a title bar with a back button);
-# the back button returns to the folder. The cells sit where the default icon size puts them.
+# the back button returns to the folder. The cells sit where the default icon size puts them: the
+# entries arrive once the popup has its size, three to a row, so the folder is the first of the second.
 cp "$shot" "$work/outer.png"
 echo inner >"$shown/Inner/only.txt"
-xdotool mousemove $((cx + 154)) $((cy + 125)) click 1
+xdotool mousemove $((cx + 50)) $((cy + 125)) click 1
 sleep 1.5
 "$SKP_XSESSION" --screenshot "$shot"
 cp "$shot" "${SKP_E2E_SHOTS:-$work}/folder-inner.png" 2>/dev/null || true

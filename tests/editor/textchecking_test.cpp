@@ -78,8 +78,9 @@ TEST(TextChecking, QuotesDashesAndLinksFollowTheSettings)
                 link = *run.attributes->link;
         EXPECT_EQ(link, c.link) << c.typed.toStdString();
         // What is typed after a link is not part of it.
-        if (!c.link.isEmpty())
+        if (!c.link.isEmpty()) {
             EXPECT_FALSE(stored.attributesAt(stored.length() - 1).link.has_value());
+        }
     }
 }
 

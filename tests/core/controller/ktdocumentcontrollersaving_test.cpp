@@ -2,8 +2,7 @@
 #include "tests/core/controller/controllerfixture.h"
 
 #include "tests/fakes/logcapture.h"
-
-#include <QElapsedTimer>
+#include "platform/windows/clock.h"
 
 using skptest::ControllerTest;
 
@@ -12,17 +11,27 @@ namespace {
 class SavingTest : public ControllerTest
 {
 protected:
+    // The versioning tick runs on virtual time; the folder watch keeps the real clock.
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        platform::Clock::setCurrent(&m_clock);
+    }
+    void TearDown() override
+    {
+        // Its timers are on the virtual clock, which goes before the fixture's members.
+        m_controller.reset();
+        platform::Clock::setCurrent(nullptr);
+        ControllerTest::TearDown();
+    }
     [[nodiscard]] qsizetype versionsOf(const QString &name) const
     {
         return m_controller->versionStore().otherVersionsOfItemAtURL(QUrl::fromLocalFile(docs(name))).size();
     }
-    /// Waits `ticks` versioning intervals.
-    static void waitTicks(double ticks)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        (void)QTest::qWaitFor([&] { return clock.elapsed() > kVersioningMs * ticks; }, int(kVersioningMs * ticks) + 2000);
-    }
+    /// Lets `ticks` versioning intervals go by.
+    void waitTicks(double ticks) { m_clock.advance(kVersioningMs / 1000.0 * ticks); }
+
+    platform::VirtualClock m_clock;
 };
 
 } // namespace
@@ -91,7 +100,8 @@ TEST_F(SavingTest, FailedSaveStaysDirtyKeepsTheTextTellsOnceAndArmsNoTimer)
     EXPECT_EQ(versionsOf(QStringLiteral("A.rtf")), 0);
     ASSERT_TRUE(controller.saveThisDocument(b));
     EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("B.rtf"))).contains("b unsaved"));
-    QTRY_COMPARE_WITH_TIMEOUT(versionsOf(QStringLiteral("A.rtf")), 1, 5000);
+    waitTicks(1);
+    EXPECT_EQ(versionsOf(QStringLiteral("A.rtf")), 1);
     EXPECT_EQ(versionsOf(QStringLiteral("B.rtf")), 2);
 }
 
@@ -130,7 +140,10 @@ TEST_F(SavingTest, VersionsAreAddedOnlyAtATickWhileInactive)
     EXPECT_TRUE(controller.isVersioningTimerActive());
 
     m_active = false;
-    QTRY_COMPARE_WITH_TIMEOUT(versionsOf(QStringLiteral("A.rtf")), 1, 5000);
+    waitTicks(0.9);
+    EXPECT_EQ(versionsOf(QStringLiteral("A.rtf")), 0) << "not before the tick";
+    waitTicks(0.1);
+    EXPECT_EQ(versionsOf(QStringLiteral("A.rtf")), 1);
     EXPECT_EQ(versionsOf(QStringLiteral("B.rtf")), 1);
     EXPECT_FALSE(controller.isVersioningTimerActive());
     EXPECT_FALSE(note(QStringLiteral("A.rtf"))->shouldAddVersion());

@@ -81,10 +81,17 @@ protected:
     }
     DataModel &model() { return *m_document->model(); }
 
+    /// The level's entries once its listing has ended.
+    static const SKPItemEntries &listedImages(const SKPViewController &level)
+    {
+        waitFor([&level] { return !level.isListing(); });
+        return level.images();
+    }
+
     static QStringList names(const SKPViewController &level)
     {
         QStringList list;
-        for (const SKPItemEntryPtr &entry : level.images())
+        for (const SKPItemEntryPtr &entry : listedImages(level))
             list << entry->name;
         return list;
     }

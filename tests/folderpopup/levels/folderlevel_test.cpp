@@ -12,6 +12,7 @@
 #include "platform/windows/clock.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -51,15 +52,15 @@ TEST_F(FolderItemTest, ListingSkipsDotFilesAndTheCustomIconFile)
         QStringList listed = names(level);
         if (reveal) {
             ASSERT_FALSE(listed.isEmpty());
-            EXPECT_TRUE(level.images().last()->isRevealInFinder());
-            EXPECT_EQ(level.images().last()->special, 1);
+            EXPECT_TRUE(listedImages(level).last()->isRevealInFinder());
+            EXPECT_EQ(listedImages(level).last()->special, 1);
             listed.removeLast();
         }
         listed.sort();
         EXPECT_EQ(listed, expected) << "reveal " << reveal;
         EXPECT_TRUE(level.isRoot());
-        EXPECT_TRUE(level.images().first()->filetype.has_value());
-        EXPECT_TRUE(level.images().first()->modDate.has_value());
+        EXPECT_TRUE(listedImages(level).first()->filetype.has_value());
+        EXPECT_TRUE(listedImages(level).first()->modDate.has_value());
     }
     EXPECT_TRUE(alerts.isEmpty());
 }
@@ -79,7 +80,7 @@ TEST_F(FolderItemTest, MissingFoldersListNothingAndAlertOnce)
     SKPViewController missing(QUrl::fromLocalFile(gone), &document(), {});
     missing.reloadIconsAndReloadData();
     missing.reloadIconsAndReloadData();
-    EXPECT_TRUE(missing.images().isEmpty()) << "no pseudo entry either";
+    EXPECT_TRUE(listedImages(missing).isEmpty()) << "no pseudo entry either";
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_FALSE(missing.isWatching());
 }
@@ -168,25 +169,132 @@ TEST_F(FolderItemTest, ReconcilingAddsNewFilesFirstDropsGoneOnesAndEmptiesTheCac
     model().setAscending(true);
     SKPViewController level(QUrl::fromLocalFile(folder()), &doc, cache);
     ASSERT_EQ(names(level), (QStringList{"a.txt", "b.txt"}));
-    EXPECT_FALSE(level.images().first()->icon.isNull()) << "the cached icon is reused";
+    EXPECT_FALSE(listedImages(level).first()->icon.isNull()) << "the cached icon is reused";
 
     // A rename is one removal and one addition; a new file comes first, whatever the order.
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("b.txt")), path(QStringLiteral("0-renamed.txt"))));
     makeFile(QStringLiteral("zz.txt"));
     level.fileModifiedAtPath();
+    EXPECT_EQ(cache->count(), 0) << "emptied by the change (the new files' loads fill it again)";
     QStringList after = names(level);
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after.last(), QStringLiteral("a.txt"));
     after.removeLast();
     after.sort();
     EXPECT_EQ(after, (QStringList{"0-renamed.txt", "zz.txt"}));
-    EXPECT_EQ(cache->count(), 0);
-    for (const SKPItemEntryPtr &e : level.images())
+    for (const SKPItemEntryPtr &e : listedImages(level))
         EXPECT_FALSE(e->icon.isNull()) << qPrintable(e->name) << " shows an icon at once";
 
     // The next full listing puts them in their sorted place.
     level.reloadIconsAndReloadData();
     EXPECT_EQ(names(level), (QStringList{"0-renamed.txt", "a.txt", "zz.txt"}));
+}
+
+// A large folder shows its first entries before the rest is read: growing batches, each sorted,
+// then the whole; a listing that is given up stops reading and reports nothing.
+TEST_F(FolderItemTest, ALargeFolderArrivesInGrowingSortedBatches)
+{
+    for (int i = 0; i < 1000; ++i)
+        makeFile(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    QList<qsizetype> handed;
+    const std::optional<SKPItemEntries> all = SKPListing::listFolder(folder(), {}, nullptr,
+        [&handed](const SKPItemEntries &soFar) { handed << soFar.size(); }, nullptr);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->size(), 1000);
+    EXPECT_EQ(handed, (QList<qsizetype>{64, 128, 256, 512}));
+    const std::atomic_bool cancel{true};
+    QString error;
+    EXPECT_FALSE(SKPListing::listFolder(folder(), {}, &error, {}, &cancel).has_value());
+    EXPECT_TRUE(error.isEmpty()) << "given up is no failure";
+
+    KTDocument &doc = document();
+    model().setSortKey(QStringLiteral("name"));
+    model().setAscending(false);
+    SKPViewController *level = nullptr;
+    QList<QStringList> shown;
+    auto owner = std::make_unique<SKPViewController>(QUrl::fromLocalFile(folder()), &doc, std::weak_ptr<SKPIconCache>());
+    level = owner.get();
+    QObject::connect(level, &SKPViewController::entriesChanged, [&] {
+        QStringList batch;
+        for (const SKPItemEntryPtr &e : level->images())
+            batch << e->name;
+        shown << batch;
+    });
+    ASSERT_TRUE(waitFor([&] { return !level->isListing(); }));
+    ASSERT_FALSE(shown.isEmpty());
+    QList<qsizetype> sizes;
+    for (const QStringList &batch : std::as_const(shown)) {
+        sizes << batch.size();
+        QStringList sorted = batch;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        EXPECT_EQ(batch, sorted) << batch.size() << " entries out of order";
+    }
+    EXPECT_EQ(sizes, (QList<qsizetype>{64, 128, 256, 512, 1000}));
+}
+
+// A change on disk is compared on a worker against the entries shown; the main thread only merges.
+TEST(FolderListing, RefreshMergesWhatCameAndWentOrRecoloursWhenNothingDid)
+{
+    QTemporaryDir dir;
+    const auto file = [&dir](const QString &name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return dir.filePath(name);
+    };
+    const auto shownEntry = [](const QString &path) {
+        auto e = std::make_shared<SKPItemEntry>();
+        e->name = QFileInfo(path).fileName();
+        e->url = QUrl::fromLocalFile(path);
+        e->special = 0;
+        return e;
+    };
+    const SKPItemEntries shown{shownEntry(file(QStringLiteral("b.txt"))), shownEntry(file(QStringLiteral("c.txt"))),
+                               SKPListing::revealInFinderEntry({})};
+    const SKPListing::TagColors red = [](const QUrl &) { return QList<qint64>{6}; };
+
+    SKPListing::Refresh same = SKPListing::refresh(shown, dir.path(), red, QStringLiteral("name"), true);
+    EXPECT_TRUE(same.change.added.isEmpty() && same.change.removed.isEmpty());
+    EXPECT_TRUE(same.entries.isEmpty());
+    EXPECT_EQ(same.colors, (QList<QList<qint64>>{{6}, {6}, {}})) << "in the order shown, none for Reveal in Finder";
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("c.txt"))));
+    (void)file(QStringLiteral("a.txt"));
+    SKPListing::Refresh changed = SKPListing::refresh(shown, dir.path(), red, QStringLiteral("name"), true);
+    ASSERT_EQ(changed.change.added.size(), 1);
+    ASSERT_EQ(changed.change.removed.size(), 1);
+    EXPECT_EQ(changed.change.removed.first(), shown.at(1));
+    QStringList merged;
+    for (const SKPItemEntryPtr &e : std::as_const(changed.entries))
+        merged << e->name;
+    EXPECT_EQ(merged, (QStringList{"a.txt", "b.txt", "Reveal in Finder"})) << "the new file first, Reveal in Finder last";
+    EXPECT_EQ(changed.entries.at(1), shown.at(0)) << "kept entries are the same entries, icons and all";
+    EXPECT_TRUE(changed.colors.isEmpty());
+}
+
+// Changes that come while the folder is still being listed, or while a reconcile runs, are
+// reconciled once it ends: none is lost and none restarts the listing. A burst of new files gets
+// an icon each, a slice at a time.
+TEST_F(FolderItemTest, ChangesDuringAListingOrAReconcileAreReconciledAfterIt)
+{
+    for (int i = 0; i < 300; ++i)
+        makeFile(QStringLiteral("old%1.txt").arg(i));
+    SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
+    ASSERT_TRUE(level.isListing());
+    level.fileModifiedAtPath(); // nothing new yet, the listing has barely begun
+    for (int i = 0; i < 600; ++i)
+        makeFile(QStringLiteral("new%1.txt").arg(i));
+    level.fileModifiedAtPath();
+    ASSERT_EQ(names(level).size(), 900);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("old0.txt"))));
+    level.fileModifiedAtPath();
+    makeFile(QStringLiteral("last.txt"));
+    level.fileModifiedAtPath(); // while the one before runs
+    const QStringList after = names(level);
+    EXPECT_EQ(after.size(), 900);
+    EXPECT_TRUE(after.contains(QStringLiteral("last.txt")));
+    EXPECT_FALSE(after.contains(QStringLiteral("old0.txt")));
+    for (const SKPItemEntryPtr &e : listedImages(level))
+        EXPECT_FALSE(e->icon.isNull() && !e->special.has_value()) << qPrintable(e->name) << " was added without an icon";
 }
 
 TEST_F(FolderItemTest, ChangesInTheFolderReachTheLevel)
@@ -222,10 +330,10 @@ TEST_F(FolderItemTest, ContentsRepairPointsEntriesAtTheLevelsFolder)
     level.checkContentsValidity();
     EXPECT_EQ(moved, 0);
     // Entries that point at a folder whose name only begins like this one's are outside it.
-    level.images().first()->url = QUrl::fromLocalFile(folder() + QStringLiteral("2/a.txt"));
+    listedImages(level).first()->url = QUrl::fromLocalFile(folder() + QStringLiteral("2/a.txt"));
     level.checkContentsValidity();
     EXPECT_EQ(moved, 1);
-    EXPECT_EQ(level.images().first()->url, QUrl::fromLocalFile(path(QStringLiteral("a.txt"))));
+    EXPECT_EQ(listedImages(level).first()->url, QUrl::fromLocalFile(path(QStringLiteral("a.txt"))));
 }
 
 // ---- Opening, going back
@@ -262,13 +370,13 @@ TEST_F(OpeningTest, FilesOpenThroughTheDesktopAndRevealShowsTheFolder)
     makeFile(QStringLiteral("doc.txt"));
     setRevealInFinder(true);
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
-    ASSERT_EQ(level.images().size(), 2);
-    level.openFile(path(QStringLiteral("doc.txt")), SKPItemInfo{std::nullopt, level.images().first()});
+    ASSERT_EQ(listedImages(level).size(), 2);
+    level.openFile(path(QStringLiteral("doc.txt")), SKPItemInfo{std::nullopt, listedImages(level).first()});
     ASSERT_EQ(launched.size(), 1);
     EXPECT_TRUE(launched.first().endsWith(path(QStringLiteral("doc.txt"))));
     EXPECT_EQ(level.openingItemPath(), QUrl::fromLocalFile(path(QStringLiteral("doc.txt"))));
 
-    level.openFile(QString(), SKPItemInfo{std::nullopt, level.images().last()});
+    level.openFile(QString(), SKPItemInfo{std::nullopt, listedImages(level).last()});
     EXPECT_EQ(launched.size(), 1) << "Reveal in Finder opens nothing";
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed.first(), QUrl::fromLocalFile(folder()).toString());
@@ -285,8 +393,8 @@ TEST_F(OpeningTest, FolderPushesALevelAndBackPopsItLater)
     auto root = std::make_unique<SKPViewController>(QUrl::fromLocalFile(folder()), &doc, std::weak_ptr<SKPIconCache>());
     SKPViewController *rootLevel = root.get();
     navigation.pushViewController(std::move(root), {});
-    ASSERT_EQ(rootLevel->images().size(), 1);
-    rootLevel->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, rootLevel->images().first()});
+    ASSERT_EQ(listedImages(*rootLevel).size(), 1);
+    rootLevel->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, listedImages(*rootLevel).first()});
     ASSERT_EQ(navigation.viewControllers().size(), 2u);
     auto *sub = dynamic_cast<SKPViewController *>(navigation.topViewController());
     ASSERT_NE(sub, nullptr);
@@ -317,7 +425,7 @@ TEST_F(OpeningTest, CloseViewControllersPopsOneLevelEveryStep)
     for (const char *name : {"A", "B", "C"}) {
         auto *top = static_cast<SKPViewController *>(navigation.topViewController());
         at += u'/' + QString::fromLatin1(name);
-        top->openFolder(at, SKPItemInfo{std::nullopt, top->images().first()});
+        top->openFolder(at, SKPItemInfo{std::nullopt, listedImages(*top).first()});
     }
     ASSERT_EQ(navigation.viewControllers().size(), 4u);
     static_cast<SKPViewController *>(navigation.topViewController())->closeViewControllers(3);

@@ -166,7 +166,7 @@ TEST_F(FolderControllerTest, ARenamedFolderRetitlesTheTabAndShowsTheNewFolderFro
     ASSERT_TRUE(c.isTrackingFolder());
     c.loadNib();
     auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
-    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, root->images().first()});
+    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, listedImages(*root).first()});
     ASSERT_EQ(c.navigationController()->viewControllers().size(), 2u);
 
     const QString renamed = m_dir.path() + QStringLiteral("/Renamed.d");
@@ -272,7 +272,7 @@ TEST_F(FolderControllerTest, UnfoldingBuildsThePopupFoldingDropsItAndThePreviewH
     EXPECT_EQ(c.navigationController(), nullptr);
 
     const std::unique_ptr<SKPViewController> preview = c.viewControllerInPopover();
-    ASSERT_EQ(preview->numberOfCells(), 1);
+    ASSERT_EQ(listedImages(*preview).size(), 1);
     EXPECT_FALSE(preview->isWatching()) << "a preview lives for seconds";
     (void)preview->cellForIndex(0);
     SKPIconLoader::iconLoadingQueue().waitForDone();
@@ -287,14 +287,14 @@ TEST_F(FolderControllerTest, ARepairInAnyLevelRefreshesTheTabsColours)
     KTFolderWindowController &c = controller();
     c.loadNib();
     auto *root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
-    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, root->images().first()});
+    root->openFolder(path(QStringLiteral("Sub")), SKPItemInfo{std::nullopt, listedImages(*root).first()});
     auto *sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
     ASSERT_NE(sub, root);
     // Colours the tab shows from before; the folder has no tags now.
     QVariantMap info = model().theme()->userInfo();
     info.insert(QStringLiteral("labelColors"), QVariantList{3});
     model().theme()->setUserInfo(info);
-    sub->images().first()->url = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.txt"));
+    listedImages(*sub).first()->url = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.txt"));
     sub->checkContentsValidity();
     EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
 }
@@ -328,7 +328,7 @@ TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWat
     ASSERT_TRUE(root->isWatching());
     EXPECT_EQ(root->watchCount(), 1);
     EXPECT_EQ(processInotifyWatches() - before, 1);
-    root->openFolder(path(QStringLiteral("Sub0")), SKPItemInfo{std::nullopt, root->images().first()});
+    root->openFolder(path(QStringLiteral("Sub0")), SKPItemInfo{std::nullopt, listedImages(*root).first()});
     auto *sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
     ASSERT_NE(sub, root);
     EXPECT_EQ(sub->watchCount(), 1);
@@ -341,14 +341,14 @@ TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWat
     EXPECT_EQ(processInotifyWatches(), before) << "levels that go take their watches with them";
     c.loadNib();
     root = static_cast<SKPViewController *>(c.navigationController()->topViewController());
-    const qsizetype shown = root->images().size();
+    const qsizetype shown = listedImages(*root).size();
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("New")));
-    EXPECT_TRUE(waitFor([&] { return root->images().size() == shown + 1; }));
+    EXPECT_TRUE(waitFor([&] { return listedImages(*root).size() == shown + 1; }));
     EXPECT_EQ(root->watchCount(), 1);
 
     // A change in a subfolder open as a level is a change inside the root's folder too: the root
     // reconciles, through the level above it, without a watch of its own there.
-    root->openFolder(path(QStringLiteral("Sub1")), SKPItemInfo{std::nullopt, root->images().first()});
+    root->openFolder(path(QStringLiteral("Sub1")), SKPItemInfo{std::nullopt, listedImages(*root).first()});
     sub = static_cast<SKPViewController *>(c.navigationController()->topViewController());
     ASSERT_EQ(sub->folderPath(), path(QStringLiteral("Sub1")));
     int rootChanges = 0;
@@ -356,7 +356,7 @@ TEST_F(FolderControllerTest, EachShownLevelWatchesItsOwnFolderOnlyAndDropsTheWat
     makeFile(QStringLiteral("Sub1/inside.txt"));
     // The two levels reconcile on their own; wait for both rather than assume an order.
     const auto subShowsIt = [&] {
-        return std::any_of(sub->images().cbegin(), sub->images().cend(),
+        return std::any_of(listedImages(*sub).cbegin(), listedImages(*sub).cend(),
                            [](const SKPItemEntryPtr &e) { return e->name == u"inside.txt"; });
     };
     EXPECT_TRUE(waitFor([&] { return rootChanges > 0 && subShowsIt(); }));

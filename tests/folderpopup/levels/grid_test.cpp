@@ -52,7 +52,7 @@ TEST_F(LevelGridTest, CellsShowTheEntriesNamesAndIconsOnceLoaded)
     ASSERT_TRUE(waitFor([&] {
         const QList<GridCollectionViewCell *> cells = view.visibleCells();
         return !cells.isEmpty() && std::all_of(cells.begin(), cells.end(), [&level](GridCollectionViewCell *cell) {
-            return cell->image() == level.images().at(cell->index())->icon && !cell->image().isNull();
+            return cell->image() == listedImages(level).at(cell->index())->icon && !cell->image().isNull();
         });
     }));
     EXPECT_EQ(SKPGridCollection::cellIdentifier(), QStringLiteral("Cell-0"));

@@ -55,25 +55,25 @@ TEST_F(IconLoadingTest, LoadsAtTheSharpestScreensPixelsOnceAndSharesThemThroughT
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), cache);
     const int edge = SKPViewController::iconWidth();
     for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < level.numberOfCells(); ++i)
+        for (int i = 0; i < int(listedImages(level).size()); ++i)
             (void)level.cellForIndex(i);
     }
     // Requests while a load is in flight do not queue another.
     EXPECT_EQ(takeRequests(), (QStringList{QStringLiteral("doc.txt@%1").arg(2 * edge), QStringLiteral("pic.png@%1").arg(2 * edge)}));
-    for (const SKPItemEntryPtr &entry : level.images())
+    for (const SKPItemEntryPtr &entry : listedImages(level))
         EXPECT_FALSE(entry->icon.isNull()) << qPrintable(entry->name);
     EXPECT_EQ(cache->count(), 2);
 
     // Another level of the item lists with the cached icons and loads nothing.
     SKPViewController again(QUrl::fromLocalFile(folder()), &document(), cache);
-    for (int i = 0; i < again.numberOfCells(); ++i)
+    for (int i = 0; i < int(listedImages(again).size()); ++i)
         (void)again.cellForIndex(i);
     EXPECT_TRUE(takeRequests().isEmpty());
 
     // A hover preview's level has no cache and never writes one.
     cache->removeAllObjects();
     SKPViewController preview(QUrl::fromLocalFile(folder()), &document(), {});
-    for (int i = 0; i < preview.numberOfCells(); ++i)
+    for (int i = 0; i < int(listedImages(preview).size()); ++i)
         (void)preview.cellForIndex(i);
     EXPECT_EQ(takeRequests().size(), 2);
     EXPECT_EQ(cache->count(), 0);
@@ -87,8 +87,8 @@ TEST_F(IconLoadingTest, ALinkShowsItsTargetsPictureOnlyWhenAskedAndKeepsItsName)
         Settings::shared().setBool(QStringLiteral("KTGetOriginalIcon"), original);
         SKPViewController level(QUrl::fromLocalFile(folder()), &document(), {});
         int linkIndex = -1;
-        for (int i = 0; i < level.numberOfCells(); ++i) {
-            if (level.images().at(i)->name == u"link")
+        for (int i = 0; i < int(listedImages(level).size()); ++i) {
+            if (listedImages(level).at(i)->name == u"link")
                 linkIndex = i;
         }
         ASSERT_GE(linkIndex, 0);
@@ -96,8 +96,8 @@ TEST_F(IconLoadingTest, ALinkShowsItsTargetsPictureOnlyWhenAskedAndKeepsItsName)
         const QStringList asked = takeRequests();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked.first().startsWith(original ? QStringLiteral("target.png@") : QStringLiteral("link@")));
-        EXPECT_EQ(level.images().at(linkIndex)->name, QStringLiteral("link"));
-        EXPECT_EQ(level.images().at(linkIndex)->icon.pixel(0, 0) == QColor(Qt::red).rgba(), original);
+        EXPECT_EQ(listedImages(level).at(linkIndex)->name, QStringLiteral("link"));
+        EXPECT_EQ(listedImages(level).at(linkIndex)->icon.pixel(0, 0) == QColor(Qt::red).rgba(), original);
     }
 }
 
@@ -131,10 +131,10 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), std::make_shared<SKPIconCache>());
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < level.numberOfCells(); ++i)
+    for (int i = 0; i < int(listedImages(level).size()); ++i)
         (void)level.cellForIndex(i);
     const auto iconOf = [&level](const QString &name) {
-        for (const SKPItemEntryPtr &entry : level.images())
+        for (const SKPItemEntryPtr &entry : listedImages(level))
             if (entry->name == name)
                 return entry->icon;
         return QImage();

@@ -60,6 +60,37 @@ TEST_F(FolderGridTest, AThemeChangeSwapsTheScrollersAndKeepsThePlace)
     EXPECT_NE(qobject_cast<SKPScroller *>(scrollView->verticalScrollBar()), nullptr);
 }
 
+// The columns follow from the scroll view's size and the number of cells, never from when the
+// cells came: a grid filled while the view was small kept a scroll bar, and a column less, that
+// its final size needs not.
+TEST_F(FolderGridTest, TheColumnsDependOnTheFinalSizeNotOnWhenTheCellsArrive)
+{
+    struct Case {
+        int cells;
+        qsizetype columns; // in 190 x 130 with 60-point cells, a 17-point scroll bar when rows overflow
+    } const cases[] = {{4, 3}, {6, 3}, {7, 2}, {12, 2}};
+    for (const Case &c : cases) {
+        for (const bool cellsFirst : {true, false}) {
+            level.entries.clear();
+            show(60, 60); // the size of a level before its popup places it
+            const auto fill = [&] {
+                for (int i = 0; i < c.cells; ++i)
+                    addEntry(QStringLiteral("f%1").arg(i), QUrl::fromLocalFile(path(QStringLiteral("f%1").arg(i))));
+                grid->reloadData();
+                QCoreApplication::processEvents(); // the scroll bar shows or hides after a turn
+            };
+            if (cellsFirst)
+                fill();
+            scrollView->resize(190, 130);
+            QCoreApplication::processEvents();
+            if (!cellsFirst)
+                fill();
+            EXPECT_EQ(grid->numberOfColumns(), c.columns) << c.cells << " cells, arriving " << (cellsFirst ? "first" : "last");
+            EXPECT_EQ(scrollView->verticalScrollBar()->isVisible(), c.columns == 2) << c.cells;
+        }
+    }
+}
+
 TEST(TooltipBubbleTest, CapsAndTilesOfAHundredPointBubble)
 {
     SKPTooltipView bubble;

@@ -115,3 +115,22 @@ TEST(RtfLexer, PackedNamesAreTheSameWhereverTheWordLies)
         }
     }
 }
+
+TEST(RtfLexer, GatheredLatin1WidensEveryByteAndKeepsWhatCameBefore)
+{
+    const std::string bytes = allBytes();
+    CharBuffer buffer;
+    std::u16string expected;
+    // Lengths on both sides of the sixteen-byte step, and growth past the first allocation.
+    for (size_t length : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(40), bytes.size()}) {
+        const char *from = bytes.data() + (bytes.size() - length);
+        buffer.appendLatin1(from, from + length);
+        for (size_t i = 0; i < length; ++i)
+            expected += char16_t(uchar(from[i]));
+        const char16_t u = u'\u20ac';
+        buffer.append(&u, 1);
+        expected += u;
+    }
+    ASSERT_EQ(buffer.size(), expected.size());
+    EXPECT_EQ(std::u16string(buffer.data(), buffer.size()), expected);
+}

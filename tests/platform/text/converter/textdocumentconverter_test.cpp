@@ -881,8 +881,9 @@ TEST_F(TextDocumentConverterTest, TextListsShowAsQtListsAndComeBack)
         const QTextBlock block = blockWith(*document, QString::fromUtf8(c.word));
         ASSERT_TRUE(block.textList());
         EXPECT_EQ(block.textList()->format().style(), c.style);
-        if (!c.marker.isEmpty())
+        if (!c.marker.isEmpty()) {
             EXPECT_EQ(block.textList()->itemText(block), c.marker);
+        }
     }
     EXPECT_EQ(blockWith(*document, QStringLiteral("fruit")).textList(),
               blockWith(*document, QStringLiteral("vegetables")).textList());
@@ -917,8 +918,9 @@ TEST_F(TextDocumentConverterTest, LongListsShowEveryItem)
             listed += block.textList() != nullptr;
         EXPECT_EQ(listed, 701) << "the empty last paragraph is an item too";
         const QTextBlock last = document->lastBlock().previous();
-        if (marker != u"{disc}")
+        if (marker != u"{disc}") {
             EXPECT_EQ(last.textList()->itemText(last), QStringLiteral("700."));
+        }
         EXPECT_TRUE(sameText(note, converter.attributedString(*document)));
     }
 }
