@@ -3,12 +3,14 @@
 
 // The preview panel: one window for the whole program that shows one file large, above the
 // program's other windows. Pictures are read with QImageReader, plain text is shown as text, and
-// anything else shows its icon and name.
+// anything else shows its icon and name. Files are read on a worker: the panel shows the icon and
+// name at once and the contents once read, and keeps the icon when a read outlasts the time limit.
 
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform::PreviewPanel {
@@ -29,6 +31,17 @@ struct Content {
     QImage image;
     QString text;
 };
+/// The same, read on the calling thread.
 [[nodiscard]] Content contentForPath(const QString &path);
+/// What the panel shows now (nothing when hidden).
+[[nodiscard]] Content shownContent();
+/// Whether the file shown is still being read, within the time limit.
+[[nodiscard]] bool isReading();
+
+/// Milliseconds a read may take before the panel keeps showing the icon and name.
+inline constexpr int kReadTimeLimitMs = 3000;
+/// Tests: another time limit (0 restores it), and work done on the worker just before each read.
+void setTimeLimitForTesting(int milliseconds);
+void setBeforeReadForTesting(std::function<void(const QString &)> hook);
 
 } // namespace platform::PreviewPanel

@@ -19,6 +19,8 @@
 #include "tests/support/test_env.h"
 
 #include <QMenu>
+#include <QSemaphore>
+#include <QTest>
 #include <QScrollBar>
 #include <QWidgetAction>
 
@@ -162,6 +164,37 @@ TEST_F(FolderGridTest, ThePreviewOfANamedPipeShowsItsNameWithoutOpeningIt)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const platform::PreviewPanel::Content content = platform::PreviewPanel::contentForPath(pipe);
     EXPECT_EQ(content.text, QStringLiteral("pipe.png"));
+}
+
+// The panel never reads on the main thread: a file whose read hangs (a stalled mount) shows its
+// name at once and its contents when the read ends, or keeps its name once the time limit passed.
+TEST_F(FolderGridTest, ThePreviewReadsOnAWorkerAndKeepsTheNameWhenTheReadOutlastsTheLimit)
+{
+    const QString slow = addFile(QStringLiteral("slow.txt"), "hello");
+    QSemaphore go;
+    platform::PreviewPanel::setBeforeReadForTesting([&go](const QString &) { (void)go.tryAcquire(1, 20000); });
+    struct Restore {
+        ~Restore()
+        {
+            platform::PreviewPanel::setBeforeReadForTesting({});
+            platform::PreviewPanel::setTimeLimitForTesting(0);
+        }
+    } restore;
+    for (const bool pastTheLimit : {false, true}) {
+        platform::PreviewPanel::setTimeLimitForTesting(pastTheLimit ? 50 : 60000);
+        platform::PreviewPanel::preview(slow);
+        EXPECT_EQ(platform::PreviewPanel::shownContent().text, QStringLiteral("slow.txt")) << "the name, while the read hangs";
+        EXPECT_TRUE(platform::PreviewPanel::isReading());
+        if (pastTheLimit)
+            QTRY_VERIFY_WITH_TIMEOUT(!platform::PreviewPanel::isReading(), 20000);
+        go.release();
+        if (pastTheLimit) {
+            QTest::qWait(200);
+            EXPECT_EQ(platform::PreviewPanel::shownContent().text, QStringLiteral("slow.txt")) << "a late read is dropped";
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(platform::PreviewPanel::shownContent().text, QStringLiteral("hello"), 20000);
+        }
+    }
 }
 
 TEST_F(FolderGridTest, ThePreviewShowsTheHighlightedEntryOrTheOneUnderThePointer)
