@@ -120,6 +120,7 @@ void GraphicResizableTextView::pasteText(const AttributedString &text)
 
 void GraphicResizableTextView::pasteText(const QString &text)
 {
+    keepTypingOutOfCheckboxFont();
     QTextCursor cursor = textCursor();
     cursor.insertText(text);
     setTextCursor(cursor);
@@ -165,13 +166,23 @@ void GraphicResizableTextView::insertCheckbox()
 void GraphicResizableTextView::keepTypingOutOfCheckboxFont()
 {
     QTextCursor c = textCursor();
-    if (c.hasSelection() || c.positionInBlock() == 0)
+    if (c.hasSelection())
         return;
+    if (const auto format = formatPastCheckboxes(c)) {
+        c.setCharFormat(*format);
+        ZoomTextView::setTextCursor(c);
+    }
+}
+
+std::optional<QTextCharFormat> GraphicResizableTextView::formatPastCheckboxes(const QTextCursor &at) const
+{
+    if (at.positionInBlock() == 0)
+        return std::nullopt;
     const QString marks = checkboxOffs() + checkboxOns();
-    const QString text = c.block().text();
-    int relative = c.positionInBlock();
+    const QString text = at.block().text();
+    int relative = at.positionInBlock();
     if (!marks.contains(text.at(relative - 1)))
-        return;
+        return std::nullopt;
     // The nearest character before the run of marks gives the format; at the start of a line the
     // one after the caret, else the note's plain-text attributes.
     while (relative > 0 && marks.contains(text.at(relative - 1)))
@@ -179,18 +190,34 @@ void GraphicResizableTextView::keepTypingOutOfCheckboxFont()
     QTextCharFormat format;
     QTextCursor probe(document());
     if (relative > 0) {
-        probe.setPosition(c.block().position() + relative); // the format of the character before
+        probe.setPosition(at.block().position() + relative); // the format of the character before
         format = probe.charFormat();
-    } else if (c.positionInBlock() < text.size() && !marks.contains(text.at(c.positionInBlock()))) {
-        probe.setPosition(c.position() + 1);
+    } else if (at.positionInBlock() < text.size() && !marks.contains(text.at(at.positionInBlock()))) {
+        probe.setPosition(at.position() + 1);
         format = probe.charFormat();
     } else {
         format = TextDocumentConverter().keptCharFormat(
             std::make_shared<const platform::TextAttributes>(NoteTextConverter::plainTextAttributes()));
     }
     format.clearProperty(QTextFormat::ObjectType);
-    c.setCharFormat(format);
-    ZoomTextView::setTextCursor(c);
+    return format;
+}
+
+std::optional<platform::Font> GraphicResizableTextView::typingFont() const
+{
+    QTextCursor at(document());
+    at.setPosition(textCursor().selectionStart());
+    QTextCharFormat format = formatPastCheckboxes(at).value_or(at.charFormat());
+    format.clearProperty(QTextFormat::ObjectType);
+    // Read back as the note would save it: the font panel changes Qt's properties, not the kept
+    // attributes.
+    QTextDocument probe;
+    QTextCursor(&probe).insertText(QStringLiteral("x"), format);
+    const AttributedString typed = TextDocumentConverter().attributedString(probe);
+    std::optional<platform::Font> font = typed.isEmpty() ? std::nullopt : typed.attributesAt(0).font;
+    if (font && font->name == CheckboxFontName)
+        font.reset();
+    return font;
 }
 
 void GraphicResizableTextView::keyPressEvent(QKeyEvent *event)
@@ -324,7 +351,8 @@ bool GraphicResizableTextView::canInsertFromMimeData(const QMimeData *source) co
 void GraphicResizableTextView::insertFromMimeData(const QMimeData *source)
 {
     NoteTextConverter::ReadContext context;
-    context.modifiers = m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+    context.modifiers = m_modifiers ? m_modifiers() : pasteModifiers();
+    context.typingFont = typingFont();
     const NoteTextConverter::ReadResult result = NoteTextConverter::readText(source, context);
     if (const auto *text = std::get_if<AttributedString>(&result))
         pasteText(*text);

@@ -100,6 +100,11 @@ protected:
     /// With the caret just after a checkbox, what is typed next takes the format of the text
     /// before the checkbox (not the mark's emoji font).
     void keepTypingOutOfCheckboxFont();
+    /// The format typed text takes at `at` (a cursor without selection) when that differs from the
+    /// cursor's own: just after checkboxes, the text's before them.
+    [[nodiscard]] std::optional<QTextCharFormat> formatPastCheckboxes(const QTextCursor &at) const;
+    /// The font typed text takes where a paste goes (the selection's start).
+    [[nodiscard]] std::optional<platform::Font> typingFont() const;
     void textWidthWillChange(double width) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;

@@ -91,6 +91,51 @@ void keepPastedSizes(QTextDocument &document, double base)
     }
 }
 
+/// HTML that names no font shows in the document's default font but would be saved with none (and
+/// read back in another): each run, and each paragraph's own format (its separator, its list
+/// marker), takes what it does not name itself from `typing`.
+void fillPastedFonts(QTextDocument &document, const platform::Font &typing)
+{
+    if (typing.name.isEmpty() || typing.pointSize <= 0)
+        return;
+    const auto filled = [&](QTextCharFormat format) -> std::optional<QTextCharFormat> {
+        if (format.objectType() != QTextFormat::NoObject)
+            return std::nullopt;
+        const bool named = format.hasProperty(QTextFormat::FontFamilies) || format.hasProperty(QTextFormat::FontFamily);
+        const bool sized = format.hasProperty(QTextFormat::FontPointSize) || format.hasProperty(QTextFormat::FontPixelSize);
+        const bool weighted = format.hasProperty(QTextFormat::FontWeight);
+        const bool slanted = format.hasProperty(QTextFormat::FontItalic);
+        if (named && sized && weighted && slanted)
+            return std::nullopt;
+        if (!named)
+            format.setFontFamilies({typing.name});
+        if (!sized)
+            format.setFontPointSize(typing.pointSize);
+        if (!weighted && typing.bold)
+            format.setFontWeight(QFont::Bold);
+        if (!slanted && typing.italic)
+            format.setFontItalic(true);
+        return format;
+    };
+    QList<std::pair<QTextCursor, QTextCharFormat>> changes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (const auto format = filled(block.charFormat()))
+            QTextCursor(block).setBlockCharFormat(*format);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (const auto format = filled(fragment.charFormat())) {
+                QTextCursor range(&document);
+                range.setPosition(fragment.position());
+                range.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                changes.append({range, *format});
+            }
+        }
+    }
+    // Applied after the walk: a changed fragment may merge with its neighbours.
+    for (auto &[range, format] : changes)
+        range.setCharFormat(format);
+}
+
 /// Qt reads no start numbers of HTML lists: they come from the <ol> and <ul> tags, which open in
 /// the order of the lists' first items. When the tags and the lists do not pair up (a list with no
 /// items, a tag inside a comment) every list starts at 1.
@@ -620,7 +665,10 @@ NoteTextConverter::ReadResult NoteTextConverter::readText(const QMimeData *data,
         InertDocument document;
         const QString html = data->html();
         document.setHtml(html);
-        keepPastedSizes(document, plain.font ? plain.font->pointSize : 0);
+        const std::optional<platform::Font> typing = context.typingFont ? context.typingFont : plain.font;
+        keepPastedSizes(document, typing ? typing->pointSize : 0);
+        if (typing)
+            fillPastedFonts(document, *typing);
         keepPastedListStarts(document, html);
         return TextDocumentConverter().attributedString(document);
     }

@@ -92,6 +92,9 @@ public:
         Qt::KeyboardModifiers modifiers;
         /// True for a drop that carries drop information (the edge strips).
         bool isDrop = false;
+        /// The font typed text takes where the text goes; pasted HTML that names no font, size or
+        /// trait takes it from here (without it, from the plain-text attributes).
+        std::optional<platform::Font> typingFont = std::nullopt;
     };
     [[nodiscard]] static ReadResult readText(const QMimeData *data, const ReadContext &context);
 

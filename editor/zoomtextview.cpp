@@ -342,8 +342,11 @@ void ZoomTextView::keyPressEvent(QKeyEvent *event)
             cut();
     } else if (event->matches(QKeySequence::Paste)
                || (event->key() == Qt::Key_V && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        if (!isReadOnly())
+        if (!isReadOnly()) {
+            m_pasteKeyModifiers = event->modifiers();
             paste();
+            m_pasteKeyModifiers.reset();
+        }
     } else if (event->matches(QKeySequence::Bold) || event->matches(QKeySequence::Italic)
                || event->matches(QKeySequence::Underline)) {
         if (!isReadOnly())
@@ -531,6 +534,11 @@ void ZoomTextView::cut()
     QTextCursor c = textCursor();
     c.removeSelectedText();
     setTextCursor(c);
+}
+
+Qt::KeyboardModifiers ZoomTextView::pasteModifiers() const
+{
+    return m_pasteKeyModifiers ? *m_pasteKeyModifiers : QGuiApplication::queryKeyboardModifiers();
 }
 
 void ZoomTextView::paste()

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QMimeData;
@@ -161,6 +162,9 @@ protected:
     /// The text is about to be laid out again at `width` (document units); nothing is laid out yet.
     virtual void textWidthWillChange(double width) { (void)width; }
     [[nodiscard]] QGraphicsTextItem *textItem() const { return m_item; }
+    /// The modifiers a paste looks at: those of the key that asked for it (the keys may be up
+    /// before the event is handled), else the live state.
+    [[nodiscard]] Qt::KeyboardModifiers pasteModifiers() const;
 
 private:
     void layoutScene();
@@ -189,4 +193,5 @@ private:
     bool m_pressInSelection = false;
     QPoint m_pressPoint;
     bool m_keepSelectionOnRelease = false;
+    std::optional<Qt::KeyboardModifiers> m_pasteKeyModifiers;
 };

@@ -200,3 +200,17 @@ skp_note_session() {
   notes=$XDG_DATA_HOME/Skiffpane
   inspect=$build/bin/rtf-inspect
 }
+
+# Folds the unfolded note by a click on its tab and waits up to ten seconds for file $1 to hold
+# word $2; the file as rtf-inspect reads it in $saved.
+skp_fold_and_read() {
+  local file=$1 word=$2
+  skp_click_window '^300x'
+  skp_wait_windows '^320x220' 20 not || { skp_viewable >&2; skp_fail "the note did not fold"; }
+  saved=""
+  for _ in $(seq 100); do
+    saved=$("$inspect" "$file" 2>/dev/null || true)
+    jq -e --arg w "$word" '.text | contains($w)' <<<"$saved" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}

@@ -34,14 +34,7 @@ xdotool key ctrl+End
 xdotool type --delay 40 " loud"
 xdotool key --delay 80 ctrl+shift+Left ctrl+b ctrl+plus ctrl+plus End
 sleep 0.3
-click_tab
-skp_wait_windows '^320x220' 20 not || { skp_viewable >&2; skp_fail "the note did not fold"; }
-saved=""
-for _ in $(seq 100); do
-  saved=$("$inspect" "$notes/words.rtf" 2>/dev/null || true)
-  jq -e '.text | contains("loud")' <<<"$saved" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+skp_fold_and_read "$notes/words.rtf" loud
 text=$(jq -r .text <<<"$saved")
 echo "saved text: $text"
 [[ "$text" =~ ^[A-Z][a-z]+\ world\ loud ]] && [[ "$text" != Helo* ]] \

@@ -52,14 +52,7 @@ xdotool key ctrl+End Return ctrl+v
 expect_bullets "$work/pasted.png" "after the paste"
 
 click_tab() { skp_click_window '^300x'; }
-click_tab
-skp_wait_windows '^320x220' 20 not || { skp_viewable >&2; skp_fail "the note did not fold"; }
-saved=""
-for _ in $(seq 100); do
-  saved=$("$inspect" "$notes/shopping.rtf" 2>/dev/null || true)
-  jq -e '.text | contains("bread")' <<<"$saved" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+skp_fold_and_read "$notes/shopping.rtf" bread
 echo "saved text: $(jq -c .text <<<"$saved")"
 lists_of() { # word -> the marker formats and start numbers of its paragraph's lists
   jq -c --arg w "$1" '.text as $t | ($t | index($w)) as $a

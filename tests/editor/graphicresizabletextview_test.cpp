@@ -319,3 +319,55 @@ TEST(Pictures, AHugePictureIsDecodedAtItsShownSizeWithoutHoldingUpTheView)
     const QSize held = cells[0].second->imageForSize(cells[0].second->cellSize()).size();
     EXPECT_LE(held.width(), 800) << "held at the shown size";
 }
+
+// Pasted text that names no font or size takes the font typed text would take at that place, so
+// the note shows and saves it in one font; what the paste names itself is kept.
+TEST(Paste, TextWithoutAFontTakesTheTypingFontThere)
+{
+    const struct {
+        const char *name;
+        int at; // -1: a new paragraph at the end, -2: after a checkbox at the end
+        const char *html;
+        const char *word;
+        double size;
+        bool bold;
+    } cases[] = {
+        {"plain paragraph at the end", -1, "<p>Webword</p>", "Webword", 15, false},
+        {"inside the text", 3, "<span>Webword</span>", "Webword", 15, false},
+        {"at the start", 0, "<p>Webword</p><p>Second</p>", "Second", 15, false},
+        {"bold only", -1, "<p><b>Boldword</b></p>", "Boldword", 15, true},
+        {"list item", -1, "<ul><li>Listword</li></ul>", "Listword", 15, false},
+        {"after a checkbox", -2, "<span>Webword</span>", "Webword", 15, false},
+        {"own size kept", -1, "<p><span style=\"font-size:9pt\">Small</span></p>", "Small", 9, false},
+        {"heading relative to the typing size", -1, "<h1>Title</h1>", "Title", 30, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        View v;
+        v.view.setNoteText(sized(QStringLiteral("Typed"), 15));
+        QTextCursor at(v.view.document());
+        if (c.at < 0) {
+            at.movePosition(QTextCursor::End);
+            v.view.setTextCursor(at);
+            if (c.at == -1)
+                v.view.pasteText(QStringLiteral("\n"));
+            else
+                v.view.insertCheckbox();
+        } else {
+            at.setPosition(c.at);
+            v.view.setTextCursor(at);
+        }
+        QMimeData data;
+        data.setHtml(QString::fromUtf8(c.html));
+        v.view.insertFromMimeData(&data);
+        const AttributedString saved = v.view.noteText();
+        const qsizetype index = saved.string().indexOf(QString::fromUtf8(c.word));
+        ASSERT_GE(index, 0) << saved.string().toStdString();
+        const auto font = saved.attributesAt(index).font;
+        ASSERT_TRUE(font) << "saved without a font";
+        EXPECT_EQ(font->name.startsWith(u"Helvetica"), true) << font->name.toStdString();
+        EXPECT_EQ(font->pointSize, c.size);
+        EXPECT_EQ(font->bold, c.bold);
+        EXPECT_EQ(saved.attributesAt(0).font->pointSize, 15) << "the typed text is untouched";
+    }
+}
