@@ -103,20 +103,18 @@ AppDelegate::AppDelegate(KTEdgeDocumentController &documents, AppDelegateOptions
     ApplicationActions::setShared(this);
 
     // A burst of screen changes realigns the notes once.
-    m_screenChange.setSingleShot(true);
-    m_screenChange.setInterval(200);
-    connect(&m_screenChange, &QTimer::timeout, &m_documents, &KTEdgeDocumentController::alignAll);
-    const auto watchScreen = [this](QScreen *screen) {
-        connect(screen, &QScreen::geometryChanged, &m_screenChange, qOverload<>(&QTimer::start));
-        connect(screen, &QScreen::availableGeometryChanged, &m_screenChange, qOverload<>(&QTimer::start));
+    const auto screensChanged = [this] { m_screenChange.start(0.2, [this] { m_documents.alignAll(); }); };
+    const auto watchScreen = [this, screensChanged](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, screensChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, screensChanged);
     };
     for (QScreen *screen : QGuiApplication::screens())
         watchScreen(screen);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen *screen) {
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watchScreen, screensChanged](QScreen *screen) {
         watchScreen(screen);
-        m_screenChange.start();
+        screensChanged();
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, &m_screenChange, qOverload<>(&QTimer::start));
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, screensChanged);
 }
 
 void AppDelegate::openFindPanel()
@@ -253,7 +251,7 @@ void AppDelegate::firstRun()
         m_documents.moveToICloudFirstRun();
         return;
     }
-    QTimer::singleShot(m_options.welcomeDelayMs, this, [this] {
+    m_welcomeDelay.start(m_options.welcomeDelayMs / 1000.0, [this] {
         defaults().setBool(true, kFirstRun);
         showWelcome();
     });

@@ -13,12 +13,12 @@
 #include "editor/ktsearchwindow.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
+#include "platform/windows/clock.h"
 #include "preferences/base/applicationactions.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -119,7 +119,9 @@ private:
     std::unique_ptr<EdgeChooser> m_edgeChooser;
     QPointer<WelcomeWindowController> m_welcome;
     QPointer<KTSearchWindow> m_findPanel;
-    QTimer m_screenChange;
+    platform::Timer m_screenChange;
+    /// From the first start to its welcome window.
+    platform::Timer m_welcomeDelay;
     std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
     QList<QPointer<QWidget>> m_hiddenForFullscreen;
     /// Set while an activation shows its prompt: the prompt's own activations are not counted.

@@ -3,6 +3,7 @@
 #include "app/welcomewindowcontroller.h"
 
 #include "platform/data/userdefaults.h"
+#include "platform/windows/clock.h"
 #include "tests/app/appfixture.h"
 
 #include <QTest>
@@ -12,6 +13,17 @@ namespace {
 class WelcomeTest : public skptest::AppTest
 {
 protected:
+    // The welcome window's delay runs on virtual time.
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        platform::Clock::setCurrent(&m_clock);
+    }
+    void TearDown() override
+    {
+        platform::Clock::setCurrent(nullptr);
+        AppTest::TearDown();
+    }
     std::unique_ptr<AppDelegate> makeDelegate()
     {
         AppDelegateOptions options;
@@ -36,6 +48,7 @@ protected:
         return std::make_unique<AppDelegate>(*m_documents, std::move(options));
     }
 
+    platform::VirtualClock m_clock;
     QList<bool> m_launch;
     QStringList m_asked;
     QString m_informative;
@@ -77,7 +90,10 @@ TEST_F(WelcomeTest, FirstStartShowsTheWelcomeWindowOnceAfterTheDelay)
         // A new version resets the rating bookkeeping (activations count from here on).
         EXPECT_FALSE(defaults.stringForKey(QStringLiteral("KTAppLastVersion")).isEmpty());
         EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTAppLaunchCountForVersion")), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->welcomeController() != nullptr; }, 2000));
+        m_clock.advance(0.04);
+        EXPECT_EQ(delegate->welcomeController(), nullptr) << "not before the delay";
+        m_clock.advance(0.01);
+        ASSERT_NE(delegate->welcomeController(), nullptr);
         EXPECT_TRUE(defaults.boolForKey(QStringLiteral("FirstRun")));
         EXPECT_TRUE(delegate->welcomeController()->isVisible());
         QTest::mouseClick(delegate->welcomeController()->startButton(), Qt::LeftButton);
@@ -85,7 +101,7 @@ TEST_F(WelcomeTest, FirstStartShowsTheWelcomeWindowOnceAfterTheDelay)
     }
     const auto second = makeDelegate();
     second->applicationDidFinishLaunching();
-    QTest::qWait(150);
+    m_clock.advance(10);
     EXPECT_EQ(second->welcomeController(), nullptr);
 }
 
