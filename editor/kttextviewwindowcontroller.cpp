@@ -389,9 +389,14 @@ std::unique_ptr<KTTextViewPreviewController> KTTextViewWindowController::viewCon
 {
     KTDocument *doc = document();
     platform::AttributedString text;
-    if (doc && doc->model() && doc->model()->attributedString())
-        text = *doc->model()->attributedString();
-    return std::make_unique<KTTextViewPreviewController>(text);
+    platform::Size size{320, 240};
+    if (doc && doc->model()) {
+        if (doc->model()->attributedString())
+            text = *doc->model()->attributedString();
+        if (!doc->model()->contentSize().isEmpty())
+            size = doc->model()->contentSize();
+    }
+    return std::make_unique<KTTextViewPreviewController>(text, size);
 }
 
 void KTTextViewWindowController::markDirty()

@@ -6,6 +6,7 @@
 // watches every window of the program with DAMAGE (each painted rectangle, as it reaches the
 // server), their maps, sizes and opacity; it prints the median of the runs (default 3) and half
 // their spread for:
+//   - the pointer coming onto the 1 MB note's folded tab to its hover preview painted;
 //   - the unfold's frames (what the window mapped first after the click paints): the click to its
 //     first and to its last frame, which shows the content as the fold's picture, and the longest
 //     gap between two frames (goal: none over 20 ms);
@@ -339,6 +340,7 @@ struct Run
     double afterCheckboxWorstMs = kNone;
     double afterCheckboxMedianMs = kNone;
     double menuMs = kNone;
+    double previewMs = kNone;
 };
 
 double median(std::vector<double> v)
@@ -414,6 +416,36 @@ Opened unfold(Watcher &x, int width, QSize contentSize)
     if (drawn && opaque)
         o.shownAt = o.events.back().at;
     return o;
+}
+
+// Rests the pointer on the folded tab of a note `width` points wide whose content is
+// `contentSize`: the time from the pointer's arrival to the hover preview's bubble painted (its
+// window the content's size, the padding and the arrow; the pointer rests kRestDelay first). The
+// pointer then leaves (after `whileShown`), which takes the bubble down.
+double restToPreview(Watcher &x, int width, QSize contentSize, const std::function<void()> &whileShown)
+{
+    const std::optional<QRect> tab = tabOf(x, width);
+    if (!tab)
+        return kNone;
+    const QSize bubble(contentSize.width() + 12, contentSize.height() + 12 + 9);
+    x.move(tab->center().x(), tab->top() - 200);
+    x.pump(500);
+    const double sent = now();
+    x.move(tab->center().x(), tab->center().y());
+    const std::vector<Event> events = x.pump(10000, [&](const Event &e) {
+        const Watcher::Window w = x.windows().value(e.window);
+        return e.kind == Event::Damage && w.mapped && w.frame.size() == bubble && e.rect.width() > bubble.width() / 2 &&
+               e.rect.height() > bubble.height() / 2;
+    });
+    const bool shown = !events.empty() && events.back().kind == Event::Damage &&
+                       x.windows().value(events.back().window).frame.size() == bubble;
+    if (shown) {
+        x.pump(100);
+        whileShown();
+    }
+    x.move(tab->center().x(), tab->top() - 200);
+    x.pump(500);
+    return shown ? events.back().at - sent : kNone;
 }
 
 // The time from sending the keys to the text's repaint (a rectangle wider than the caret).
@@ -495,6 +527,10 @@ Run measure(const QString &program, const QString &shots, int index, xcb_connect
     x.pump(2000);
 
     const QSize bigContent(420, 520);
+    run.previewMs = restToPreview(x, 400, QSize(400, 500), [&] {
+        if (index == 0)
+            screenshot(shots, QStringLiteral("preview.png"));
+    });
     Opened big = unfold(x, 400, bigContent);
     if (!std::isnan(big.shownAt)) {
         run.contentMs = big.shownAt - big.clickAt;
@@ -618,6 +654,8 @@ int main(int argc, char **argv)
 
     std::printf("%d run(s), medians ± half the spread, in ms (goals in brackets)\n", runs);
     std::printf("1 MB note with 20 pictures, 400 x 500 points, fold animation 300 ms:\n");
+    std::printf("  pointer on its tab to the hover preview painted %s  [the pointer rests 200 ms first]\n",
+                qPrintable(figure(results, &Run::previewMs)));
     std::printf("  click to the unfold's first frame %14s\n", qPrintable(figure(results, &Run::firstFrameMs)));
     std::printf("  click to its last frame           %14s  [< 350]\n", qPrintable(figure(results, &Run::lastFrameMs)));
     std::printf("  longest gap between its frames    %14s  [< 20]\n", qPrintable(figure(results, &Run::worstGapMs)));

@@ -458,3 +458,99 @@ TEST(NoteTextConverter, ThePreviewFitsPicturesToItsWidth)
     EXPECT_NEAR(cells[0].second->zoomScale(), width / 1000, 1e-3);
     view->hide();
 }
+
+namespace {
+
+/// `paragraphs` paragraphs of words at `pointSize`, with a `picture` (when given) at the start of
+/// every `pictureEvery`th one; `oneParagraph` joins them with spaces instead.
+AttributedString longNote(int paragraphs, double pointSize, const QByteArray &picture = {}, int pictureEvery = 1,
+                          bool oneParagraph = false)
+{
+    TextAttributes a;
+    a.font = platform::Font{};
+    a.font->pointSize = pointSize;
+    const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog again and again");
+    AttributedString text;
+    for (int i = 0; i < paragraphs; ++i) {
+        if (!picture.isEmpty() && i % pictureEvery == 0)
+            text.append(pictureAttachment(picture));
+        text.append(AttributedString(words + (oneParagraph ? QStringLiteral(" ") : QStringLiteral("\n")), a));
+    }
+    return text;
+}
+
+} // namespace
+
+// The preview of a long note converts only its leading part: what it holds does not grow with
+// the note, while a short note is shown whole.
+TEST(NoteTextConverter, ThePreviewOfALongNoteConvertsABoundedAmount)
+{
+    const platform::Size bubble{400, 500};
+    const QByteArray big = pngBytes({800, 600}, Qt::blue);
+    const QByteArray small = pngBytes({10, 10}, Qt::green);
+    struct Case {
+        const char *name;
+        std::function<AttributedString(int scale)> note;
+    };
+    const Case cases[] = {
+        {"paragraphs", [](int n) { return longNote(8000 * n, 12); }},
+        {"one paragraph", [](int n) { return longNote(8000 * n, 12, {}, 1, true); }},
+        {"large pictures", [&](int n) { return longNote(8000 * n, 12, big, 400); }},
+        {"small pictures", [&](int n) { return longNote(8000 * n, 12, small, 1); }},
+        {"small type", [](int n) { return longNote(8000 * n, 6); }},
+    };
+    for (const Case &c : cases) {
+        const AttributedString note = c.note(1);
+        ASSERT_GT(note.length(), 400'000) << c.name;
+        KTTextViewPreviewController preview(note, bubble);
+        const QTextDocument &document = *preview.textView()->document();
+        EXPECT_LT(document.characterCount(), 40'000) << c.name;
+        EXPECT_LT(NoteTextConverter::cellPositions(document).size(), 400) << c.name;
+        // Twice the note, the same preview.
+        KTTextViewPreviewController twice(c.note(2), bubble);
+        EXPECT_EQ(twice.textView()->document()->characterCount(), document.characterCount()) << c.name;
+        EXPECT_EQ(twice.textView()->document()->toPlainText(), document.toPlainText()) << c.name;
+    }
+    // A note that fits is shown whole, pictures and all.
+    const AttributedString shortNote = longNote(6, 12, small, 2);
+    KTTextViewPreviewController preview(shortNote, bubble);
+    EXPECT_EQ(KTTextViewPreviewController::leadingText(shortNote, bubble).string(), shortNote.string());
+    EXPECT_EQ(NoteTextConverter::storedText(*preview.textView()->document()).string(), shortNote.string());
+    EXPECT_EQ(NoteTextConverter::cellPositions(*preview.textView()->document()).size(), 3);
+}
+
+// What the bubble shows is what a view of the whole note shows in the same place: for a short
+// note and for the first screenful of a long one with pictures, in large and small type.
+TEST(NoteTextConverter, ThePreviewShowsTheSameAsTheWholeNote)
+{
+    const QSize bubble(400, 500);
+    const QByteArray picture = pngBytes({800, 300}, Qt::blue);
+    const struct {
+        const char *name;
+        AttributedString note;
+    } cases[] = {
+        {"short", longNote(5, 12, picture, 3)},
+        {"long", longNote(20'000, 12, picture, 7)},
+        {"long, large type", longNote(20'000, 36, picture, 2)},
+        {"long, one paragraph", longNote(20'000, 10, {}, 1, true)},
+    };
+    for (const auto &c : cases) {
+        KTTextViewPreviewController preview(c.note, {double(bubble.width()), double(bubble.height())});
+        GraphicResizableTextView *shown = preview.textView();
+        GraphicResizableTextView whole;
+        whole.setReadOnly(true);
+        whole.resize(320, 240);
+        NoteTextConverter::setEditorText(whole, c.note);
+        for (GraphicResizableTextView *view : {shown, &whole}) {
+            view->setGeometry(QRect(QPoint(40, 40), bubble));
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view)) << c.name;
+        }
+        QCoreApplication::processEvents();
+        const QImage a = shown->viewport()->grab().toImage();
+        const QImage b = whole.viewport()->grab().toImage();
+        EXPECT_EQ(a.size(), b.size()) << c.name;
+        EXPECT_TRUE(a == b) << c.name;
+        shown->hide();
+    }
+}
