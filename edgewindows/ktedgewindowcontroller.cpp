@@ -575,7 +575,7 @@ void KTEdgeWindowController::updateWindowLevel()
     m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
     syncEdgeLevels();
     // Off, a resting tab stays on the workspace it came to rest on.
-    m_headerWindow->setOnAllDesktops(platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCanJoinAllSpaces")));
+    m_headerWindow->setOnAllDesktops(Settings::shared().canJoinAllSpaces());
 }
 
 void KTEdgeWindowController::syncEdgeLevels()

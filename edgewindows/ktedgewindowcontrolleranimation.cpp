@@ -280,7 +280,7 @@ void KTEdgeWindowController::unhide()
     if (!m || !m_headerWindow)
         return;
     // A tab that does not float on top comes back over the other windows, then settles among them.
-    if (platform::UserDefaults::standard().integerForKey(QStringLiteral("KTFloatOnTop")) == 0) {
+    if (!Settings::shared().floatOnTop()) {
         m_headerWindow->setLevel(static_cast<int>(KTEdgeWindowPreferences::shared().levelFor(m->anchor())));
         m_levelTimer.start(kUnhideLevelDelay, [this] {
             if (m_headerWindow)
@@ -404,7 +404,7 @@ void KTEdgeWindowController::finishAnimation(bool isFold, bool collapsing, bool 
             m->setDetached(false);
             m_excessHeight = 0;
             updateWindowLevel();
-            if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTAutoHide")))
+            if (Settings::shared().autoHide())
                 m_headerWindow->hideWithAnimation();
             else
                 updateWindowLevel();

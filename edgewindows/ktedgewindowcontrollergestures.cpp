@@ -367,7 +367,7 @@ void KTEdgeWindowController::windowCursorDidEnter(MovableView *view)
     m_headerWindow->setLevel(raisedLevel());
     syncEdgeLevels();
     m_headerWindow->orderFront();
-    if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTExpandWithMouseOver")))
+    if (Settings::shared().expandWithMouseOver())
         expandWithCollapseTimer();
 }
 
@@ -376,7 +376,7 @@ void KTEdgeWindowController::windowCursorDidStop(MovableView *view)
     (void)view;
     DataModel *m = model();
     if (!m || !m_headerWindow || m->isExpanded() ||
-        !platform::UserDefaults::standard().boolForKey(QStringLiteral("KTBubblePreview")))
+        !Settings::shared().bubblePreview())
         return;
     m_bubbleCloseTimer.stop();
     // Read anew at every rest; a note whose content offers nothing shows no bubble.

@@ -6,6 +6,7 @@
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "platform/data/userdefaults.h"
 #include "platform/screens/screen.h"
+#include "preferences/base/settings.h"
 #include "themes/theme.h"
 
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ SnapshotWindow::SnapshotWindow(DataModel &model, const QImage &picture, bool sta
     });
     // Which motion a note shows is fixed when its snapshot is made.
     m_drawing->origamiLayer()->setSlidingAnimation(
-        !platform::UserDefaults::standard().boolForKey(QStringLiteral("KTFoldingEffect")));
+        !Settings::shared().foldingEffect());
     if (Theme *theme = model.theme()) {
         const platform::Size tab = theme->sizeForAnchor(model.anchor());
         const AnimationWindow::HeaderLayout layout =

@@ -353,7 +353,7 @@ void KTTextViewWindowController::applyLabelToSelectedRows(const ColorLabelMenuIt
     setBackgroundColor(color);
     markDirty();
     save();
-    Settings::shared().defaults().setInteger(chosenIndex, QStringLiteral("KTDefaultBackgroundColor"));
+    Settings::shared().setDefaultBackgroundColor(chosenIndex);
 }
 
 QString KTTextViewWindowController::themeIdentifier() const

@@ -6,6 +6,7 @@
 #include "platform/graphics/graphicscontext.h"
 #include "platform/graphics/image.h"
 #include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 #include "themes/tabdrawing.h"
 #include "themes/tagdots.h"
 #include "edgewindows/base/brinkersextension.h"
@@ -107,7 +108,7 @@ std::unique_ptr<Theme> TitleTheme::copy() const
 int TitleTheme::skpThemeSelectedTag()
 {
     if (!g_selectedTag)
-        g_selectedTag = int(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTSKPThemeSelectedTag")));
+        g_selectedTag = int(Settings::shared().folderTitleThemeTag());
     return *g_selectedTag;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
 #include "platform/base/notificationcenter.h"
+#include "preferences/base/settings.h"
 #include "themes/theme.h"
 #include "themes/titletheme.h"
 #include "themes/thememanager.h"
@@ -76,7 +77,7 @@ bool KTEdgeDocumentController::init()
 {
     // Read before the documents open, so their title tabs draw in it from the start.
     TitleTheme::setSkpThemeSelectedTag(
-        int(platform::UserDefaults::standard().integerForKey(QStringLiteral("KTSKPThemeSelectedTag"))));
+        int(Settings::shared().folderTitleThemeTag()));
     const bool ok = KTDocumentController::init();
     unhideDocuments();
     platform::NotificationCenter::defaultCenter().addObserver(XattrDidChangeNotification, this,
@@ -178,7 +179,7 @@ KTDocument *KTEdgeDocumentController::createNote(const DataModel &model, const K
     platform::DocumentAttributes attributes;
     attributes.documentType = rtfd ? platform::DocumentType::RTFD : platform::DocumentType::RTF;
     attributes.comment = QString::fromUtf8(model.jsonData());
-    const qint64 colorIndex = platform::UserDefaults::standard().integerForKey(QStringLiteral("KTDefaultBackgroundColor"));
+    const qint64 colorIndex = Settings::shared().defaultBackgroundColor();
     const QList<platform::Color> colors = m_hooks.backgroundColors ? m_hooks.backgroundColors() : QList<platform::Color>{};
     // Index 0 is white, which is never written as a background.
     if (colorIndex > 0 && colorIndex < colors.size())
@@ -283,7 +284,7 @@ void KTEdgeDocumentController::setTransparency(double transparency)
 void KTEdgeDocumentController::unhideDocuments()
 {
     m_hideTimer.stop();
-    if (platform::UserDefaults::standard().boolForKey(QStringLiteral("KTAutoHide")))
+    if (Settings::shared().autoHide())
         m_hideTimer.start(kAutoHideMs / 1000.0, [this] { hideDocuments(); });
     for (KTDocument *document : ktDocuments())
         document->unhide();
@@ -316,7 +317,7 @@ void KTEdgeDocumentController::setHeaderSize(double size)
 
 void KTEdgeDocumentController::applicationWillResignActive()
 {
-    if (!platform::UserDefaults::standard().boolForKey(QStringLiteral("KTCloseWhenInactive")))
+    if (!Settings::shared().closeWhenInactive())
         return;
     for (KTDocument *document : ktDocuments())
         if (document->model() && document->model()->isExpanded() && !document->model()->isDetached())

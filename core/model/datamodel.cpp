@@ -6,6 +6,7 @@
 #include "edgewindows/base/brinkersextension.h"
 #include "platform/text/rtfreader.h"
 #include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 #include "themes/theme.h"
 
 #include <algorithm>
@@ -113,23 +114,19 @@ void DataModel::setTheme(const Theme *theme)
 void DataModel::setSortKey(const QString &key)
 {
     m_sortKey = key;
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (key.isNull())
-        defaults.removeObjectForKey(QStringLiteral("KTSortKey"));
-    else
-        defaults.setString(key, QStringLiteral("KTSortKey"));
+    Settings::shared().setSortKey(key);
 }
 
 void DataModel::setAscending(bool ascending)
 {
     m_ascending = ascending;
-    platform::UserDefaults::standard().setBool(ascending, QStringLiteral("KTSortInAscending"));
+    Settings::shared().setSortInAscending(ascending);
 }
 
 void DataModel::setFolderStackType(qint64 type)
 {
     m_folderStackType = type;
-    platform::UserDefaults::standard().setInteger(type, QStringLiteral("KTFolderStackType"));
+    Settings::shared().setFolderStackType(type);
 }
 
 KTAnchor DataModel::anchor() const

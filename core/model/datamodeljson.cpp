@@ -5,6 +5,7 @@
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
 #include "platform/data/userdefaults.h"
+#include "preferences/base/settings.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 
@@ -128,7 +129,7 @@ void DataModel::loadFromDictionary(const QJsonObject &d)
 
     if (std::optional<QString> key = stringMember(d, QStringLiteral("themeKey"))) {
         // Title themes come in two variants: the current setting picks the one shown.
-        const bool mini = platform::UserDefaults::standard().boolForKey(QStringLiteral("KTMiniSKP"));
+        const bool mini = Settings::shared().miniFolderTitle();
         if (*key == kMiniKey && !mini)
             key = kTitleKey;
         else if (*key == kTitleKey && mini)
@@ -196,10 +197,10 @@ std::unique_ptr<DataModel> DataModel::defaultModelForType(const QString &type)
     model->setLocation({0.5, 0});
     model->setScreenIndex(0);
     model->setTheme(ThemeManager::sharedManager().defaultCharacterTheme());
-    const QString sortKey = defaults.stringForKey(QStringLiteral("KTSortKey"));
-    if (!sortKey.isNull())
+    const Settings &settings = Settings::shared();
+    if (const QString sortKey = settings.sortKey(); !sortKey.isNull())
         model->setSortKey(sortKey);
-    model->setFolderStackType(defaults.integerForKey(QStringLiteral("KTFolderStackType")));
-    model->setAscending(defaults.boolForKey(QStringLiteral("KTSortInAscending")));
+    model->setFolderStackType(settings.folderStackType());
+    model->setAscending(settings.sortInAscending());
     return model;
 }

@@ -5,6 +5,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/graphics/image.h"
 #include "platform/text/rtfreader.h"
+#include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 
 #include "themes/theme.h"
@@ -127,7 +128,7 @@ DragKind kindForDrag(const QMimeData &data)
 
 QString folderItemThemeKey()
 {
-    return platform::UserDefaults::standard().boolForKey(QStringLiteral("KTMiniSKP")) ? QStringLiteral("miniktskp")
+    return Settings::shared().miniFolderTitle() ? QStringLiteral("miniktskp")
                                                                                        : QStringLiteral("ktskp");
 }
 

@@ -3,14 +3,13 @@
 
 #include "edgewindows/base/brinkersextension.h"
 #include "edgewindows/base/edgewindowslog.h"
-#include "platform/data/userdefaults.h"
 #include "platform/screens/screen.h"
 #include "platform/windows/compositor.h"
 #include "platform/windows/inputregion.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowlevel.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "preferences/base/settings.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 
@@ -26,11 +25,6 @@ namespace {
 /// The preview gives up following the pointer after this long.
 constexpr int kPreviewMs = 10'000;
 constexpr double kPreviewAlpha = 0.7;
-
-platform::UserDefaults &defaults()
-{
-    return platform::UserDefaults::standard();
-}
 
 /// The theme a drag's data calls for: notes take the default character theme, folder items theirs.
 Theme *themeForDrag(const QMimeData &data)
@@ -63,9 +57,9 @@ void EdgeStripArming::enter(bool buttonHeld)
 {
     if (buttonHeld || m_state != State::Idle)
         return;
-    if (defaults().boolForKey(QStringLiteral("KTDisableNotes")))
+    if (Settings::shared().notesDisabled())
         return;
-    const double delay = UserDefaultsKeys::floatValue(defaults(), QStringLiteral("KTClickDelay"));
+    const double delay = Settings::shared().floatValue(QStringLiteral("KTClickDelay"));
     m_delay.start(std::max(0.0, delay), [this] {
         setState(State::Armed);
         Q_EMIT armed();
@@ -237,7 +231,7 @@ void EdgeStripWindow::watchPointer(const platform::Point &pointer, Qt::MouseButt
         return;
     }
     m_arming.enter(false);
-    if (m_arming.state() != EdgeStripArming::State::Idle && defaults().boolForKey(QStringLiteral("KTAutoHide")))
+    if (m_arming.state() != EdgeStripArming::State::Idle && Settings::shared().autoHide())
         m_manager.unhideDocuments();
 }
 
@@ -273,7 +267,7 @@ void EdgeStripWindow::enterEvent(QEnterEvent *event)
     if (m_dormant)
         return QWidget::enterEvent(event);
     m_arming.enter(QGuiApplication::mouseButtons() != Qt::NoButton);
-    if (defaults().boolForKey(QStringLiteral("KTAutoHide")))
+    if (Settings::shared().autoHide())
         m_manager.unhideDocuments();
     QWidget::enterEvent(event);
 }

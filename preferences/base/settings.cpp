@@ -83,6 +83,91 @@ qint64 Settings::iconSize() const
     return UserDefaultsKeys::integerValue(m_defaults, QStringLiteral("SKPIconSize"));
 }
 
+bool Settings::autoHide() const
+{
+    return boolValue(QStringLiteral("KTAutoHide"));
+}
+
+bool Settings::canJoinAllSpaces() const
+{
+    return boolValue(QStringLiteral("KTCanJoinAllSpaces"));
+}
+
+bool Settings::foldingEffect() const
+{
+    return boolValue(QStringLiteral("KTFoldingEffect"));
+}
+
+bool Settings::expandWithMouseOver() const
+{
+    return boolValue(QStringLiteral("KTExpandWithMouseOver"));
+}
+
+bool Settings::bubblePreview() const
+{
+    return boolValue(QStringLiteral("KTBubblePreview"));
+}
+
+bool Settings::closeWhenInactive() const
+{
+    return boolValue(QStringLiteral("KTCloseWhenInactive"));
+}
+
+bool Settings::notesDisabled() const
+{
+    return boolValue(QStringLiteral("KTDisableNotes"));
+}
+
+bool Settings::miniFolderTitle() const
+{
+    return boolValue(QStringLiteral("KTMiniSKP"));
+}
+
+qint64 Settings::folderTitleThemeTag() const
+{
+    return integerValue(QStringLiteral("KTSKPThemeSelectedTag"));
+}
+
+qint64 Settings::defaultBackgroundColor() const
+{
+    return integerValue(QStringLiteral("KTDefaultBackgroundColor"));
+}
+
+bool Settings::setDefaultBackgroundColor(qint64 index)
+{
+    return setInteger(QStringLiteral("KTDefaultBackgroundColor"), index);
+}
+
+QString Settings::sortKey() const
+{
+    return m_defaults.stringForKey(QStringLiteral("KTSortKey"));
+}
+
+bool Settings::setSortKey(const QString &key)
+{
+    return setValue(QStringLiteral("KTSortKey"), key.isNull() ? QVariant() : QVariant(key));
+}
+
+bool Settings::sortInAscending() const
+{
+    return boolValue(QStringLiteral("KTSortInAscending"));
+}
+
+bool Settings::setSortInAscending(bool ascending)
+{
+    return setBool(QStringLiteral("KTSortInAscending"), ascending);
+}
+
+qint64 Settings::folderStackType() const
+{
+    return integerValue(QStringLiteral("KTFolderStackType"));
+}
+
+bool Settings::setFolderStackType(qint64 type)
+{
+    return setInteger(QStringLiteral("KTFolderStackType"), type);
+}
+
 bool Settings::boolValue(const QString &key) const
 {
     return UserDefaultsKeys::boolValue(m_defaults, key);

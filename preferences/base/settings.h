@@ -49,6 +49,41 @@ public:
     /// "SKPIconSize", the folder popup's icon size (60 to 256).
     [[nodiscard]] qint64 iconSize() const;
 
+    // How tabs behave.
+    /// "KTAutoHide": tabs hide until the pointer nears their edge.
+    [[nodiscard]] bool autoHide() const;
+    /// "KTCanJoinAllSpaces": tabs show on every workspace.
+    [[nodiscard]] bool canJoinAllSpaces() const;
+    /// "KTFoldingEffect": notes fold and unfold with the paper animation.
+    [[nodiscard]] bool foldingEffect() const;
+    /// "KTExpandWithMouseOver": resting on a tab unfolds its note.
+    [[nodiscard]] bool expandWithMouseOver() const;
+    /// "KTBubblePreview": resting on a tab previews its note.
+    [[nodiscard]] bool bubblePreview() const;
+    /// "KTCloseWhenInactive": unfolded notes fold when another program becomes active.
+    [[nodiscard]] bool closeWhenInactive() const;
+    /// "KTDisableNotes": clicking an edge makes no new note.
+    [[nodiscard]] bool notesDisabled() const;
+    /// "KTMiniSKP": folder items wear the small title tab.
+    [[nodiscard]] bool miniFolderTitle() const;
+    /// "KTSKPThemeSelectedTag": the title tab chosen for folder items.
+    [[nodiscard]] qint64 folderTitleThemeTag() const;
+    /// "KTDefaultBackgroundColor": the index of the colour new notes take.
+    [[nodiscard]] qint64 defaultBackgroundColor() const;
+    bool setDefaultBackgroundColor(qint64 index);
+
+    // How folder items sort their contents.
+    /// "KTSortKey": the sort descriptor's key; null when none is stored.
+    [[nodiscard]] QString sortKey() const;
+    /// A null `key` removes the stored one.
+    bool setSortKey(const QString &key);
+    /// "KTSortInAscending".
+    [[nodiscard]] bool sortInAscending() const;
+    bool setSortInAscending(bool ascending);
+    /// "KTFolderStackType": how a folder item stacks its levels.
+    [[nodiscard]] qint64 folderStackType() const;
+    bool setFolderStackType(qint64 type);
+
     // Any key of the catalogue, read with its fallback and range. The preference panes read and
     // write only through these.
     [[nodiscard]] bool boolValue(const QString &key) const;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -99,4 +100,53 @@ TEST_F(SettingsTest, SettersTellOnlyOfRealChanges)
     EXPECT_TRUE(settings.setBool(QStringLiteral("KTFloatOnTop"), true));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(settings.integerValue(QStringLiteral("KTFloatOnTop")), 1);
+}
+
+TEST_F(SettingsTest, NamedReadersAnswerTheirKeysAsStoredAndFalseOrZeroWhenAbsent)
+{
+    const struct {
+        const char *key;
+        std::function<qint64(const Settings &)> read;
+    } cases[] = {
+        {"KTAutoHide", [](const Settings &s) { return qint64(s.autoHide()); }},
+        {"KTCanJoinAllSpaces", [](const Settings &s) { return qint64(s.canJoinAllSpaces()); }},
+        {"KTFoldingEffect", [](const Settings &s) { return qint64(s.foldingEffect()); }},
+        {"KTExpandWithMouseOver", [](const Settings &s) { return qint64(s.expandWithMouseOver()); }},
+        {"KTBubblePreview", [](const Settings &s) { return qint64(s.bubblePreview()); }},
+        {"KTCloseWhenInactive", [](const Settings &s) { return qint64(s.closeWhenInactive()); }},
+        {"KTDisableNotes", [](const Settings &s) { return qint64(s.notesDisabled()); }},
+        {"KTMiniSKP", [](const Settings &s) { return qint64(s.miniFolderTitle()); }},
+        {"KTSortInAscending", [](const Settings &s) { return qint64(s.sortInAscending()); }},
+        {"KTSKPThemeSelectedTag", [](const Settings &s) { return s.folderTitleThemeTag(); }},
+        {"KTDefaultBackgroundColor", [](const Settings &s) { return s.defaultBackgroundColor(); }},
+        {"KTFolderStackType", [](const Settings &s) { return s.folderStackType(); }},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(c.read(settings), 0) << c.key << " absent";
+        // Booleans are stored as booleans, numbers as integers: the stored file keeps its format.
+        const bool boolean = !(key == u"KTFolderStackType" || key.endsWith(u"Tag") || key.endsWith(u"Color"));
+        defaults.setObject(boolean ? QVariant(true) : QVariant(qint64(3)), key);
+        EXPECT_EQ(c.read(settings), boolean ? 1 : 3) << c.key;
+    }
+}
+
+TEST_F(SettingsTest, WritersStoreTheSameValuesAsBefore)
+{
+    const QString sortKey = QStringLiteral("KTSortKey");
+    EXPECT_TRUE(settings.sortKey().isNull()) << "absent";
+    settings.setSortKey(QStringLiteral("name"));
+    EXPECT_EQ(defaults.objectForKey(sortKey), QVariant(QStringLiteral("name")));
+    settings.setSortKey(QStringLiteral(""));
+    EXPECT_EQ(defaults.objectForKey(sortKey), QVariant(QString(""))) << "an empty key is stored";
+    settings.setSortKey(QString());
+    EXPECT_FALSE(defaults.contains(sortKey)) << "a null key removes it";
+
+    settings.setSortInAscending(true);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTSortInAscending")), QVariant(true));
+    settings.setFolderStackType(2);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTFolderStackType")), QVariant(qint64(2)));
+    settings.setDefaultBackgroundColor(4);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTDefaultBackgroundColor")), QVariant(qint64(4)));
+    EXPECT_EQ(settings.defaultBackgroundColor(), 4);
 }
