@@ -38,7 +38,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QVariantAnimation>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -511,7 +510,7 @@ void PreferenceController::showAlertWithMessgae(const QString &message, const QS
     panel->winId();
     platform::setWindowLevel(panel->windowHandle(), CGWindowLevelForKey(WindowLevelKey::MainMenu) + 5);
 
-    QTimer::singleShot(kNoticeDelayMs, this, [this] {
+    m_noticeDelay.start(kNoticeDelayMs / 1000.0, [this] {
         // Answered in the meantime: nothing left to show.
         if (m_noticeKey.isEmpty() || !m_alertWindow)
             return;
@@ -606,7 +605,7 @@ void PreferenceController::openFinderPreferences()
     openPreferences();
     runFinderPanel(QStringLiteral("Enabling Finder Tag 1"), QStringLiteral("Library/SyncedPreferences"),
                    QStringLiteral("FinderTagBookmark"), [this] {
-                       QTimer::singleShot(kSecondPanelDelayMs, this, &PreferenceController::selectFinderPreferences);
+                       m_secondPanelDelay.start(kSecondPanelDelayMs / 1000.0, [this] { selectFinderPreferences(); });
                    });
 }
 

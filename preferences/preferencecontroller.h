@@ -6,6 +6,7 @@
 
 #include "edgewindows/base/ktanchor.h"
 #include "platform/base/color.h"
+#include "platform/windows/clock.h"
 #include "preferences/openpanel.h"
 #include "preferences/preferencepane.h"
 
@@ -166,6 +167,9 @@ private:
     std::unique_ptr<Ui::PreferenceController> m_ui;
     QPointer<QWidgetAction> m_flexibleSpaceItem;
     QVariantAnimation *m_heightAnimation = nullptr;
+    /// A notice shows a moment after it is asked for; the second Finder panel a moment after the first.
+    platform::Timer m_noticeDelay;
+    platform::Timer m_secondPanelDelay;
     double m_paneHeights[5] = {};
     PreferencePaneServices m_paneServices;
     QPointer<PreferenceGeneralViewController> m_general;

@@ -36,7 +36,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -372,7 +371,7 @@ void PreferenceNotesViewController::refuseICloud()
                          localized(QStringLiteral("To use iCloud, please setup iCloud account and enable for this "
                                                   "application in System Preferences.")));
     }
-    QTimer::singleShot(kICloudResetDelayMs, this, [this] { storeUsesICloud(false); });
+    m_iCloudReset.start(kICloudResetDelayMs / 1000.0, [this] { storeUsesICloud(false); });
 }
 
 void PreferenceNotesViewController::storeUsesICloud(bool on)

@@ -6,6 +6,7 @@
 // (moving the documents folder, the edge choosers, the theme manager) goes through the services
 // the application hands in.
 
+#include "platform/windows/clock.h"
 #include "preferences/preferencepane.h"
 #include "themes/ui/fontwell.h"
 
@@ -134,6 +135,8 @@ private:
     void refuseICloud();
 
     std::unique_ptr<Ui::PreferenceNotesViewController> m_ui;
+    /// The refused switch turns back off a moment after the alert.
+    platform::Timer m_iCloudReset;
 };
 
 class PreferenceSKPViewController : public PreferencePaneBase

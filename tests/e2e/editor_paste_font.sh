@@ -23,6 +23,8 @@ ink_height() {
   convert "$1" -crop "$((cw - 40))x$((ch - 20))+$((cx + 10))+$((cy + 10))" +repage -colorspace gray \
     -threshold 50% -negate -trim -format '%h' info: 2>/dev/null || echo 0
 }
+# A click in the text gives the note the keyboard, also when it is slow to take it after the unfold.
+click_text() { xdotool mousemove $((cx + 20)) $((cy + 15)) click 1; sleep 0.3; }
 paste_as() { # $1 MIME type, $2 file, $3 keys
   xclip -selection clipboard -t "$1" -i "$2"
   sleep 0.3
@@ -32,6 +34,7 @@ paste_as() { # $1 MIME type, $2 file, $3 keys
 printf '%s' '<meta charset="utf-8"><p>Webword <b>Boldword</b></p><p>Lineword</p><ul><li>Listword</li></ul>' >"$work/page.html"
 printf 'Plainword' >"$work/plain.txt"
 printf 'Shiftword' >"$work/shift.txt"
+click_text
 paste_as text/html "$work/page.html" ctrl+v
 # The plain-text paste comes last: what follows it would type in its font.
 paste_as text/plain "$work/shift.txt" ctrl+shift+v
@@ -47,7 +50,7 @@ echo "saved text: $(jq -c .text <<<"$saved")"
 font_of() { # word -> "name size" of the font its first character is saved in
   jq -r --arg w "$1" '.text as $t | ($t | index($w)) as $a
     | [.runs[] | select(.location <= $a and .location + .length > $a)][0].attributes.font
-    | if . == null then "none" else "\(.name) \(.size)" end' <<<"$saved"
+    | if . == null then "none" else "\(.name) \(.size)" end' <<<"$saved" 2>/dev/null || echo "missing"
 }
 typed=$(font_of Typed)
 echo "Typed: $typed"
@@ -74,4 +77,5 @@ echo "text height while editing: $editing px, unfolded again: $reopened px"
 kill -TERM "$skp_pid"
 skp_wait_gone "$skp_pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
 skp_pid=""
+
 echo "PASS: pasted text without a font is saved in the note's font and looks the same unfolded again"

@@ -4,6 +4,7 @@
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/data/userdefaults.h"
+#include "platform/windows/clock.h"
 #include "platform/windows/windowlevel.h"
 #include "tests/support/test_env.h"
 
@@ -44,6 +45,13 @@ protected:
     PreferencesTest()
         : defaults(std::make_unique<platform::UserDefaults>(skptest::configHome() + QStringLiteral("/prefs.plist")))
     {
+        platform::Clock::setCurrent(&clock);
+    }
+    ~PreferencesTest() override
+    {
+        // Its timers are on the virtual clock, which goes after it.
+        controller.reset();
+        platform::Clock::setCurrent(nullptr);
     }
 
     /// A controller over the fixture bundle `name`, seeding the defaults as the application does.
@@ -55,14 +63,15 @@ protected:
         return *controller;
     }
 
-    // Waits until every timer started before this call with a delay up to `ms` has fired.
-    static void letTimersRun(int ms)
+    // Lets `ms` of virtual time go by (every delay up to it fires), then what that posted.
+    void letTimersRun(int ms)
     {
-        bool done = false;
-        QTimer::singleShot(ms, [&] { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, ms + 5000));
+        clock.advance(ms / 1000.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
+    platform::VirtualClock clock;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<platform::Bundle> bundle;
     std::unique_ptr<PreferenceController> controller;
@@ -382,7 +391,10 @@ TEST_F(PreferencesTest, NoticeShowsLaterAndNotAgainOnceDismissedForGood)
     controller->showAlertWithMessgae(QStringLiteral("First folder item"), QStringLiteral("SKPFirstCreationWarning"));
     QWidget *panel = controller->alertWindow();
     EXPECT_FALSE(panel->isVisible()); // not at once
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    letTimersRun(999);
+    EXPECT_FALSE(panel->isVisible());
+    letTimersRun(1);
+    ASSERT_TRUE(panel->isVisible());
     EXPECT_FALSE(panel->isModal());
     EXPECT_TRUE(panel->windowTitle().isEmpty());
     EXPECT_EQ(platform::windowLevel(panel->windowHandle()), 24 + 5);
@@ -407,7 +419,8 @@ TEST_F(PreferencesTest, OkClosesWithoutRememberingAndTheLastNoticeWins)
     controller->showAlertWithMessgae(QStringLiteral("one"), QStringLiteral("A"));
     controller->showAlertWithMessgae(QStringLiteral("two"), QStringLiteral("B"));
     QWidget *panel = controller->alertWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    letTimersRun(1000);
+    ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("alertMessageField"))->text(), QStringLiteral("two"));
 
     // An answered notice that arrives meanwhile does not take over the one on screen.
@@ -418,7 +431,8 @@ TEST_F(PreferencesTest, OkClosesWithoutRememberingAndTheLastNoticeWins)
     EXPECT_FALSE(defaults->contains(QStringLiteral("PreferenceAlert_A")));
 
     controller->showAlertWithMessgae(QStringLiteral("one"), QStringLiteral("A"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    letTimersRun(1000);
+    ASSERT_TRUE(panel->isVisible());
     panel->findChild<QAbstractButton *>(QStringLiteral("okButton"))->click();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(defaults->contains(QStringLiteral("PreferenceAlert_A")));
@@ -470,7 +484,8 @@ TEST_F(PreferencesTest, FinderGrantStoresBothBookmarksAndStartsTags)
     EXPECT_EQ(first->path, QFileInfo(synced).canonicalFilePath());
     EXPECT_EQ(tagStarts, 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.requests.size() == 2; }, 5000));
+    letTimersRun(1000);
+    ASSERT_EQ(panels.requests.size(), 2);
     EXPECT_EQ(panels.requests[1].directory, skptest::homePath() + QStringLiteral("/Library/Preferences"));
     EXPECT_EQ(panels.requests[1].message, QStringLiteral("Enabling Finder Tag 2"));
     const auto second = platform::Bookmark::resolve(defaults->dataForKey(QStringLiteral("FinderPreferences")));
