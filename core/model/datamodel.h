@@ -92,7 +92,11 @@ public:
     /// Whether the last expandedHeaderOrigin() had to move the tab to keep the note on screen.
     [[nodiscard]] bool expandedHeaderOriginAdjusted() const { return m_expandedHeaderOriginAdjusted; }
     [[nodiscard]] QByteArray bookmarkData() const { return m_bookmarkData; }
-    void setBookmarkData(const QByteArray &data) { m_bookmarkData = data; }
+    void setBookmarkData(const QByteArray &data)
+    {
+        m_bookmarkData = data;
+        m_unresolved = false;
+    }
 
     // Folder-item settings, mirrored into the user defaults on every set.
     /// "name", "creationDate", "modDate" or "filetype"; a null string when there is none.
@@ -179,6 +183,8 @@ private:
     QString m_fileType;
     bool m_expandedHeaderOriginAdjusted = false;
     QByteArray m_bookmarkData;
+    // The bookmark failed to resolve at the last lookup: a folder that stays gone is logged once.
+    mutable bool m_unresolved = false;
     QString m_sortKey;
     bool m_ascending = false;
     qint64 m_folderStackType = 0;

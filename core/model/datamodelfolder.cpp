@@ -29,13 +29,17 @@ QUrl DataModel::folderURL() const
         if (const std::optional<platform::ResolvedBookmark> resolved = platform::Bookmark::resolve(m_bookmarkData, {}, &error)) {
             if (resolved->stale)
                 qCWarning(lcModel).noquote() << "** stale **";
+            m_unresolved = false;
             return QUrl::fromLocalFile(resolved->path);
         }
-        if (attempt == 0)
+        if (attempt == 0 && !m_unresolved)
             qCWarning(lcModel).noquote()
                 << QStringLiteral("*** failed to resolve bookmark %1. Try agian **").arg(m_bookmarkData.size());
     }
-    qCWarning(lcModel).noquote() << "** still nill **";
+    // Every lookup asks again (the folder may come back), but a folder that stays gone is said once.
+    if (!m_unresolved)
+        qCWarning(lcModel).noquote() << "** still nill **";
+    m_unresolved = true;
     return {};
 }
 
@@ -50,6 +54,7 @@ void DataModel::setFolderURL(const QUrl &url)
     if (!data)
         qCWarning(lcModel).noquote() << QStringLiteral("error %1").arg(error);
     m_bookmarkData = data.value_or(QByteArray());
+    m_unresolved = false;
 }
 
 void DataModel::updateThemeUserInfo()

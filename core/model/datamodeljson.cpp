@@ -122,6 +122,7 @@ void DataModel::loadFromDictionary(const QJsonObject &d)
     const std::optional<QString> bookmark = stringMember(d, QStringLiteral("bookmarkData"));
     // The default decoding skips what is not Base64, the line breaks among it.
     m_bookmarkData = bookmark ? QByteArray::fromBase64(bookmark->toLatin1()) : QByteArray();
+    m_unresolved = false;
 
     setSortKey(stringMember(d, QStringLiteral("sortKey")).value_or(QString()));
     setFolderStackType(integerValue(d.value(QStringLiteral("folderStackType"))));

@@ -6,6 +6,7 @@
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"
 #include "platform/data/userdefaults.h"
+#include "tests/fakes/logcapture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -324,7 +325,19 @@ TEST_F(DataModelFolder, BookmarkResolvesToTheFolderUntilItIsGone)
     FixedTheme theme;
     model.setTheme(&theme);
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    EXPECT_TRUE(model.folderURL().isEmpty());
+    {
+        // Every lookup tries again, but a folder that stays gone is logged once, not at each lookup;
+        // once it is back and gone again, it is logged again.
+        skptest::LogCapture log;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(model.folderURL().isEmpty());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_FALSE(model.folderURL().isEmpty()) << "found again where it was";
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        EXPECT_TRUE(model.folderURL().isEmpty());
+        EXPECT_EQ(log.messages().filter(QStringLiteral("still nill")).size(), 2) << qPrintable(log.messages().join(u'\n'));
+        EXPECT_EQ(log.messages().filter(QStringLiteral("failed to resolve")).size(), 2);
+    }
     model.updateThemeUserInfo();
     const QVariantMap info = model.theme()->userInfo();
     EXPECT_EQ(info.keys(), QStringList{QStringLiteral("icon")});
