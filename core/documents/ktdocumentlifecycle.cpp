@@ -46,6 +46,7 @@ struct StatOf {
     QDateTime modified;
     qint64 size = -1;
     quint64 inode = 0;
+    mode_t mode = 0;
 };
 
 std::optional<StatOf> statOf(const QString &path)
@@ -54,7 +55,7 @@ std::optional<StatOf> statOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return StatOf{QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), qint64(st.st_size), quint64(st.st_ino)};
+    return StatOf{QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), qint64(st.st_size), quint64(st.st_ino), st.st_mode};
 }
 
 } // namespace
@@ -72,7 +73,8 @@ KTDocument::DiskStamp KTDocument::diskStampOf(const QString &path)
     stamp.size = item->size;
     stamp.inode = item->inode;
     // A package's text may be rewritten in place without its folder changing.
-    if (QFileInfo(p).isDir()) {
+    // Told from the item's own stat; only a link needs a look at what it points to.
+    if (S_ISDIR(item->mode) || (S_ISLNK(item->mode) && QFileInfo(p).isDir())) {
         if (const std::optional<StatOf> text = statOf(p + QStringLiteral("/TXT.rtf"))) {
             stamp.textModified = text->modified;
             stamp.textSize = text->size;

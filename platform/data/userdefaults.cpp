@@ -332,18 +332,27 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
     return m_values;
 }
 
+bool UserDefaults::holds(const QString &key, const std::optional<QVariant> &value) const
+{
+    const auto existing = m_values.constFind(key);
+    return value ? (existing != m_values.cend() && existing->metaType() == value->metaType() && *existing == *value)
+                 : existing == m_values.cend();
+}
+
 bool UserDefaults::applyChange(const QString &key, const std::optional<QVariant> &value)
 {
     bool written = false;
     {
         QMutexLocker lock(&m_mutex);
+        // Inside steady reads, setting what was read there writes nothing and so need not look at the
+        // file again: a folder of notes sets the same few keys on every note it opens.
+        if (m_loaded && g_steadyDepth > 0 && m_checkedIn == g_steadyScope && m_pending.isEmpty()
+            && holds(key, value))
+            return true;
         // A write always starts from the file as it is: outside edits are kept, steady reads or not.
         m_checkedIn = 0;
         refresh();
-        const auto existing = m_values.constFind(key);
-        const bool same = value ? (existing != m_values.cend() && existing->metaType() == value->metaType()
-                                   && *existing == *value)
-                                : existing == m_values.cend();
+        const bool same = holds(key, value);
         // Setting what is stored costs no file write and posts nothing: callers may set the same
         // value on every load.
         if (same && m_pending.isEmpty())

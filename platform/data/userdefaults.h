@@ -107,6 +107,8 @@ private:
     void refresh() const;
     void load() const;
     [[nodiscard]] QVariant value(const QString &key) const;
+    // Whether `key` has `value` in memory (nothing: is absent). Called under m_mutex.
+    [[nodiscard]] bool holds(const QString &key, const std::optional<QVariant> &value) const;
     bool applyChange(const QString &key, const std::optional<QVariant> &value);
     bool write() const;
     void moveAside(const QString &reason) const;

@@ -183,6 +183,36 @@ TEST(UserDefaults, SteadyReadsLookAtTheFileOnceAndOutsideEditsShowAfterThem)
     EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 4);
 }
 
+TEST(UserDefaults, SettingWhatIsStoredInsideSteadyReadsNeitherWritesNorLosesAnOutsideEdit)
+{
+    UserDefaults d(defaultsPath());
+    d.setInteger(1, QStringLiteral("n"));
+    d.setBool(true, QStringLiteral("b"));
+    {
+        const UserDefaults::SteadyReads steady;
+        EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 1);
+        QVariantMap edited = fileContents(defaultsPath());
+        edited.insert(QStringLiteral("other"), QStringLiteral("outside"));
+        ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary));
+        const quint64 inode = inodeOf(defaultsPath());
+        // As every note of a folder does on opening: the values already held, set again.
+        for (int i = 0; i < 3; ++i) {
+            d.setInteger(1, QStringLiteral("n"));
+            d.setBool(true, QStringLiteral("b"));
+            d.removeObjectForKey(QStringLiteral("absent"));
+        }
+        EXPECT_EQ(inodeOf(defaultsPath()), inode);
+        EXPECT_FALSE(d.contains(QStringLiteral("other")));
+        // A new value still starts from the file as it is.
+        d.setInteger(2, QStringLiteral("n"));
+        EXPECT_EQ(d.stringForKey(QStringLiteral("other")), QStringLiteral("outside"));
+    }
+    const QVariantMap stored = fileContents(defaultsPath());
+    EXPECT_EQ(stored.value(QStringLiteral("n")).toLongLong(), 2);
+    EXPECT_EQ(stored.value(QStringLiteral("other")).toString(), QStringLiteral("outside"));
+    EXPECT_TRUE(stored.value(QStringLiteral("b")).toBool());
+}
+
 TEST(UserDefaults, WritesReplaceTheFileAtomically)
 {
     UserDefaults d(defaultsPath());

@@ -46,7 +46,8 @@ TEST_F(LevelGridTest, CellsShowTheEntriesNamesAndIconsOnceLoaded)
     level.view()->show();
     QCoreApplication::processEvents();
     SKPCollectionView &view = grid(level);
-    EXPECT_EQ(view.numberOfItems(), 2);
+    // The folder is read on a worker: its entries arrive after the level shows.
+    ASSERT_TRUE(waitFor([&] { return view.numberOfItems() == 2; })) << view.numberOfItems();
     ASSERT_TRUE(waitFor([&] { return cellTexts(view) == QStringList{"one.txt", "two.txt"}; })) << qPrintable(cellTexts(view).join(u','));
     // Loaded icons reach the cells after one coalesced reload.
     ASSERT_TRUE(waitFor([&] {
@@ -72,6 +73,7 @@ TEST_F(LevelGridTest, ListStyleGivesRowsTheGridsWidth)
     QCoreApplication::processEvents();
     SKPCollectionView &view = grid(level);
     EXPECT_TRUE(view.listMode());
+    ASSERT_TRUE(waitFor([&] { return view.numberOfItems() == 1; })) << view.numberOfItems();
     level.updateCellSize();
     EXPECT_EQ(view.frameForItemAtIndex(0).height(), SKPCollectionView::kListRowHeight);
     EXPECT_EQ(view.frameForItemAtIndex(0).width(), view.width());

@@ -2,10 +2,16 @@
 #include "platform/layers/animation.h"
 #include "platform/windows/clock.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 using platform::Clock;
@@ -123,4 +129,99 @@ TEST_F(VirtualTime, AnimationStoppedOrDestroyedFromItsProgressReportsNothingMore
     stopped.startAnimation();
     clock.advance(0.1);
     EXPECT_EQ(stopped.ends, 0) << "stopped inside its last frame";
+}
+
+// The real clock, on the event loop. Every wait is bounded by a guard call, and only the order of
+// the calls is checked, never how long they took.
+namespace {
+// Runs the event loop until `done` or until the guard, 10 s away, ends it.
+bool runUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    guard.start(10'000);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return !timedOut;
+}
+} // namespace
+
+TEST(RealTime, ManyTimersFireInTimeOrderAndCancelledOnesNever)
+{
+    // Thousands at once, as a start with many tabs arms them, and stopped in any order.
+    std::vector<int> fired;
+    std::vector<std::unique_ptr<Timer>> timers;
+    for (int i = 0; i < 3000; ++i) {
+        timers.push_back(std::make_unique<Timer>());
+        timers.back()->start(0.001 * (i % 7), [&fired, i] { fired.push_back(i); });
+    }
+    for (int i = 0; i < 3000; i += 3)
+        timers[i]->stop();
+    timers[1].reset();
+    ASSERT_TRUE(runUntil([&] { return fired.size() == 1999; }));
+    // Every call not stopped ran once; those of one delay (due in the order they were scheduled)
+    // ran in that order.
+    std::vector<int> expected;
+    for (int i = 0; i < 3000; ++i)
+        if (i % 3 != 0 && i != 1)
+            expected.push_back(i);
+    std::vector<int> sorted = fired;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+    for (int delay = 0; delay < 7; ++delay) {
+        std::vector<int> group;
+        std::copy_if(fired.begin(), fired.end(), std::back_inserter(group), [delay](int i) { return i % 7 == delay; });
+        EXPECT_TRUE(std::is_sorted(group.begin(), group.end())) << "delay " << delay;
+    }
+}
+
+TEST(RealTime, CallsScheduledWithoutDelayFromACallWaitForTheNextTurn)
+{
+    // A call that schedules itself again at once must not keep the loop from everything else.
+    int spins = 0;
+    bool other = false;
+    std::function<void()> spin = [&] {
+        ++spins;
+        if (!other)
+            Clock::current().schedule(0, spin);
+    };
+    Clock::current().schedule(0, spin);
+    QTimer::singleShot(0, [&] { other = true; });
+    ASSERT_TRUE(runUntil([&] { return other; }));
+    EXPECT_GE(spins, 1);
+}
+
+TEST(RealTime, ACallThatRunsItsOwnEventLoopHoldsNoOtherBack)
+{
+    // As a menu or dialog opened from a timer does: the calls due meanwhile run inside it.
+    std::vector<std::string> order;
+    Timer opener;
+    Timer inside;
+    opener.start(0, [&] {
+        order.emplace_back("open");
+        QEventLoop nested;
+        inside.start(0.002, [&] {
+            order.emplace_back("inside");
+            nested.quit();
+        });
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, &nested, &QEventLoop::quit);
+        guard.start(10'000);
+        nested.exec();
+        order.emplace_back("closed");
+    });
+    ASSERT_TRUE(runUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"open", "inside", "closed"}));
 }
