@@ -11,13 +11,11 @@
 //   - the CPU the program used over the S idle seconds after that (default 60);
 //   - the time from SIGTERM to its exit.
 // The waits are limited by the count (20 s and 2 ms a note); a program still running at the end
-// is killed and reaped, never left behind. xpad and KNotes are only named when installed: this
-// benchmark does not drive them.
+// is killed and reaped, never left behind.
 // Needs an X display: run it inside tests/e2e/xsession.sh, which also names the X server's process.
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -322,10 +320,6 @@ int main(int argc, char **argv)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
 
-    for (const char *peer : {"xpad", "knotes"}) {
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(peer)).isEmpty())
-            std::printf("%s is installed; this benchmark does not drive it\n", peer);
-    }
     if (qEnvironmentVariableIsEmpty("SKP_XSERVER_PID"))
         std::printf("the X server's process is not named (SKP_XSERVER_PID): its growth is not measured\n");
     std::printf("%d run(s) a row, medians ± half the spread; CPU over %.0f idle seconds\n", runs, idle);
