@@ -21,6 +21,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/storage/cloudcontainer.h"
+#include "preferences/base/settings.h"
 #include "preferences/base/userdefaultskeys.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
@@ -281,22 +282,23 @@ void AppDelegate::showWelcome()
 void AppDelegate::bookkeepVersion()
 {
     const QString version = OVManager().versionString();
-    if (defaults().stringForKey(QStringLiteral("KTAppLastVersion")) == version)
+    Settings &settings = Settings::shared();
+    if (settings.appLastVersion() == version)
         return;
-    defaults().setString(version, QStringLiteral("KTAppLastVersion"));
+    settings.setAppLastVersion(version);
     qCInfo(lcCore).noquote() << QStringLiteral("manager.versionString %1").arg(version);
-    defaults().setInteger(0, QStringLiteral("KTAppLaunchCountForVersion"));
-    defaults().setBool(false, QStringLiteral("KTAppRatingDisplayed"));
+    settings.setAppLaunchCountForVersion(0);
+    settings.setAppRatingDisplayed(false);
 }
 
 void AppDelegate::applicationDidBecomeActive()
 {
     if (m_inActivation)
         return;
-    const QString countKey = QStringLiteral("KTAppLaunchCountForVersion");
-    const qint64 count = defaults().integerForKey(countKey);
-    defaults().setInteger(count + 1, countKey);
-    if (count < 100 || defaults().boolForKey(QStringLiteral("KTAppRatingDisplayed")))
+    Settings &settings = Settings::shared();
+    const qint64 count = settings.appLaunchCountForVersion();
+    settings.setAppLaunchCountForVersion(count + 1);
+    if (count < 100 || settings.appRatingDisplayed())
         return;
     const bool reachable = m_options.isInternetReachable ? m_options.isInternetReachable() : [] {
         if (!QNetworkInformation::instance())
@@ -306,7 +308,7 @@ void AppDelegate::applicationDidBecomeActive()
     }();
     if (!reachable)
         return;
-    defaults().setBool(true, QStringLiteral("KTAppRatingDisplayed"));
+    settings.setAppRatingDisplayed(true);
     m_inActivation = true;
     const int choice = ask(localized(QStringLiteral("Thank you for using")), localized(QStringLiteral("Please review it")),
                            {localized(QStringLiteral("OK")), localized(QStringLiteral("I don't rate"))});

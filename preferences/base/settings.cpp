@@ -138,6 +138,36 @@ bool Settings::setDefaultBackgroundColor(qint64 index)
     return setInteger(QStringLiteral("KTDefaultBackgroundColor"), index);
 }
 
+QString Settings::appLastVersion() const
+{
+    return m_defaults.stringForKey(QStringLiteral("KTAppLastVersion"));
+}
+
+bool Settings::setAppLastVersion(const QString &version)
+{
+    return setValue(QStringLiteral("KTAppLastVersion"), version);
+}
+
+qint64 Settings::appLaunchCountForVersion() const
+{
+    return integerValue(QStringLiteral("KTAppLaunchCountForVersion"));
+}
+
+bool Settings::setAppLaunchCountForVersion(qint64 count)
+{
+    return setInteger(QStringLiteral("KTAppLaunchCountForVersion"), count);
+}
+
+bool Settings::appRatingDisplayed() const
+{
+    return boolValue(QStringLiteral("KTAppRatingDisplayed"));
+}
+
+bool Settings::setAppRatingDisplayed(bool displayed)
+{
+    return setBool(QStringLiteral("KTAppRatingDisplayed"), displayed);
+}
+
 QString Settings::sortKey() const
 {
     return m_defaults.stringForKey(QStringLiteral("KTSortKey"));

@@ -72,6 +72,17 @@ public:
     [[nodiscard]] qint64 defaultBackgroundColor() const;
     bool setDefaultBackgroundColor(qint64 index);
 
+    // What the application remembers of its starts.
+    /// "KTAppLastVersion": the version that started last; null before the first start.
+    [[nodiscard]] QString appLastVersion() const;
+    bool setAppLastVersion(const QString &version);
+    /// "KTAppLaunchCountForVersion": how often this version became active.
+    [[nodiscard]] qint64 appLaunchCountForVersion() const;
+    bool setAppLaunchCountForVersion(qint64 count);
+    /// "KTAppRatingDisplayed": the review request was shown for this version.
+    [[nodiscard]] bool appRatingDisplayed() const;
+    bool setAppRatingDisplayed(bool displayed);
+
     // How folder items sort their contents.
     /// "KTSortKey": the sort descriptor's key; null when none is stored.
     [[nodiscard]] QString sortKey() const;

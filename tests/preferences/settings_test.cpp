@@ -149,4 +149,13 @@ TEST_F(SettingsTest, WritersStoreTheSameValuesAsBefore)
     settings.setDefaultBackgroundColor(4);
     EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTDefaultBackgroundColor")), QVariant(qint64(4)));
     EXPECT_EQ(settings.defaultBackgroundColor(), 4);
+
+    EXPECT_TRUE(settings.appLastVersion().isNull()) << "before the first start";
+    settings.setAppLastVersion(QStringLiteral("2.1"));
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTAppLastVersion")), QVariant(QStringLiteral("2.1")));
+    settings.setAppLaunchCountForVersion(7);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTAppLaunchCountForVersion")), QVariant(qint64(7)));
+    settings.setAppRatingDisplayed(true);
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTAppRatingDisplayed")), QVariant(true));
+    EXPECT_TRUE(settings.appRatingDisplayed());
 }
