@@ -16,6 +16,8 @@
 #include "folderpopup/levels/skplisting.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "folderpopup/levels/skpviewcontroller.h"
+#include "tests/fakes/testservices.h"
+#include "themes/thememanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -246,6 +248,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    skptest::TestServices services;
+    services.installDefaults();
+    services.installSettings();
+    services.installThemes();
     QList<int> sizes;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
