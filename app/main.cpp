@@ -14,6 +14,7 @@
 #include "core/ktapplication.h"
 #include "core/model/datamodel.h"
 #include "framework/corvalocalizable.h"
+#include "platform/base/fileio.h"
 #include "platform/base/singleinstance.h"
 #include "platform/base/unixsignals.h"
 #include "platform/data/bundle.h"
@@ -28,6 +29,7 @@
 int main(int argc, char **argv)
 {
     platform::installLogHandler();
+    platform::raiseOpenFileLimit();
     // Before the application object: it loads the platform plugin.
     const QString platformChoice = platform::selectX11PlatformInWaylandSession();
     platform::sendWindowPixelsInline();

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/fileio.h"
 
+#include "platform/base/log.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +156,22 @@ QString notAFileMessage(const QString &path)
                        : S_ISREG(st.st_mode)  ? "a file"
                                               : "something other than a file";
     return QStringLiteral("%1 is %2, not a file").arg(path, QLatin1String(what));
+}
+
+long raiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+        else
+            qCWarning(lcPlatform) << "The limit on open files stays at" << qulonglong(limit.rlim_cur) << ":" << qt_error_string(errno);
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<long>::max() : long(limit.rlim_cur);
 }
 
 } // namespace platform

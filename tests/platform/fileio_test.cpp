@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,4 +174,23 @@ TEST(FileIO, AReadGivesTheFilesModificationDate)
     EXPECT_EQ(wrapper->modificationDate(), modified);
     EXPECT_EQ(wrapper->filename(), QStringLiteral("note.rtf"));
     EXPECT_EQ(wrapper->regularFileContents(), QByteArray("{\\rtf1 hello}"));
+}
+
+TEST(FileIO, TheOpenFileLimitIsRaisedToWhatTheSystemAllows)
+{
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // Start low, as a desktop session usually does, so raising it is seen.
+    rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_max, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const long raised = platform::raiseOpenFileLimit();
+    rlimit after {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_max);
+    EXPECT_EQ(after.rlim_max, before.rlim_max) << "the hard limit is left as it was";
+    if (after.rlim_cur != RLIM_INFINITY) {
+        EXPECT_EQ(raised, long(after.rlim_cur));
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
