@@ -29,7 +29,8 @@
 int main(int argc, char **argv)
 {
     platform::installLogHandler();
-    platform::raiseOpenFileLimit();
+    if (QString error; platform::raiseOpenFileLimit(&error) < 0 || !error.isEmpty())
+        qCWarning(lcCore).noquote() << "The limit on open files could not be raised:" << error;
     // Before the application object: it loads the platform plugin.
     const QString platformChoice = platform::selectX11PlatformInWaylandSession();
     platform::sendWindowPixelsInline();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/fileio.h"
 
-#include "platform/base/log.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -158,18 +156,21 @@ QString notAFileMessage(const QString &path)
     return QStringLiteral("%1 is %2, not a file").arg(path, QLatin1String(what));
 }
 
-long raiseOpenFileLimit()
+long raiseOpenFileLimit(QString *error)
 {
     rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
         return -1;
+    }
     if (limit.rlim_cur < limit.rlim_max) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
             limit = raised;
-        else
-            qCWarning(lcPlatform) << "The limit on open files stays at" << qulonglong(limit.rlim_cur) << ":" << qt_error_string(errno);
+        else if (error)
+            *error = qt_error_string(errno);
     }
     return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<long>::max() : long(limit.rlim_cur);
 }

@@ -34,8 +34,8 @@ struct FileReadError {
 
 /// Raises the soft limit on open descriptors to the hard one, so a program that keeps one open per
 /// folder item (to follow its folder wherever it moves) does not run out at the usual 1,024.
-/// Answers the limit in force afterwards.
-long raiseOpenFileLimit();
+/// Answers the limit in force afterwards; `error` takes the system's reason when it could not be raised.
+long raiseOpenFileLimit(QString *error = nullptr);
 
 /// Opens `path` (a final link is followed) read-only into `file` when it is a regular file.
 [[nodiscard]] bool openRegularFile(QFile &file, const QString &path, FileReadError *error = nullptr);
