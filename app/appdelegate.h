@@ -14,7 +14,7 @@
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
 #include "platform/windows/clock.h"
-#include "preferences/base/applicationactions.h"
+#include "settings/applicationactions.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 #include "app/desktopprompts.h"
 
 #include "core/access/ktaliassolver.h"
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "core/ui/ktaliassolverwindowcontroller.h"
 #include "platform/data/bundle.h"
 #include "platform/windows/windowlevel.h"

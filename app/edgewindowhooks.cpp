@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/edgewindowhooks.h"
 
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
 #include "edgewindows/hoverpreview.h"

@@ -8,7 +8,7 @@
 #include "app/preferencepanewiring.h"
 #include "app/services.h"
 #include "app/windowhooks.h"
-#include "core/base/corelog.h"
+#include "appsupport/corelog.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/ktapplication.h"

@@ -13,7 +13,7 @@
 #include "folderpopup/views/skpcollectionview.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/input/shortcut.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "preferences/edgeeditor.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"

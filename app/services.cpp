@@ -4,7 +4,7 @@
 #include "app/desktopprompts.h"
 #include "app/preferencepanewiring.h"
 #include "app/printpanel.h"
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "editor/ktnotetextview.h"
@@ -14,7 +14,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
 

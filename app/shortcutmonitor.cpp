@@ -3,7 +3,7 @@
 
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/userdefaultskeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

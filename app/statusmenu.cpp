@@ -2,13 +2,13 @@
 #include "app/statusmenu.h"
 #include "platform/base/filetypes.h"
 
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/shortcut.h"
-#include "preferences/base/settings.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 

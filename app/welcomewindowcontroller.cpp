@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/welcomewindowcontroller.h"
 
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "platform/data/bundle.h"
 
 #include "ui_welcomewindowcontroller.h"

@@ -2,7 +2,7 @@
 #include "app/windowhooks.h"
 
 #include "app/edgewindowhooks.h"
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "core/documents/ktdocument.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ktapplication.h"
 
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "core/userprompts.h"
 #include "platform/data/bundle.h"
-#include "core/base/corelog.h"
+#include "appsupport/corelog.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 #include "platform/base/desktopentry.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/userprompts.h"
 
-#include "core/base/corelog.h"
+#include "appsupport/corelog.h"
 
 namespace {
 

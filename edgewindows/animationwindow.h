@@ -9,7 +9,7 @@
 // The window itself (borderless, click-through, a child of the tab window) is made by the window
 // layer, which hosts contentView() and hands frame and alpha changes here.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "edgewindows/origamilayer.h"
 #include "framework/uiimage.h"
 #include "platform/base/geometry.h"

@@ -6,7 +6,7 @@
 // (none on the side against the note's edge). It also gives the tab window its level, and makes
 // the picture of the content that the fold is drawn from.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "edgewindows/movableview.h"
 #include "platform/windows/edgewindow.h"
 

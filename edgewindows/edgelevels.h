@@ -7,7 +7,7 @@
 // their previews meanwhile, and takes its resting level again once none is raised. With floating
 // tabs the unfolded level is above raised tabs already and nothing changes.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 
 #include <QHash>
 #include <QObject>

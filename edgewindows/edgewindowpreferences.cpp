@@ -2,7 +2,7 @@
 #include "edgewindows/edgewindowpreferences.h"
 
 #include "platform/windows/windowlevel.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 KTEdgeWindowPreferences &KTEdgeWindowPreferences::shared()
 {

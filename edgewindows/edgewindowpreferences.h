@@ -5,7 +5,7 @@
 // tabs, and the window level of a resting tab. Read from the shared settings unless replaced (the
 // application gives the preferences' level rule, which knows the dock; tests give fixed values).
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 
 #include <functional>
 

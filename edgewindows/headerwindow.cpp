@@ -3,7 +3,7 @@
 
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "platform/graphics/graphicscontext.h"
 #include "platform/data/userdefaults.h"
 #include "platform/windows/inputregion.h"

@@ -9,7 +9,7 @@
 // What it shows comes from the note's content (a read-only text view for a text note, a folder
 // listing for a folder item) through HoverPreviewContent, which the preview keeps while it shows.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "platform/base/geometry.h"
 #include "platform/windows/edgewindow.h"
 

@@ -15,7 +15,7 @@
 // ktedgewindowcontrollergestures.cpp (drag, resize, hover).
 
 #include "core/documents/ktwindowcontroller.h"
-#include "edgewindows/base/contentview.h"
+#include "edges/contentview.h"
 #include "edgewindows/collapseanimation.h"
 #include "edgewindows/contentwindow.h"
 #include "edgewindows/headerwindow.h"

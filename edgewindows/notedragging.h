@@ -6,7 +6,7 @@
 // captures a dragged note, what a release does, and the frame a resize handle leaves. Everything
 // is in global y-up points; screens come in as their edge frame and whole frame.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "edgewindows/movableview.h"
 #include "platform/base/geometry.h"
 

@@ -13,7 +13,7 @@
 // header layer, progress 0). Positions inside the layer are y-down from its top-left corner (the
 // flip); its own frame is in the y-up space of its superlayer.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "edgewindows/origamitransformlayer.h"
 #include "framework/uiimage.h"
 #include "platform/base/geometry.h"

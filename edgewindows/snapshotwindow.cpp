@@ -6,7 +6,7 @@
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "platform/data/userdefaults.h"
 #include "platform/screens/screen.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/theme.h"
 
 #include <QVBoxLayout>

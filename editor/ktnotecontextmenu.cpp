@@ -4,7 +4,7 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/documents/notefileactions.h"
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"

@@ -3,7 +3,7 @@
 
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewpreviewcontroller.h"
 #include "editor/notetextconverter.h"
@@ -11,7 +11,7 @@
 #include "platform/data/bundle.h"
 #include "platform/text/textdocumentconverter.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/theme.h"
 #include "themes/ui/colorscroller.h"
 #include "themes/thememanager.h"

@@ -10,8 +10,8 @@
 // controller makes no window of its own.
 
 #include "core/documents/ktwindowcontroller.h"
-#include "edgewindows/base/contentview.h"
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "edges/contentview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 #include "platform/windows/clock.h"
 

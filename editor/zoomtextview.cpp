@@ -3,7 +3,7 @@
 
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

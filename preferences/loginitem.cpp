@@ -3,7 +3,7 @@
 
 #include "launcher/launcheredition.h"
 #include "platform/data/atomicfile.h"
-#include "preferences/base/preferenceslog.h"
+#include "settings/preferenceslog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/preferencecontroller.h"
 
-#include "core/base/ovmanager.h"
-#include "core/base/xattr.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "appsupport/ovmanager.h"
+#include "appsupport/xattr.h"
+#include "edges/brinkersextension.h"
 #include "framework/cgcoloradditions.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
-#include "preferences/base/preferenceslog.h"
+#include "settings/preferenceslog.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 #include "platform/windows/windowlevel.h"
@@ -16,8 +16,8 @@
 #include "preferences/preferencepanes.h"
 #include "preferences/toolbarimages.h"
 #include "themes/ui/thememanagerwindowcontroller.h"
-#include "preferences/base/settings.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 
 #include "ui_preferencecontroller.h"
 #include "ui_preferencenoticepanel.h"

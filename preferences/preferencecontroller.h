@@ -4,7 +4,7 @@
 // The one preferences object: the preferences window (five panes behind a toolbar), and the
 // settings that need a rule rather than a bare user-defaults read.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "platform/base/color.h"
 #include "platform/windows/clock.h"
 #include "preferences/openpanel.h"

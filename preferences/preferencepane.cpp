@@ -2,8 +2,8 @@
 #include "preferences/preferencepane.h"
 
 #include "platform/data/bundle.h"
-#include "preferences/base/settings.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 #include "themes/ui/popover.h"
 
 #include <QAbstractButton>

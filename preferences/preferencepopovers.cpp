@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/preferencepopovers.h"
 
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include "ui_ClickDelayViewController.h"
 #include "ui_SliderViewController.h"

@@ -9,7 +9,7 @@
 #include "themes/svgcolor.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // One theme collection read from its bundle: a folder with a description property list (an array
 // of character dictionaries) and the pictures those characters name.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 
 #include <QImage>
 #include <QList>

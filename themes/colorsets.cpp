@@ -4,7 +4,7 @@
 #include "framework/cgcoloradditions.h"
 #include "platform/data/userdefaults.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/notetheme.h"
 
-#include "folderpopup/base/truncate.h"
+#include "itemlabels/truncate.h"
 #include "platform/data/bundle.h"
 #include "platform/graphics/graphicscontext.h"
 #include "themes/tabdrawing.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QFontMetricsF>
 

@@ -3,7 +3,7 @@
 
 #include "framework/drawutils.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -5,7 +5,7 @@
 // so their bitmap is made once and every such tab holds the same pixels. Bounded by bytes (least
 // recently used go first) and emptied when the collections or the tab size change.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/tagdots.h"
 
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "platform/graphics/graphicscontext.h"
 
 namespace TagDots {

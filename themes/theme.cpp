@@ -8,7 +8,7 @@
 #include "themes/tabpicturecache.h"
 #include "themes/themelibrary.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QPainter>
 

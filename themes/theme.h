@@ -8,7 +8,7 @@
 // Tab bitmaps are QImages measured in pixels (device pixel ratio 1), made at the largest screen
 // scale; sizes in points are their pixel sizes divided by that scale.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "platform/base/color.h"
 #include "platform/base/geometry.h"
 

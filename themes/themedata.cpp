@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/themedata.h"
 
-#include "core/base/nsdataextension.h"
+#include "appsupport/nsdataextension.h"
 #include "platform/base/fileio.h"
 #include "themes/themeslog.h"
 #include "platform/data/propertylist.h"

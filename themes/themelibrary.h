@@ -3,7 +3,7 @@
 
 // What a theme asks of the theme library. ThemeManager answers it; tests may install their own.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "themes/characterthemeentry.h"
 
 #include <QImage>

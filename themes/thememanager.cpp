@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/thememanager.h"
 
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 #include "platform/data/bundle.h"
 #include "platform/graphics/image.h"
 #include "themes/themeslog.h"
@@ -11,9 +11,9 @@
 #include "themes/svgcolor.h"
 #include "themes/tabpicturecache.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "themes/titletheme.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/titletheme.h"
 
-#include "folderpopup/base/truncate.h"
+#include "itemlabels/truncate.h"
 #include "platform/data/bundle.h"
 #include "platform/graphics/graphicscontext.h"
 #include "platform/graphics/image.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/tabdrawing.h"
 #include "themes/tagdots.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QFontMetricsF>
 

@@ -9,7 +9,7 @@
 // one JSON line per document (file, type, title, anchor, location, windowSize, themeID, textLength,
 // hasAttachments). The folder is only read: nothing in it is written.
 
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/model/datamodel.h"
 #include "platform/files/bookmark.h"

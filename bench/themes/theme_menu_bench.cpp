@@ -5,7 +5,7 @@
 
 #include "themes/theme.h"
 #include "themes/thememanager.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "themes/ui/themepickermenu.h"
 #include "themes/ui/themepickerviews.h"
 #include "tests/fakes/testservices.h"

@@ -5,7 +5,7 @@
 #include "themes/tabpicturecache.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "themes/titletheme.h"
 #include "tests/fakes/testservices.h"
 

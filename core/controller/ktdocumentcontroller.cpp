@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktdocumentcontroller.h"
 
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 #include "core/controller/controllerlog.h"
 #include "core/ktapplication.h"
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "framework/ktpath.h"
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
@@ -14,7 +14,7 @@
 #include "platform/storage/fileoperations.h"
 #include "platform/text/filewrapper.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktedgedocumentcontroller.h"
 
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "core/controller/controllerlog.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "framework/ktpath.h"
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
@@ -11,7 +11,7 @@
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
 #include "platform/base/notificationcenter.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/theme.h"
 #include "themes/titletheme.h"
 #include "themes/thememanager.h"

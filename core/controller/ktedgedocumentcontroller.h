@@ -12,7 +12,7 @@
 // and nothing is opened.
 
 #include "core/controller/ktdocumentcontroller.h"
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "platform/base/color.h"
 #include "platform/text/attributedstring.h"
 

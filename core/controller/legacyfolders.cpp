@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Folders of earlier editions, emptied into this edition's folders at every start.
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 #include "core/controller/controllerlog.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "framework/ktpath.h"

@@ -3,10 +3,10 @@
 
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "platform/text/rtfreader.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/theme.h"
 
 #include <algorithm>

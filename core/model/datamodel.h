@@ -8,7 +8,7 @@
 // Copies are explicit (copy()): the copy keeps only the geometry, text, theme and type, which is
 // what a drag snapshot and a freshly opened note need.
 
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "platform/base/geometry.h"
 #include "platform/screens/screen.h"
 #include "platform/text/attributedstring.h"

@@ -4,7 +4,7 @@
 #include "platform/base/filetypes.h"
 
 #include "core/model/modellog.h"
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "platform/files/bookmark.h"
 #include "platform/graphics/image.h"
 #include "themes/theme.h"

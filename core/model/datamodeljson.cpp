@@ -5,7 +5,7 @@
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 

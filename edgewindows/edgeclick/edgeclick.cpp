@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/edgeclick/edgeclick.h"
 
-#include "edgewindows/base/edgewindowslog.h"
+#include "edges/edgewindowslog.h"
 #include "platform/data/userdefaults.h"
 #include "platform/graphics/image.h"
 #include "platform/text/rtfreader.h"
-#include "preferences/base/settings.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 
 #include "themes/theme.h"
 

@@ -9,7 +9,7 @@
 // at both ends, so the strips of two edges never meet in a corner.
 
 #include "core/controller/ktedgedocumentcontroller.h"
-#include "edgewindows/base/ktanchor.h"
+#include "edges/ktanchor.h"
 #include "platform/base/geometry.h"
 
 #include <QImage>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "edgewindows/edgeclick/ktedgeclickmanager.h"
 
-#include "edgewindows/base/brinkersextension.h"
-#include "edgewindows/base/edgewindowslog.h"
+#include "edges/brinkersextension.h"
+#include "edges/edgewindowslog.h"
 #include "platform/screens/screen.h"
 #include "platform/windows/compositor.h"
 #include "platform/windows/inputregion.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"
 #include "platform/windows/windowlevel.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/grid/gridcollectionviewcell.h"
 
-#include "core/base/xattr.h"
-#include "folderpopup/base/truncate.h"
+#include "appsupport/xattr.h"
+#include "itemlabels/truncate.h"
 #include "folderpopup/grid/gridcollectionview.h"
 #include "platform/files/filelabels.h"
 #include "platform/graphics/graphicscontext.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/tabdrawing.h"
 #include "themes/titletheme.h"
 

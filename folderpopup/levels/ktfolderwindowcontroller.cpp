@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
 
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
-#include "folderpopup/base/folderpopuplog.h"
+#include "itemlabels/folderpopuplog.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "folderpopup/levels/skpviewcontroller.h"
 #include "folderpopup/views/skpbackgroundview.h"

@@ -9,8 +9,8 @@
 // The edge windows host it as a KTContentView, as they host the note editor; it makes no window.
 
 #include "core/documents/ktwindowcontroller.h"
-#include "edgewindows/base/contentview.h"
-#include "edgewindows/base/ktwindowcontent.h"
+#include "edges/contentview.h"
+#include "edges/ktwindowcontent.h"
 #include "folderpopup/levels/skpiconloader.h"
 #include "platform/windows/clock.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/base/filetypes.h"
 #include "platform/graphics/thumbnailer.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "platform/base/filetypes.h"
 
 #include "core/access/revealinfinder.h"
-#include "core/base/xattr.h"
-#include "folderpopup/base/folderpopuplog.h"
+#include "appsupport/xattr.h"
+#include "itemlabels/folderpopuplog.h"
 
 #include <QCoreApplication>
 #include <QDir>

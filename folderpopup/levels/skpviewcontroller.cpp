@@ -3,7 +3,7 @@
 
 #include "core/controller/ktedgedocumentcontroller.h"
 
-#include "folderpopup/base/folderpopuplog.h"
+#include "itemlabels/folderpopuplog.h"
 #include "folderpopup/grid/gridcollectionviewcell.h"
 #include "folderpopup/levels/skpgridcollection.h"
 #include "folderpopup/views/skpimages.h"
@@ -14,7 +14,7 @@
 #include "platform/data/bundle.h"
 #include "platform/storage/fileoperations.h"
 #include "platform/storage/folderwatcher.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "themes/titletheme.h"
 
 #include <QApplication>

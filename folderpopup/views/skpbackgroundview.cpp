@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/views/skpbackgroundview.h"
 
-#include "folderpopup/base/truncate.h"
+#include "itemlabels/truncate.h"
 #include "folderpopup/views/skpimages.h"
 #include "platform/graphics/graphicscontext.h"
 #include "themes/tabdrawing.h"

@@ -3,7 +3,7 @@
 
 #include "core/access/aliases.h"
 #include "core/userprompts.h"
-#include "folderpopup/base/folderpopuplog.h"
+#include "itemlabels/folderpopuplog.h"
 #include "folderpopup/grid/gridcollectionviewcell.h"
 #include "folderpopup/views/skphighlightview.h"
 #include "folderpopup/views/skptooltipview.h"
@@ -11,7 +11,7 @@
 #include "platform/data/bundle.h"
 #include "platform/windows/previewpanel.h"
 #include "platform/windows/windowlevel.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -13,7 +13,7 @@
 // The level is the data source (SKPCollectionViewDataSource: the count, the cells and the entries)
 // and the delegate (SKPCollectionViewDelegate). Geometry is the grid's y-down coordinates.
 
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 #include "folderpopup/grid/gridcollectionview.h"
 #include "folderpopup/views/skphighlightview.h"
 #include "folderpopup/views/skpitementry.h"

@@ -4,9 +4,9 @@
 #include "folderpopup/views/skpcollectionview.h"
 
 #include "core/access/aliases.h"
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "core/documents/notefileactions.h"
-#include "folderpopup/base/folderpopuplog.h"
+#include "itemlabels/folderpopuplog.h"
 #include "folderpopup/grid/gridcollectionviewcell.h"
 #include "folderpopup/views/skphighlightview.h"
 #include "folderpopup/views/skptooltipview.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/views/skpscrollview.h"
 
-#include "folderpopup/base/folderpopuplog.h"
+#include "itemlabels/folderpopuplog.h"
 #include "folderpopup/grid/gridcollectionview.h"
 #include "folderpopup/views/skpimages.h"
 #include "platform/base/notificationcenter.h"

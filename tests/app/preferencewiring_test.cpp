@@ -14,7 +14,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/input/shortcut.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "preferences/edgeeditor.h"
 #include "preferences/preferencecontroller.h"
 #include "tests/app/appfixture.h"

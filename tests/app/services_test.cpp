@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services.h"
 
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "editor/notetextconverter.h"
 #include "platform/data/userdefaults.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
 #include "themes/titletheme.h"

@@ -22,7 +22,7 @@
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowlevel.h"
 #include "platform/windows/workspaces.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "preferences/preferencepanes.h"
 #include "preferences/preferencepopovers.h"

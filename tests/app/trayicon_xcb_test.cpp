@@ -9,7 +9,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/storage/cloudcontainer.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "preferences/preferencecontroller.h"
 #include "preferences/preferencepanes.h"
 #include "tests/core/recordingprompts.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 
 #include "bundle_fixture.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bundle the build copies into share/: what the program reads from it at run time.
 
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 #include "core/ktapplication.h"
 #include "framework/corvalocalizable.h"
 #include "platform/data/bundle.h"

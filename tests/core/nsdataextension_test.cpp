@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/nsdataextension.h"
+#include "appsupport/nsdataextension.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 
 #include "bundle_fixture.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/base/ktanchor.h"
-#include "edgewindows/base/edgewindowslog.h"
-#include "preferences/base/preferenceslog.h"
+#include "edges/ktanchor.h"
+#include "edges/edgewindowslog.h"
+#include "settings/preferenceslog.h"
 
 #include <gtest/gtest.h>
 

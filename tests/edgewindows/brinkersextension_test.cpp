@@ -3,7 +3,7 @@
 // coordinates A-primary (0, 0, 1440, 900), B-right-taller (1440, 0, 1920, 1200) at scale 2 and
 // C-above-left (-1280, 900, 1280, 1024) at scale 1.5.
 
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "platform/data/userdefaults.h"
 #include "tests/fakes/screens_config.h"
 

@@ -4,7 +4,7 @@
 // hosted content controller.
 
 #include "core/documents/ktdocument.h"
-#include "edgewindows/base/ktwindowcontent.h"
+#include "edges/ktwindowcontent.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
 #include "notewindows_fixture.h"

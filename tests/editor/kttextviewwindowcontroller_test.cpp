@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 #include "editor/ktrenameviewcontroller.h"
 #include "editor/kttextviewpreviewcontroller.h"

@@ -14,7 +14,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
-#include "preferences/base/settings.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 #include "preferences/edgeeditor.h"
 #include "preferences/fontlookup.h"
 #include "preferences/preferencepanes.h"

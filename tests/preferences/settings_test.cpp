@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include "platform/base/notificationcenter.h"
 #include "platform/data/userdefaults.h"

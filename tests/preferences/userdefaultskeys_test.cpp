@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/userdefaultskeys.h"
 
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"

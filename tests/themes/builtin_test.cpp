@@ -7,7 +7,7 @@
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QFileInfo>
 

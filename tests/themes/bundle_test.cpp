@@ -5,7 +5,7 @@
 #include "themes/characterthemeentry.h"
 #include "themes/themedata.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "platform/data/userdefaults.h"
 
 #include <QDir>

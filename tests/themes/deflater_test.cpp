@@ -5,7 +5,7 @@
 #include "themes/themedata.h"
 #include "themes/themedeflater.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QDir>
 #include <QDirIterator>

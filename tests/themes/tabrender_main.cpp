@@ -4,7 +4,7 @@
 #include "tests/fakes/testservices.h"
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "themes/titletheme.h"
 
 #include <QCommandLineParser>

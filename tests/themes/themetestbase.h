@@ -10,7 +10,7 @@
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 #include "themes/themepictures.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/base/folderpopuplog.h"
-#include "folderpopup/base/truncate.h"
+#include "itemlabels/folderpopuplog.h"
+#include "itemlabels/truncate.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 // A documents folder in the test's home with a controller on it: short latencies, alerts recorded,
 // the application's activity and the synced folder under the test's control.
 
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/storage/cloudcontainer.h"
 #include "tests/core/recordingprompts.h"

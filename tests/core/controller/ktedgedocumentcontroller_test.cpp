@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/controller/ktedgedocumentcontroller.h"
 
-#include "core/base/applicationfolders.h"
-#include "core/base/xattr.h"
+#include "appsupport/applicationfolders.h"
+#include "appsupport/xattr.h"
 #include "platform/data/userdefaults.h"
 #include "platform/storage/cloudcontainer.h"
 #include "platform/text/rtfd.h"

@@ -6,7 +6,7 @@
 #include "platform/text/rtfwriter.h"
 #include "platform/data/userdefaults.h"
 #include "platform/storage/versionstore.h"
-#include "edgewindows/base/brinkersextension.h"
+#include "edges/brinkersextension.h"
 #include "themes/theme.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/model/datamodel.h"
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "tests/core/model/modeltestsupport.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/extendedattributes.h"

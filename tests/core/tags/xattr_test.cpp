@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 
-#include "core/base/usertagsattribute.h"
+#include "appsupport/usertagsattribute.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"

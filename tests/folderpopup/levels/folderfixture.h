@@ -7,7 +7,7 @@
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
 #include "folderpopup/levels/skpviewcontroller.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 #include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"
 

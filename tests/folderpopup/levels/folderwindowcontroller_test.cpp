@@ -4,7 +4,7 @@
 
 #include "folderfixture.h"
 
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "folderpopup/views/skpbackgroundview.h"

@@ -3,10 +3,10 @@
 // and the file-name tooltip.
 #include "tests/folderpopup/views/folderfixture.h"
 
-#include "core/base/usertagsattribute.h"
-#include "core/base/xattr.h"
+#include "appsupport/usertagsattribute.h"
+#include "appsupport/xattr.h"
 #include "core/documents/notefileactions.h"
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
 #include "platform/data/propertylist.h"

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/base/folderpopuplog.h"
+#include "itemlabels/folderpopuplog.h"
 
 Q_LOGGING_CATEGORY(lcFolderPopup, "skiffpane.folderpopup")

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/xattrtag.h"
+#include "appsupport/xattrtag.h"
 
 QString XattrTag::description() const
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include "platform/data/userdefaults.h"
-#include "preferences/base/userdefaultskeys.h"
+#include "settings/userdefaultskeys.h"
 
 #include <QPointer>
 

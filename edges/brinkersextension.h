@@ -6,7 +6,7 @@
 
 #include "platform/base/geometry.h"
 #include "platform/screens/screen.h"
-#include "preferences/base/settings.h"
+#include "settings/settings.h"
 
 #include <QLatin1StringView>
 

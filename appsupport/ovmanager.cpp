@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/ovmanager.h"
+#include "appsupport/ovmanager.h"
 
 #include "platform/data/bundle.h"
-#include "core/base/corelog.h"
+#include "appsupport/corelog.h"
 #include "platform/data/propertylist.h"
 
 #include <algorithm>

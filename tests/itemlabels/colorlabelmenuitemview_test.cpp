@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The colour label picker: where its circles are, hover, the header and the Info button.
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 
 #include "platform/files/filelabels.h"
 

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/base/contentview.h"
+#include "edges/contentview.h"
 
 KTContentView::~KTContentView() = default;

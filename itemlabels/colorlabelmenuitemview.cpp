@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/base/colorlabelmenuitemview.h"
+#include "itemlabels/colorlabelmenuitemview.h"
 
 #include "platform/data/bundle.h"
 #include "platform/files/filelabels.h"

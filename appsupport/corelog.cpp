@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/corelog.h"
+#include "appsupport/corelog.h"
 
 Q_LOGGING_CATEGORY(lcCore, "skiffpane.core")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/usertagsattribute.h"
+#include "appsupport/usertagsattribute.h"
 
-#include "core/base/tagslog.h"
+#include "appsupport/tagslog.h"
 #include "platform/files/extendedattributes.h"
 #include "platform/data/propertylist.h"
 

@@ -5,7 +5,7 @@
 // user's tag list (names and colours), read from a property list the user granted and checked
 // again every minute and on every activation.
 
-#include "core/base/xattrtag.h"
+#include "appsupport/xattrtag.h"
 #include "platform/base/geometry.h"
 
 #include <QList>

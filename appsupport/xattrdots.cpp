@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The colour dots by which tags are shown beside a name.
 
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 
 #include "platform/files/filelabels.h"
 #include "platform/graphics/graphicscontext.h"

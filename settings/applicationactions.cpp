@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/base/applicationactions.h"
+#include "settings/applicationactions.h"
 
 namespace {
 ApplicationActions *g_shared = nullptr;

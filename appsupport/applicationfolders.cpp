@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/applicationfolders.h"
+#include "appsupport/applicationfolders.h"
 
-#include "core/base/ovmanager.h"
-#include "core/base/corelog.h"
+#include "appsupport/ovmanager.h"
+#include "appsupport/corelog.h"
 #include "platform/base/standardpaths.h"
 
 #include <QDir>

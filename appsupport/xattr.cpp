@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/base/xattr.h"
+#include "appsupport/xattr.h"
 
-#include "core/base/tagslog.h"
-#include "core/base/usertagsattribute.h"
+#include "appsupport/tagslog.h"
+#include "appsupport/usertagsattribute.h"
 #include "platform/files/bookmark.h"
 #include "platform/files/filelabels.h"
 #include "platform/base/fileio.h"

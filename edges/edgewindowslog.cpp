@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "edgewindows/base/edgewindowslog.h"
+#include "edges/edgewindowslog.h"
 
 Q_LOGGING_CATEGORY(lcEdgeWindows, "skiffpane.edgewindows")

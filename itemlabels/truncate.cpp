@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "folderpopup/base/truncate.h"
+#include "itemlabels/truncate.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
