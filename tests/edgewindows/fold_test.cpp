@@ -160,8 +160,9 @@ TEST(OrigamiLayer, FixedEdgeByAnchor)
         EXPECT_NEAR(f.y(), c.y, 1e-9) << c.anchor;
         EXPECT_NEAR(f.width(), c.w, 1e-9) << c.anchor;
         EXPECT_NEAR(f.height(), c.h, 1e-9) << c.anchor;
-        if (!KTIsVerticalAnchor(c.anchor))
+        if (!KTIsVerticalAnchor(c.anchor)) {
             EXPECT_NEAR(turnAboutY(fold->layer->transformLayers()[0]->transform()), M_PI / 3, 1e-6);
+        }
     }
 }
 
