@@ -171,6 +171,8 @@ signals:
     void folderChangedOnDisk();
 
 private:
+    /// How long the folder watcher gathers events before it reports them (tests shorten it).
+    static double &eventLatency();
     /// The back button's picture of the colour theme, pressed or not.
     void showBackButton(bool pressed);
     void buildView();
