@@ -4,7 +4,7 @@
 // The launcher's whole behaviour: find its edition by its own bundle identifier, open that edition's
 // URL scheme (the desktop starts the application that declares it), and quit.
 
-#include "launcher/launcheredition.h"
+#include "editions/launcheredition.h"
 
 #include <QString>
 #include <QUrl>

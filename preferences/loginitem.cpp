@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preferences/loginitem.h"
 
-#include "launcher/launcheredition.h"
+#include "editions/launcheredition.h"
 #include "platform/data/atomicfile.h"
 #include "settings/preferenceslog.h"
 

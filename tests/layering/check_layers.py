@@ -9,7 +9,8 @@ the tree; an angle include, and the header of a Designer form's promoted widget,
 fault too. X11 and xcb headers may appear only in the files the table's "x11" rows name. With
 --links, the project's real library graph (one "library: linked;items" line per library, written
 by CMake) must have no cycle, and every link must follow the table. With --sources, every library
-builds only files of its own layers' folders (one "library source-folder: sources" line each).
+builds only files of its own layers' folders (one "library source-folder: sources" line each). No
+library's folder may lie inside the folder of a library that uses it.
 
 Usage: check_layers.py --root SRC --table layers.txt [--links links.txt] [--sources sources.txt]
 Exit status 0 when everything follows the table, 1 with one line per fault otherwise.
@@ -64,8 +65,21 @@ class Table:
             for used in uses:
                 if used not in self.layers:
                     faults.append(f"{path}: layer {layer} uses {used}, which has no row")
-        self.faults = faults
         self.reach = {layer: self._closure(layer) for layer in self.layers}
+        # The tree shows the layers: no library's folder lies inside the folder of a library that
+        # uses it (a library's folders may hold those of the libraries built on it).
+        for inner, (inner_library, inner_folders, _) in self.layers.items():
+            for outer, (outer_library, outer_folders, _) in self.layers.items():
+                if not inner_library or not outer_library or inner_library == outer_library:
+                    continue
+                if inner not in self.reach[outer]:
+                    continue
+                for inner_folder in inner_folders:
+                    for outer_folder in outer_folders:
+                        if inner_folder.startswith(outer_folder + "/"):
+                            faults.append(f"layer {inner}: its folder {inner_folder} lies inside {outer_folder}, "
+                                          f"the folder of layer {outer}, which uses it")
+        self.faults = faults
 
     def _closure(self, layer):
         seen, todo = set(), [layer]
