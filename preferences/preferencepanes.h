@@ -8,7 +8,7 @@
 //
 // Named for what it holds: the family of the preference panes.
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "preferences/preferencepane.h"
 #include "themes/ui/fontwell.h"
 
