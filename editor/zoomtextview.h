@@ -11,7 +11,7 @@
 // its transform. Clipboard, drops and the context menu are the view's: subclasses change them
 // through the virtual hooks below, as they would on a QTextEdit.
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QGraphicsView>
 #include <QKeySequence>
