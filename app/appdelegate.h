@@ -13,7 +13,7 @@
 #include "editor/ktsearchwindow.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/screens/fullscreenwatcher.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "settings/applicationactions.h"
 
 #include <QObject>

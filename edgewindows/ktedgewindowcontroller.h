@@ -23,7 +23,7 @@
 #include "edgewindows/movableview.h"
 #include "platform/base/path.h"
 #include "platform/screens/screen.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QObject>
 #include <QPointer>

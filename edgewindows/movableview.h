@@ -10,7 +10,7 @@
 // Super (Meta), so Control-click is Super-click and the delete click is Shift+Alt+Ctrl-click.
 
 #include "platform/base/geometry.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QPointer>
 #include <QWidget>

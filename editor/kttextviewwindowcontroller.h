@@ -13,7 +13,7 @@
 #include "edges/contentview.h"
 #include "itemlabels/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QColor>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "framework/drawutils.h"
 #include "platform/graphics/graphicscontext.h"
 #include "platform/screens/screen.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

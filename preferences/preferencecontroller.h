@@ -6,7 +6,7 @@
 
 #include "edges/ktanchor.h"
 #include "platform/base/color.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "preferences/openpanel.h"
 #include "preferences/preferencepane.h"
 

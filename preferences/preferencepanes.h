@@ -8,7 +8,7 @@
 //
 // Named for what it holds: the family of the preference panes.
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "preferences/preferencepane.h"
 #include "themes/ui/fontwell.h"
 
@@ -79,7 +79,7 @@ public:
     [[nodiscard]] Ui::PreferenceGeneralViewController &ui() const { return *m_ui; }
 
 private:
-    void showDurationPopover(QWidget *sender, int tag, const QString &key);
+    void showDurationPopover(QWidget *sender, int tag, double seconds);
     void endEditors();
     void finishEditors();
 

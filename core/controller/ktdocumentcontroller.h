@@ -22,7 +22,7 @@
 #include "platform/storage/documentcontroller.h"
 #include "platform/storage/folderwatcher.h"
 #include "platform/storage/versionstore.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -20,7 +20,7 @@
 
 #include "edgewindows/edgeclick/edgeclick.h"
 #include "platform/input/pointermonitor.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/edgewindow.h"
 
 #include <QObject>

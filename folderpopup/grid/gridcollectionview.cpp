@@ -2,7 +2,7 @@
 #include "folderpopup/grid/gridcollectionview.h"
 
 #include "folderpopup/grid/gridcollectionviewcell.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

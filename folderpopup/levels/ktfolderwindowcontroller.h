@@ -12,7 +12,7 @@
 #include "edges/contentview.h"
 #include "edges/ktwindowcontent.h"
 #include "folderpopup/levels/skpiconloader.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QObject>
 #include <QPointer>

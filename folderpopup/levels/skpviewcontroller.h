@@ -14,7 +14,7 @@
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "platform/storage/metadataquery.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QLabel>
 #include <QObject>

@@ -18,7 +18,7 @@
 #include "folderpopup/views/skphighlightview.h"
 #include "folderpopup/views/skpitementry.h"
 #include "folderpopup/views/skptooltipview.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QPointer>
 #include <QRectF>

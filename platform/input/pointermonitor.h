@@ -13,7 +13,7 @@
 //
 // Off X11 (tests, the offscreen platform) nothing listens; pointerChanged() stands in for an event.
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <functional>
 

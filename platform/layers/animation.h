@@ -10,7 +10,7 @@
 // subclass may be handed progress from elsewhere. Its frames run on the current Clock, so tests
 // can step them in virtual time.
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/poofeffect.h"
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/compositor.h"
 #include "platform/windows/edgewindow.h"
 #include "platform/windows/windowlevel.h"

@@ -6,7 +6,7 @@
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
 #include "edgewindows/ktedgewindowcontroller.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/poofeffect.h"
 #include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"

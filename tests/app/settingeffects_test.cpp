@@ -18,7 +18,7 @@
 #include "platform/data/bundle.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowlevel.h"
 #include "platform/windows/workspaces.h"

@@ -3,7 +3,7 @@
 #include "app/welcomewindowcontroller.h"
 
 #include "platform/data/userdefaults.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "tests/app/appfixture.h"
 
 #include <QTest>

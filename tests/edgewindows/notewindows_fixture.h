@@ -7,7 +7,7 @@
 #include "core/model/datamodel.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "platform/graphics/graphicscontext.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/windowbackend.h"
 #include "themes/theme.h"
 

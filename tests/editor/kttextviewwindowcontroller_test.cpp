@@ -8,7 +8,7 @@
 
 #include "core/documents/ktdocument.h"
 #include "platform/text/rtfd.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/data/userdefaults.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/support/test_env.h"

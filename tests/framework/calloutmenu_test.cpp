@@ -3,7 +3,7 @@
 
 #include "platform/graphics/graphicscontext.h"
 #include "platform/screens/screen.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "platform/data/bundle.h"
 #include "platform/files/bookmark.h"
 #include "platform/data/userdefaults.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/windowlevel.h"
 #include "tests/support/test_env.h"
 

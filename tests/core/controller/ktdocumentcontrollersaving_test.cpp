@@ -2,7 +2,7 @@
 #include "tests/core/controller/controllerfixture.h"
 
 #include "tests/fakes/logcapture.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 using skptest::ControllerTest;
 

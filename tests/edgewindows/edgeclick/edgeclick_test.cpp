@@ -5,7 +5,7 @@
 #include "platform/data/userdefaults.h"
 #include "platform/input/pointermonitor.h"
 #include "platform/screens/screen.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "tests/fakes/logcapture.h"
 #include "tests/fakes/testservices.h"
 #include "themes/thememanager.h"

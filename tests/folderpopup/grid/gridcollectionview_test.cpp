@@ -3,7 +3,7 @@
 // double-click rule, arrow keys and grouped changes.
 #include "folderpopup/grid/gridcollectionview.h"
 
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "tests/folderpopup/grid/gridfakes.h"
 
 #include <QMouseEvent>

@@ -9,7 +9,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/base/workspace.h"
 #include "themes/titletheme.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "folderpopup/grid/gridcollectionviewcell.h"
 #include "folderpopup/views/skpcollectionview.h"
 #include "folderpopup/views/skpscrollview.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/previewpanel.h"
 
 #include <QDir>

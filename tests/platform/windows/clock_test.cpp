@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/layers/animation.h"
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The disappearing-item puff: its square, its run in virtual time, its frames, and its shape
 // where no compositor draws the screen.
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 #include "platform/windows/edgewindow.h"
 #include "platform/windows/poofeffect.h"
 #include "platform/windows/windowbackend.h"

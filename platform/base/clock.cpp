@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/windows/clock.h"
+#include "platform/base/clock.h"
 
 #include <QElapsedTimer>
 #include <QThread>
