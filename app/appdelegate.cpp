@@ -18,11 +18,9 @@
 #include "editor/graphicresizabletextview.h"
 #include "editor/kttextviewwindowcontroller.h"
 #include "platform/data/bundle.h"
-#include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
 #include "platform/storage/cloudcontainer.h"
 #include "settings/settings.h"
-#include "settings/userdefaultskeys.h"
 #include "preferences/preferencecontroller.h"
 #include "themes/thememanager.h"
 
@@ -39,16 +37,9 @@
 
 namespace {
 
-const QString kFirstRun = QStringLiteral("FirstRun");
-
 QString localized(const QString &key)
 {
     return platform::Bundle::main().localizedString(key);
-}
-
-platform::UserDefaults &defaults()
-{
-    return platform::UserDefaults::standard();
 }
 
 KTEdgeWindowController *edgeController(KTDocument *document)
@@ -241,19 +232,19 @@ void AppDelegate::updateStatusIcon()
 {
     if (!m_tray)
         return;
-    QIcon icon = StatusIcon::make(defaults().boolForKey(QStringLiteral("KTMiniMenuIcon")));
+    QIcon icon = StatusIcon::make(Settings::shared().miniMenuIcon());
     m_tray->setIcon(icon.isNull() ? qApp->windowIcon() : icon);
 }
 
 void AppDelegate::firstRun()
 {
-    if (defaults().boolForKey(kFirstRun)) {
+    if (Settings::shared().firstRunDone()) {
         // Every later start: the one question whether the notes should live in the synced folder.
         m_documents.moveToICloudFirstRun();
         return;
     }
     m_welcomeDelay.start(m_options.welcomeDelayMs / 1000.0, [this] {
-        defaults().setBool(true, kFirstRun);
+        Settings::shared().setFirstRunDone(true);
         showWelcome();
     });
     platform::CloudContainer &cloud = platform::CloudContainer::defaultContainer();
@@ -261,7 +252,7 @@ void AppDelegate::firstRun()
         if (!QFileInfo::exists(*folder))
             QDir().mkpath(*folder);
         m_documents.moveDocumentsFolderPathTo(*folder);
-        defaults().setBool(true, QStringLiteral("KTDefaultUsesICloud"));
+        Settings::shared().setUsesICloud(true);
     }
 }
 
@@ -325,7 +316,7 @@ bool AppDelegate::isLoginStart(const QStringList &arguments, const QString &sche
 
 void AppDelegate::reopen(bool atLogin)
 {
-    if (atLogin || defaults().boolForKey(QStringLiteral("DoubleClickWarning")))
+    if (atLogin || Settings::shared().doubleClickWarningDismissed())
         return;
     // One notice at a time: starts that come while it shows need no second one (and must not
     // stack nested dialogues without end).
@@ -343,7 +334,7 @@ void AppDelegate::reopen(bool atLogin)
     if (choice == 0)
         popUpStatusMenu();
     else if (choice == 1)
-        defaults().setBool(true, QStringLiteral("DoubleClickWarning"));
+        Settings::shared().setDoubleClickWarningDismissed(true);
 }
 
 int AppDelegate::ask(const QString &message, const QString &informative, const QStringList &buttons) const
@@ -395,7 +386,7 @@ void AppDelegate::updateGlobalShortcut()
 void AppDelegate::addNewNote()
 {
     const Theme *theme = ThemeManager::sharedManager().defaultCharacterTheme();
-    const qint64 anchor = UserDefaultsKeys::integerValue(defaults(), QStringLiteral("KTDefaultNewNoteAnchor"));
+    const qint64 anchor = Settings::shared().defaultNewNoteAnchor();
     m_documents.edgeClickedOn(anchor, {}, theme);
 }
 

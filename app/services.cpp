@@ -81,14 +81,14 @@ Services::Services()
     connectPreferencePanes(*m_preferences, *m_documents);
     // What the note editor gives text it inserts without formatting of its own.
     PreferenceController *preferences = m_preferences.get();
-    platform::UserDefaults *defaults = m_defaults.get();
+    Settings *settings = m_settings.get();
     NoteTextDefaults::shared() = {
         .defaultFont = [preferences] { return preferences->defaultFont(); },
         .defaultTextColor = [preferences]() -> std::optional<QColor> {
             const auto color = preferences->defaultTextColor();
             return color ? std::optional<QColor>(color->toQColor()) : std::nullopt;
         },
-        .forcePlainText = [defaults] { return defaults->boolForKey(QStringLiteral("forcePlainText")); },
+        .forcePlainText = [settings] { return settings->forcePlainText(); },
     };
     // The note colours set on another machine come through the synced store first.
     platform::UbiquitousKeyValueStore *store = m_syncedStore.get();

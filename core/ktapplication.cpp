@@ -6,7 +6,7 @@
 #include "platform/data/bundle.h"
 #include "appsupport/corelog.h"
 #include "platform/data/propertylist.h"
-#include "platform/data/userdefaults.h"
+#include "settings/settings.h"
 #include "platform/base/desktopentry.h"
 #include "platform/base/workspace.h"
 
@@ -120,7 +120,7 @@ void showiOSVersion()
 void downloadiPhoneVersion()
 {
     open(tinderleafURL());
-    platform::UserDefaults::standard().setBool(true, QStringLiteral("DownloadedIOSVersion"));
+    Settings::shared().setDownloadedIOSVersion(true);
 }
 
 void getDropbox()

@@ -369,7 +369,7 @@ void HeaderWindow::hideWithAnimation()
     if (m_hideAnimation)
         m_hideAnimation->setDelegate(nullptr);
     m_hideAnimation = std::make_unique<CollapseAnimation>(this);
-    m_hideAnimation->setDuration(Settings::shared().floatValue(QStringLiteral("KTHideAnimationSpeed")));
+    m_hideAnimation->setDuration(Settings::shared().hideAnimationSpeed());
     m_hideAnimation->setStartPoint({});
     m_hideAnimation->setEndPoint(hiddenOffset());
     m_hideAnimation->setIsCollapse(true);
@@ -383,7 +383,7 @@ void HeaderWindow::unhideWithAnimation()
     if (m_hideAnimation)
         m_hideAnimation->setDelegate(nullptr);
     m_hideAnimation = std::make_unique<CollapseAnimation>(this);
-    m_hideAnimation->setDuration(Settings::shared().floatValue(QStringLiteral("KTHideAnimationSpeed")));
+    m_hideAnimation->setDuration(Settings::shared().hideAnimationSpeed());
     m_hideAnimation->setStartPoint(hiddenOffset());
     m_hideAnimation->setEndPoint({});
     m_hideAnimation->setIsCollapse(false);

@@ -222,7 +222,7 @@ CollapseAnimation &KTEdgeWindowController::newCollapseAnimation(bool isCollapse,
     m_animation->setStartPoint(start);
     m_animation->setEndPoint(end);
     // Read through the catalogue: it keeps the speed within what an animation may take.
-    m_animation->setDuration(Settings::shared().floatValue(QStringLiteral("KTFoldAnimationSpeed")));
+    m_animation->setDuration(Settings::shared().foldAnimationSpeed());
     return *m_animation;
 }
 

@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -254,6 +255,29 @@ std::optional<std::pair<int, int>> KTNoteTextView::misspelledWordAt(const QPoint
     return std::nullopt;
 }
 
+void KTNoteTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    GraphicResizableTextView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton || !m_settings.continuousSpellChecking)
+        return;
+    // The word under the pointer is the likeliest to be asked for next: its guesses go first.
+    const auto range = misspelledWordAt(event->position().toPoint());
+    if (range == m_hoveredWord)
+        return;
+    m_hoveredWord = range;
+    if (range)
+        if (SpellChecker *checker = SpellChecker::shared())
+            checker->prefetchSuggestions({wordIn(*range)});
+}
+
+QString KTNoteTextView::wordIn(std::pair<int, int> range) const
+{
+    QTextCursor c(document());
+    c.setPosition(range.first);
+    c.setPosition(range.first + range.second, QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
 void KTNoteTextView::replaceWord(std::pair<int, int> range, const QString &word)
 {
     if (isReadOnly())
@@ -292,10 +316,7 @@ void KTNoteTextView::addSpellingItems(QMenu *menu, const QPoint &viewportPoint)
     SpellChecker *checker = range ? SpellChecker::shared() : nullptr;
     if (!range || !checker)
         return;
-    QTextCursor c(document());
-    c.setPosition(range->first);
-    c.setPosition(range->first + range->second, QTextCursor::KeepAnchor);
-    const QString word = c.selectedText();
+    const QString word = wordIn(*range);
     QAction *before = menu->actions().value(0);
     QList<QAction *> items;
     const QStringList guesses = checker->suggestions(word);

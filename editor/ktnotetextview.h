@@ -52,9 +52,12 @@ public:
     [[nodiscard]] std::optional<std::pair<int, int>> misspelledWordAt(const QPoint &viewportPoint) const;
     /// Replaces the document range by `word` (one undo step).
     void replaceWord(std::pair<int, int> range, const QString &word);
+    /// The text of a document range.
+    [[nodiscard]] QString wordIn(std::pair<int, int> range) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void changeFontSize(double step, double limit);
@@ -70,4 +73,6 @@ private:
     TextCheckingSettings m_settings;
     NoteTextHighlighter *m_highlighter;
     bool m_vertical = false;
+    // The misspelled word the pointer last rested on.
+    std::optional<std::pair<int, int>> m_hoveredWord;
 };

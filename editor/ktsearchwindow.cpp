@@ -4,6 +4,7 @@
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "core/documents/textsearch.h"
+#include "platform/base/clock.h"
 #include "platform/data/bundle.h"
 
 #include <QApplication>
@@ -13,8 +14,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QPointer>
 #include <QPropertyAnimation>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -303,7 +304,10 @@ void KTSearchWindow::endSearch()
     fade->setDuration(kFadeMs);
     fade->setEndValue(0.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(kCloseMs, this, [this] { close(); });
+    platform::Clock::current().schedule(kCloseMs / 1000.0, [window = QPointer<KTSearchWindow>(this)] {
+        if (window)
+            window->close();
+    });
 }
 
 bool KTSearchWindow::event(QEvent *event)

@@ -532,16 +532,18 @@ bool NoteTextConverter::canRead(const QMimeData *data)
 {
     if (!data)
         return false;
-    if (data->hasText() || data->hasHtml() || data->hasUrls() || data->hasImage() || data->hasFormat(NoteTextMimeType)
-        || data->hasFormat(MozUrlType))
-        return true;
-    for (const QString &type : RtfTypes)
-        if (data->hasFormat(type))
-            return true;
-    for (const QString &type : data->formats())
-        if (type.startsWith(u"image/"))
-            return true;
-    return false;
+    // The formats are read once: on the clipboard, each has...() asks the X server again for the
+    // selection's owner, and an image test lists the image plugins again (a menu asks this).
+    static const QStringList readable = [] {
+        QStringList types{QStringLiteral("text/plain"), QStringLiteral("text/html"), QStringLiteral("text/uri-list"),
+                          QStringLiteral("application/x-qt-image"), NoteTextMimeType, MozUrlType};
+        for (const QString &type : RtfTypes)
+            types << type;
+        return types;
+    }();
+    const QStringList formats = data->formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString &type) { return readable.contains(type) || type.startsWith(u"image/"); });
 }
 
 TextAttributes NoteTextConverter::plainTextAttributes()

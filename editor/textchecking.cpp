@@ -24,11 +24,23 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 Q_LOGGING_CATEGORY(lcTextChecking, "skiffpane.editor.textchecking")
 
 namespace {
 
 constexpr int MaxCachedWords = 100000;
+constexpr int MaxCachedSuggestions = 2000;
+// Guesses take tens of milliseconds a word: a page of a note in another language would keep the
+// worker busy for seconds, so only the newest words wait their turn.
+constexpr int MaxPendingSuggestions = 32;
+// The longest a menu waits for the worker's guesses before working them out itself.
+constexpr auto SuggestionWait = std::chrono::seconds(2);
 constexpr int MaxLearntWordLength = 100;
 constexpr qint64 MaxPersonalListBytes = 4 * 1024 * 1024;
 // A QTextFormat property that marks the formats this highlighter adds to a layout.
@@ -44,7 +56,76 @@ bool worthChecking(QStringView word)
     return word.front().isLetter();
 }
 
+QStringList guessesOf(Hunspell &hunspell, bool utf8, const QString &word)
+{
+    QStringList result;
+    for (const std::string &s : hunspell.suggest(utf8 ? word.toStdString() : word.toLatin1().toStdString()))
+        result << (utf8 ? QString::fromStdString(s) : QString::fromLatin1(s.c_str()));
+    return result;
+}
+
+std::unique_ptr<Hunspell> openHunspell(const QString &affPath, const QString &dicPath)
+{
+    return std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(), QFile::encodeName(dicPath).constData());
+}
+
 } // namespace
+
+// Hunspell is not safe to share between threads: the worker works out guesses with a dictionary of
+// its own (read when it is first needed), and the main thread's keeps checking words meanwhile.
+struct SpellChecker::Suggester {
+    QString affPath;
+    QString dicPath;
+    bool utf8 = true;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QString> pending; // the next word first
+    QString running;             // the word the worker works on
+    QHash<QString, QStringList> guesses;
+    bool stop = false;
+    std::thread thread;
+
+    ~Suggester()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+            pending.clear();
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void remember(const QString &word, const QStringList &result)
+    {
+        if (guesses.size() >= MaxCachedSuggestions)
+            guesses.clear();
+        guesses.insert(word, result);
+    }
+
+    void run()
+    {
+        std::unique_ptr<Hunspell> hunspell;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stop || !pending.empty(); });
+            if (stop)
+                return;
+            const QString word = pending.front();
+            pending.pop_front();
+            running = word;
+            lock.unlock();
+            if (!hunspell)
+                hunspell = openHunspell(affPath, dicPath);
+            const QStringList result = guessesOf(*hunspell, utf8, word);
+            lock.lock();
+            running.clear();
+            remember(word, result);
+            changed.notify_all();
+        }
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -59,10 +140,12 @@ std::unique_ptr<SpellChecker> SpellChecker::open(const QString &affPath, const Q
     if (!QFileInfo(affPath).isReadable() || !QFileInfo(dicPath).isReadable())
         return nullptr;
     std::unique_ptr<SpellChecker> checker(new SpellChecker);
-    checker->m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(),
-                                                     QFile::encodeName(dicPath).constData());
+    checker->m_hunspell = openHunspell(affPath, dicPath);
     checker->m_utf8 = QString::fromStdString(checker->m_hunspell->get_dict_encoding()).toUpper().remove(u'-') == u"UTF8";
     checker->m_language = QFileInfo(dicPath).completeBaseName();
+    checker->m_suggester->affPath = affPath;
+    checker->m_suggester->dicPath = dicPath;
+    checker->m_suggester->utf8 = checker->m_utf8;
     return checker;
 }
 
@@ -133,6 +216,8 @@ std::unique_ptr<SpellChecker> loadSharedChecker()
 }
 
 } // namespace
+
+SpellChecker::SpellChecker() : m_suggester(std::make_unique<Suggester>()) {}
 
 SpellChecker::~SpellChecker() = default;
 
@@ -205,10 +290,55 @@ void SpellChecker::loadPersonalWords()
 
 QStringList SpellChecker::suggestions(const QString &word) const
 {
-    QStringList result;
-    for (const std::string &s : m_hunspell->suggest(m_utf8 ? word.toStdString() : word.toLatin1().toStdString()))
-        result << (m_utf8 ? QString::fromStdString(s) : QString::fromLatin1(s.c_str()));
+    Suggester &s = *m_suggester;
+    {
+        std::unique_lock lock(s.mutex);
+        // Working them out again here would take as long as what is left of the worker's turn.
+        s.changed.wait_for(lock, SuggestionWait, [&] { return s.running != word; });
+        if (const auto it = s.guesses.constFind(word); it != s.guesses.constEnd())
+            return *it;
+        if (s.running != word)
+            std::erase(s.pending, word);
+    }
+    const QStringList result = guessesOf(*m_hunspell, m_utf8, word);
+    const std::lock_guard lock(s.mutex);
+    s.remember(word, result);
     return result;
+}
+
+void SpellChecker::prefetchSuggestions(const QStringList &words)
+{
+    Suggester &s = *m_suggester;
+    {
+        const std::lock_guard lock(s.mutex);
+        for (auto it = words.crbegin(); it != words.crend(); ++it) {
+            if (s.guesses.contains(*it) || s.running == *it)
+                continue;
+            std::erase(s.pending, *it);
+            s.pending.push_front(*it);
+        }
+        while (s.pending.size() > size_t(MaxPendingSuggestions))
+            s.pending.pop_back();
+        if (s.pending.empty())
+            return;
+        if (!s.thread.joinable())
+            s.thread = std::thread([&s] { s.run(); });
+    }
+    s.changed.notify_all();
+}
+
+bool SpellChecker::hasSuggestions(const QString &word) const
+{
+    const std::lock_guard lock(m_suggester->mutex);
+    return m_suggester->guesses.contains(word);
+}
+
+bool SpellChecker::waitForPrefetch(int timeoutMs) const
+{
+    Suggester &s = *m_suggester;
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return s.pending.empty() && s.running.isEmpty(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,12 +395,16 @@ void NoteTextHighlighter::checkVisibleBlocks()
         = layout->hitTest(m_view->documentPointForViewportPoint(QPoint(0, m_view->viewport()->height())), Qt::FuzzyHit);
     QTextBlock block = document->findBlock(std::max(0, first));
     const QTextBlock end = document->findBlock(std::max(0, last)).next();
+    QStringList misspelled;
     for (; block.isValid() && block != end; block = block.next())
         if (block.userState() != m_generation)
-            check(block);
+            check(block, misspelled);
+    // The guesses for what shows are ready before a menu asks for them.
+    if (m_checker && !misspelled.isEmpty())
+        m_checker->prefetchSuggestions(misspelled);
 }
 
-void NoteTextHighlighter::check(QTextBlock &block)
+void NoteTextHighlighter::check(QTextBlock &block, QStringList &misspelled)
 {
     QList<QTextLayout::FormatRange> formats;
     // Links show as links, whoever made them.
@@ -294,6 +428,8 @@ void NoteTextHighlighter::check(QTextBlock &block)
             if (finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) {
                 const QStringView word = QStringView(text).mid(start, end - start);
                 if (worthChecking(word) && !m_checker->isCorrect(word.toString())) {
+                    if (!misspelled.contains(word))
+                        misspelled.append(word.toString());
                     QTextLayout::FormatRange range;
                     range.start = start;
                     range.length = end - start;

@@ -57,7 +57,18 @@ public:
     ~SpellChecker();
 
     [[nodiscard]] bool isCorrect(const QString &word) const;
+    /// The dictionary's guesses for a word: those worked out ahead (prefetchSuggestions) or for an
+    /// earlier call, else worked out now (tens of milliseconds). One being worked out ahead is
+    /// waited for.
     [[nodiscard]] QStringList suggestions(const QString &word) const;
+    /// Works out the guesses for `words` on a worker thread with a dictionary of its own, so that
+    /// the menu over a misspelled word shows at once. The words of the latest call go first; the
+    /// oldest of a long backlog are dropped.
+    void prefetchSuggestions(const QStringList &words);
+    /// Whether the guesses for `word` are worked out.
+    [[nodiscard]] bool hasSuggestions(const QString &word) const;
+    /// Waits (at most `timeoutMs`) until the worker has nothing left to do; false on timeout.
+    bool waitForPrefetch(int timeoutMs) const;
     /// Counts the word as spelled right for the rest of the run.
     void ignoreWord(const QString &word);
     /// Counts the word as spelled right from now on: it joins the personal word list.
@@ -69,8 +80,12 @@ public:
     [[nodiscard]] QString language() const { return m_language; }
 
 private:
-    SpellChecker() = default;
+    struct Suggester;
+    SpellChecker();
     std::unique_ptr<Hunspell> m_hunspell;
+    QString m_affPath;
+    QString m_dicPath;
+    const std::unique_ptr<Suggester> m_suggester;
     bool m_utf8 = true;
     QString m_language;
     mutable QHash<QString, bool> m_cache;
@@ -102,7 +117,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void check(QTextBlock &block);
+    /// Marks the block's misspelled words; adds them to `misspelled`.
+    void check(QTextBlock &block, QStringList &misspelled);
     void clearAll();
     void contentsChange(int position, int removed, int added);
 

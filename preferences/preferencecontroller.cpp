@@ -444,18 +444,18 @@ double PreferenceController::transparency(bool collapsed) const
 
 std::optional<QFont> PreferenceController::defaultFont() const
 {
-    const QVariant name = m_defaults.objectForKey(QStringLiteral("KTDefaultFontName"));
-    const QVariant family = m_defaults.objectForKey(QStringLiteral("KTDefaultFontFamilyName"));
-    double size = static_cast<double>(m_defaults.integerForKey(QStringLiteral("KTDefaultFontPointSize")));
+    const std::optional<QString> name = m_settings->defaultFontName();
+    const std::optional<QString> family = m_settings->defaultFontFamilyName();
+    double size = static_cast<double>(m_settings->defaultFontPointSize());
     if (size <= 0) {
         // A font asked for at size 0 gets the user's standard size.
         const double appSize = QGuiApplication::font().pointSizeF();
         size = appSize > 0 ? appSize : kUserFontSize;
     }
-    if (name.typeId() == QMetaType::QString)
-        return FontLookup::fontNamed(name.toString(), size);
-    if (family.typeId() == QMetaType::QString)
-        return FontLookup::fontNamed(family.toString(), size);
+    if (name)
+        return FontLookup::fontNamed(*name, size);
+    if (family)
+        return FontLookup::fontNamed(*family, size);
     QFont user = QGuiApplication::font();
     user.setPointSizeF(kUserFontSize);
     return user;
@@ -463,10 +463,10 @@ std::optional<QFont> PreferenceController::defaultFont() const
 
 std::optional<platform::Color> PreferenceController::defaultTextColor() const
 {
-    const QVariant stored = m_defaults.objectForKey(QStringLiteral("KTDefaultFontColor"));
-    if (stored.typeId() != QMetaType::QString)
+    const std::optional<QString> stored = m_settings->defaultFontColor();
+    if (!stored)
         return std::nullopt;
-    return CGColorAdditions::colorWithHexString(stored.toString());
+    return CGColorAdditions::colorWithHexString(*stored);
 }
 
 QWidget *PreferenceController::alertWindow()

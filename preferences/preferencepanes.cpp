@@ -221,22 +221,22 @@ void PreferenceGeneralViewController::finishEditors()
 
 void PreferenceGeneralViewController::autoHideSpeed(QWidget *sender)
 {
-    showDurationPopover(sender, 0, QStringLiteral("KTHideAnimationSpeed"));
+    showDurationPopover(sender, 0, m_settings.hideAnimationSpeed());
 }
 
 void PreferenceGeneralViewController::foldingAnimationSpeed(QWidget *sender)
 {
-    showDurationPopover(sender, 1, QStringLiteral("KTFoldAnimationSpeed"));
+    showDurationPopover(sender, 1, m_settings.foldAnimationSpeed());
 }
 
-void PreferenceGeneralViewController::showDurationPopover(QWidget *sender, int tag, const QString &key)
+void PreferenceGeneralViewController::showDurationPopover(QWidget *sender, int tag, double seconds)
 {
     auto *slider = new SliderViewController;
     slider->setTitle(localized(QStringLiteral("Animation Duration")));
     slider->setUnitString(localized(QStringLiteral("sec")));
     slider->setTag(tag);
     slider->setRange(0.0, 0.5);
-    slider->setSliderLocation(m_settings.floatValue(key));
+    slider->setSliderLocation(seconds);
     slider->didChange = [this](SliderViewController *s, double value) { sliderViewControllerDidChange(s, value); };
     m_popover.show(slider, sender, true);
 }
@@ -244,9 +244,9 @@ void PreferenceGeneralViewController::showDurationPopover(QWidget *sender, int t
 void PreferenceGeneralViewController::sliderViewControllerDidChange(SliderViewController *slider, double value)
 {
     if (slider->tag() == 0)
-        m_settings.setFloat(QStringLiteral("KTHideAnimationSpeed"), value);
+        m_settings.setHideAnimationSpeed(value);
     else if (slider->tag() == 1)
-        m_settings.setFloat(QStringLiteral("KTFoldAnimationSpeed"), value);
+        m_settings.setFoldAnimationSpeed(value);
 }
 
 // ---- Notes --------------------------------------------------------------------------------------
@@ -317,13 +317,11 @@ void PreferenceNotesViewController::fontWellDidChange(FontWell *well)
     const QString style = info.styleName();
     if (!style.isEmpty() && style.compare(QLatin1String("Regular"), Qt::CaseInsensitive) != 0)
         name += u'-' + QString(style).remove(u' ');
-    m_settings.setValue(QStringLiteral("KTDefaultFontFamilyName"), family);
-    m_settings.setValue(QStringLiteral("KTDefaultFontName"), name);
-    m_settings.setInteger(QStringLiteral("KTDefaultFontPointSize"), well->pointSize());
+    m_settings.setDefaultFont(family, name, well->pointSize());
     // Without a colour the stored one stays.
     if (well->color().isValid()) {
         if (const std::optional<QString> hex = CGColorAdditions::hexadecimalValueOfAnNSColor(platform::Color::fromQColor(well->color())))
-            m_settings.setValue(QStringLiteral("KTDefaultFontColor"), *hex);
+            m_settings.setDefaultFontColor(*hex);
     }
     m_settings.defaults().synchronize();
 }
@@ -544,10 +542,10 @@ PreferenceSKPViewController::PreferenceSKPViewController(Settings &settings, con
     bindSlider(m_ui->iconSpacingSlider, m_settings, QStringLiteral("SKPIconSpacing"));
     m_ui->listSizeSlider->setRange(16, 64);
     connect(m_ui->listSizeSlider, &QSlider::valueChanged, this,
-            [this](int size) { m_settings.setInteger(QStringLiteral("SKPListSize"), size); });
+            [this](int size) { m_settings.setListSize(size); });
     {
         const QSignalBlocker blocker(m_ui->listSizeSlider);
-        m_ui->listSizeSlider->setValue(static_cast<int>(m_settings.integerValue(QStringLiteral("SKPListSize"))));
+        m_ui->listSizeSlider->setValue(static_cast<int>(m_settings.listSize()));
     }
     for (const auto &[box, key] : {std::pair{m_ui->useMiniSKPBox, "KTMiniSKP"},
                                    {m_ui->getOriginalIconBox, "KTGetOriginalIcon"},

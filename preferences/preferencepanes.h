@@ -79,7 +79,7 @@ public:
     [[nodiscard]] Ui::PreferenceGeneralViewController &ui() const { return *m_ui; }
 
 private:
-    void showDurationPopover(QWidget *sender, int tag, const QString &key);
+    void showDurationPopover(QWidget *sender, int tag, double seconds);
     void endEditors();
     void finishEditors();
 

@@ -83,6 +83,41 @@ qint64 Settings::iconSize() const
     return UserDefaultsKeys::integerValue(m_defaults, QStringLiteral("SKPIconSize"));
 }
 
+bool Settings::setIconSize(qint64 size)
+{
+    return setRangedInteger(QStringLiteral("SKPIconSize"), size);
+}
+
+qint64 Settings::listSize() const
+{
+    return integerValue(QStringLiteral("SKPListSize"));
+}
+
+bool Settings::setListSize(qint64 size)
+{
+    return setInteger(QStringLiteral("SKPListSize"), size);
+}
+
+double Settings::hideAnimationSpeed() const
+{
+    return floatValue(QStringLiteral("KTHideAnimationSpeed"));
+}
+
+bool Settings::setHideAnimationSpeed(double seconds)
+{
+    return setRangedFloat(QStringLiteral("KTHideAnimationSpeed"), seconds);
+}
+
+double Settings::foldAnimationSpeed() const
+{
+    return floatValue(QStringLiteral("KTFoldAnimationSpeed"));
+}
+
+bool Settings::setFoldAnimationSpeed(double seconds)
+{
+    return setRangedFloat(QStringLiteral("KTFoldAnimationSpeed"), seconds);
+}
+
 bool Settings::autoHide() const
 {
     return boolValue(QStringLiteral("KTAutoHide"));
@@ -138,6 +173,11 @@ bool Settings::setDefaultBackgroundColor(qint64 index)
     return setInteger(QStringLiteral("KTDefaultBackgroundColor"), index);
 }
 
+qint64 Settings::defaultNewNoteAnchor() const
+{
+    return integerValue(QStringLiteral("KTDefaultNewNoteAnchor"));
+}
+
 QString Settings::appLastVersion() const
 {
     return m_defaults.stringForKey(QStringLiteral("KTAppLastVersion"));
@@ -166,6 +206,85 @@ bool Settings::appRatingDisplayed() const
 bool Settings::setAppRatingDisplayed(bool displayed)
 {
     return setBool(QStringLiteral("KTAppRatingDisplayed"), displayed);
+}
+
+bool Settings::firstRunDone() const
+{
+    return boolValue(QStringLiteral("FirstRun"));
+}
+
+bool Settings::setFirstRunDone(bool done)
+{
+    return setBool(QStringLiteral("FirstRun"), done);
+}
+
+bool Settings::doubleClickWarningDismissed() const
+{
+    return boolValue(QStringLiteral("DoubleClickWarning"));
+}
+
+bool Settings::setDoubleClickWarningDismissed(bool dismissed)
+{
+    return setBool(QStringLiteral("DoubleClickWarning"), dismissed);
+}
+
+bool Settings::setDownloadedIOSVersion(bool downloaded)
+{
+    return setBool(QStringLiteral("DownloadedIOSVersion"), downloaded);
+}
+
+bool Settings::miniMenuIcon() const
+{
+    return boolValue(QStringLiteral("KTMiniMenuIcon"));
+}
+
+bool Settings::usesICloud() const
+{
+    return boolValue(QStringLiteral("KTDefaultUsesICloud"));
+}
+
+bool Settings::setUsesICloud(bool uses)
+{
+    return setBool(QStringLiteral("KTDefaultUsesICloud"), uses);
+}
+
+bool Settings::forcePlainText() const
+{
+    return boolValue(QStringLiteral("forcePlainText"));
+}
+
+std::optional<QString> Settings::defaultFontName() const
+{
+    return storedString(QStringLiteral("KTDefaultFontName"));
+}
+
+std::optional<QString> Settings::defaultFontFamilyName() const
+{
+    return storedString(QStringLiteral("KTDefaultFontFamilyName"));
+}
+
+qint64 Settings::defaultFontPointSize() const
+{
+    return integerValue(QStringLiteral("KTDefaultFontPointSize"));
+}
+
+bool Settings::setDefaultFont(const QString &familyName, const QString &name, qint64 pointSize)
+{
+    // Each key is written, even when an earlier one failed to change.
+    const bool family = setValue(QStringLiteral("KTDefaultFontFamilyName"), familyName);
+    const bool named = setValue(QStringLiteral("KTDefaultFontName"), name);
+    const bool size = setInteger(QStringLiteral("KTDefaultFontPointSize"), pointSize);
+    return family || named || size;
+}
+
+std::optional<QString> Settings::defaultFontColor() const
+{
+    return storedString(QStringLiteral("KTDefaultFontColor"));
+}
+
+bool Settings::setDefaultFontColor(const QString &hex)
+{
+    return setValue(QStringLiteral("KTDefaultFontColor"), hex);
 }
 
 QString Settings::sortKey() const
@@ -231,6 +350,26 @@ bool Settings::setInteger(const QString &key, qint64 value)
 bool Settings::setFloat(const QString &key, double value)
 {
     return setValue(key, QVariant(static_cast<double>(static_cast<float>(value))));
+}
+
+bool Settings::setRangedInteger(const QString &key, qint64 value)
+{
+    const UserDefaultsKeys::CatalogueEntry *entry = UserDefaultsKeys::entryForKey(key);
+    return setInteger(key, entry ? qint64(UserDefaultsKeys::effectiveNumber(*entry, double(value))) : value);
+}
+
+bool Settings::setRangedFloat(const QString &key, double value)
+{
+    const UserDefaultsKeys::CatalogueEntry *entry = UserDefaultsKeys::entryForKey(key);
+    return setFloat(key, entry ? UserDefaultsKeys::effectiveNumber(*entry, value) : value);
+}
+
+std::optional<QString> Settings::storedString(const QString &key) const
+{
+    const QVariant stored = m_defaults.objectForKey(key);
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return stored.toString();
 }
 
 bool Settings::setValue(const QString &key, const QVariant &value)

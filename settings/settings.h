@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace platform {
 class UserDefaults;
 }
@@ -48,6 +50,16 @@ public:
     [[nodiscard]] double transparency(bool collapsed = false) const;
     /// "SKPIconSize", the folder popup's icon size (60 to 256).
     [[nodiscard]] qint64 iconSize() const;
+    /// Stores `size` kept in the icon size's range.
+    bool setIconSize(qint64 size);
+    /// "SKPListSize", the folder popup's row size in list mode.
+    [[nodiscard]] qint64 listSize() const;
+    bool setListSize(qint64 size);
+    /// "KTHideAnimationSpeed" and "KTFoldAnimationSpeed", in seconds (0 to 0.5).
+    [[nodiscard]] double hideAnimationSpeed() const;
+    bool setHideAnimationSpeed(double seconds);
+    [[nodiscard]] double foldAnimationSpeed() const;
+    bool setFoldAnimationSpeed(double seconds);
 
     // How tabs behave.
     /// "KTAutoHide": tabs hide until the pointer nears their edge.
@@ -71,6 +83,8 @@ public:
     /// "KTDefaultBackgroundColor": the index of the colour new notes take.
     [[nodiscard]] qint64 defaultBackgroundColor() const;
     bool setDefaultBackgroundColor(qint64 index);
+    /// "KTDefaultNewNoteAnchor": the edge a new note goes to (0 to 3; another value reads as 0).
+    [[nodiscard]] qint64 defaultNewNoteAnchor() const;
 
     // What the application remembers of its starts.
     /// "KTAppLastVersion": the version that started last; null before the first start.
@@ -82,6 +96,35 @@ public:
     /// "KTAppRatingDisplayed": the review request was shown for this version.
     [[nodiscard]] bool appRatingDisplayed() const;
     bool setAppRatingDisplayed(bool displayed);
+    /// "FirstRun": the welcome window came once; every later start skips it.
+    [[nodiscard]] bool firstRunDone() const;
+    bool setFirstRunDone(bool done);
+    /// "DoubleClickWarning": the user asked not to be told again where the menu is.
+    [[nodiscard]] bool doubleClickWarningDismissed() const;
+    bool setDoubleClickWarningDismissed(bool dismissed);
+    /// "DownloadedIOSVersion": the phone edition's page was opened to download it.
+    bool setDownloadedIOSVersion(bool downloaded);
+
+    /// "KTMiniMenuIcon": the tray shows the small icon.
+    [[nodiscard]] bool miniMenuIcon() const;
+    /// "KTDefaultUsesICloud": the notes live in the synced folder.
+    [[nodiscard]] bool usesICloud() const;
+    bool setUsesICloud(bool uses);
+    /// "forcePlainText": text the editor takes in loses its formatting.
+    [[nodiscard]] bool forcePlainText() const;
+
+    // The font of new text. A reader answers nothing when the key is absent or holds another type.
+    /// "KTDefaultFontName": the PostScript-style name ("DejaVuSans-Bold").
+    [[nodiscard]] std::optional<QString> defaultFontName() const;
+    /// "KTDefaultFontFamilyName".
+    [[nodiscard]] std::optional<QString> defaultFontFamilyName() const;
+    /// "KTDefaultFontPointSize", as stored; 0 or less means the user's standard size.
+    [[nodiscard]] qint64 defaultFontPointSize() const;
+    /// Stores the three font keys, strings and an integer.
+    bool setDefaultFont(const QString &familyName, const QString &name, qint64 pointSize);
+    /// "KTDefaultFontColor": the colour's hex form.
+    [[nodiscard]] std::optional<QString> defaultFontColor() const;
+    bool setDefaultFontColor(const QString &hex);
 
     // How folder items sort their contents.
     /// "KTSortKey": the sort descriptor's key; null when none is stored.
@@ -117,5 +160,11 @@ signals:
     void valueChanged(const QString &key);
 
 private:
+    // Store `value` as the generic setters do, first brought into the key's range.
+    bool setRangedInteger(const QString &key, qint64 value);
+    bool setRangedFloat(const QString &key, double value);
+    /// The stored string of `key`; nothing when absent or stored as another type.
+    [[nodiscard]] std::optional<QString> storedString(const QString &key) const;
+
     platform::UserDefaults &m_defaults;
 };

@@ -82,6 +82,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"KTAppRatingDisplayed", T::Boolean},
     {"CompatibilityWarning", T::Boolean},
     {"DoubleClickWarning", T::Boolean},
+    {"DownloadedIOSVersion", T::Boolean},
     // Note editor
     {"KTTextViewWindow-ContinuousSpellCheckingEnabled", T::Number},
     {"KTTextViewWindow-AutomaticSpellingCorrectionEnabled", T::Number},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folderpopup/levels/skpiconloader.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/filetypes.h"
 #include "platform/graphics/thumbnailer.h"
 #include "settings/settings.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -154,8 +154,8 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &
         if (completion)
             completion();
     };
-    QTimer::singleShot(kTimeLimitMs, context, [=] {
-        if (!*done)
+    platform::Clock::current().schedule(kTimeLimitMs / 1000.0, [=] {
+        if (guard && !*done)
             apply(workspaceIcon(platform::fileTypeByName(path, false), pixels)); // no stat: it may hang too
     });
     iconLoadingQueue().start([=] {

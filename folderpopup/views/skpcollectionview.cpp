@@ -436,9 +436,8 @@ bool SKPCollectionView::event(QEvent *event)
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
             if (!m_listMode) {
                 // The pinch scales the stored icon size, kept in its range.
-                const double stored = double(Settings::shared().integerValue(QStringLiteral("SKPIconSize")));
-                const qint64 size = std::clamp<qint64>(qint64((gesture->value() + 1.0) * stored), 60, 256);
-                Settings::shared().setInteger(QStringLiteral("SKPIconSize"), size);
+                Settings &settings = Settings::shared();
+                settings.setIconSize(qint64((gesture->value() + 1.0) * double(settings.iconSize())));
             }
             hideHighlightFrame();
             hideTooltip();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/edgewindow.h"
 
+#include "platform/base/clock.h"
 #include "platform/screens/screen.h"
 #include "platform/windows/compositor.h"
 #include "platform/windows/inputregion.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -126,7 +126,9 @@ void EdgeWindow::scheduleRetirement()
 {
     // In case the window is never exposed, or a gesture's end never reaches the surface (a menu
     // it opened took the pointer).
-    QTimer::singleShot(1000, this, [this] {
+    platform::Clock::current().schedule(1.0, [guard = QPointer<EdgeWindow>(this), this] {
+        if (!guard)
+            return;
         if (m_gestureTarget && WindowBackend::instance().pointerButtons() == Qt::NoButton)
             m_gestureTarget = nullptr;
         retireSurface();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windows/previewpanel.h"
+#include "platform/base/clock.h"
 #include "platform/base/filetypes.h"
 
 #include "platform/base/fileio.h"
@@ -18,7 +19,6 @@
 #include <QScreen>
 #include <QStackedLayout>
 #include <QThreadPool>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -154,7 +154,9 @@ void showReading(const QString &path)
     const quint64 generation = ++p.generation;
     p.reading = true;
     show(iconContent(path, false));
-    QTimer::singleShot(p.timeLimitMs, p.window, [generation, path] {
+    platform::Clock::current().schedule(p.timeLimitMs / 1000.0, [window = QPointer<QWidget>(p.window), generation, path] {
+        if (!window)
+            return;
         Panel &now = panel();
         if (now.generation != generation || !now.reading)
             return;
@@ -227,6 +229,8 @@ bool isReading() { return isVisible() && panel().reading; }
 void setTimeLimitForTesting(int milliseconds) { panel().timeLimitMs = milliseconds > 0 ? milliseconds : kReadTimeLimitMs; }
 
 void setBeforeReadForTesting(std::function<void(const QString &)> hook) { panel().beforeRead = std::move(hook); }
+
+bool waitForReadsForTesting(int milliseconds) { return readers().waitForDone(milliseconds); }
 
 void orderOut()
 {

@@ -43,5 +43,7 @@ inline constexpr int kReadTimeLimitMs = 3000;
 /// Tests: another time limit (0 restores it), and work done on the worker just before each read.
 void setTimeLimitForTesting(int milliseconds);
 void setBeforeReadForTesting(std::function<void(const QString &)> hook);
+/// Waits at most `milliseconds` for the reads on the workers to end; false when some still run.
+bool waitForReadsForTesting(int milliseconds = 20000);
 
 } // namespace platform::PreviewPanel

@@ -6,6 +6,7 @@
 
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "platform/base/clock.h"
 #include "platform/base/workspace.h"
 #include "platform/text/rtfwriter.h"
 #include "tests/fakes/testservices.h"
@@ -248,6 +249,17 @@ TEST_F(NoteMenuTest, FindNotesSearchesEveryChangeAndOpensTheMatchPicked)
     KTSearchWindow::setNotesProvider([&] { return QList<KTDocument *>{a.get(), b.get()}; });
     QList<KTDocument *> opened;
     KTSearchWindow::setOpenNoteHandler([&opened](KTDocument &d) { opened << &d; });
+    platform::VirtualClock clock;
+    platform::Clock::setCurrent(&clock);
+    // An ending panel closes once its fade is over, and is gone on the next turn of the loop.
+    const auto closesAfterTheFade = [&clock](const QPointer<KTSearchWindow> &ending) {
+        clock.advance(KTSearchWindow::kCloseMs / 1000.0 - 0.01);
+        if (!ending || !ending->isVisible())
+            return false;
+        clock.advance(0.02);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ending.isNull();
+    };
 
     QPointer<KTSearchWindow> panel = KTSearchWindow::openSearchWindow(true, QRect(0, 0, 300, 30));
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Find Notes"));
@@ -271,7 +283,7 @@ TEST_F(NoteMenuTest, FindNotesSearchesEveryChangeAndOpensTheMatchPicked)
     EXPECT_FALSE(panel->isEnding());
     QTest::keyClick(panel->searchBox(), Qt::Key_Escape);
     EXPECT_TRUE(panel->isEnding());
-    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 2000);
+    EXPECT_TRUE(closesAfterTheFade(panel));
 
     // A menu that opens ends a panel too.
     panel = KTSearchWindow::openSearchWindow(false, QRect(10, 10, 200, 30));
@@ -281,7 +293,8 @@ TEST_F(NoteMenuTest, FindNotesSearchesEveryChangeAndOpensTheMatchPicked)
     menu.popup(QPoint(0, 0));
     EXPECT_TRUE(panel->isEnding());
     menu.hide();
-    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 2000);
+    EXPECT_TRUE(closesAfterTheFade(panel));
+    platform::Clock::setCurrent(nullptr);
 }
 
 TEST(FindNotesExcerpt, ShowsTheMatchOnItsLineWithTheWordsAroundIt)

@@ -137,6 +137,60 @@ TEST(TextChecking, SuggestionsIgnoreAndLearnFromTheMenu)
     EXPECT_FALSE(actionTitled(menu.get(), QStringLiteral("Ignore Spelling")));
 }
 
+namespace {
+
+std::unique_ptr<SpellChecker> englishChecker()
+{
+    return SpellChecker::open(QStringLiteral("/usr/share/hunspell/en_US.aff"), QStringLiteral("/usr/share/hunspell/en_US.dic"));
+}
+
+} // namespace
+
+// Guesses worked out ahead on the worker are the dictionary's own, also for a word asked for while
+// the worker is busy; the words of one call go in order and a long backlog is cut to the newest.
+TEST(TextChecking, GuessesWorkedOutAheadAreTheDictionarysOwn)
+{
+    auto ahead = englishChecker();
+    auto direct = englishChecker();
+    if (!ahead || !direct)
+        GTEST_SKIP() << "no English dictionary installed";
+    QStringList words{QStringLiteral("sentense"), QStringLiteral("recieve"), QStringLiteral("naïveté"),
+                      QStringLiteral("zqxjkvw"), QStringLiteral("teh"), QStringLiteral("dont’")};
+    for (int i = 0; words.size() < 40; ++i)
+        words << QStringLiteral("bq") + QChar(u'a' + i % 26) + QChar(u'a' + i / 26) + QStringLiteral("rt");
+    ahead->prefetchSuggestions(words);
+    EXPECT_EQ(ahead->suggestions(words.at(3)), direct->suggestions(words.at(3))) << "asked for while the worker works";
+    ASSERT_TRUE(ahead->waitForPrefetch(60000));
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_TRUE(ahead->hasSuggestions(words.at(i))) << words.at(i).toStdString();
+        EXPECT_EQ(ahead->suggestions(words.at(i)), direct->suggestions(words.at(i))) << words.at(i).toStdString();
+    }
+    EXPECT_TRUE(ahead->suggestions(QStringLiteral("sentense")).contains(QStringLiteral("sentence")));
+    for (int i = 32; i < words.size(); ++i)
+        EXPECT_FALSE(ahead->hasSuggestions(words.at(i))) << "the backlog keeps the first words of the latest call";
+    // A checker that goes while its worker still has words waits for no more than the one at hand.
+    ahead->prefetchSuggestions(words.mid(32));
+}
+
+// Marking what shows hands its misspelled words to the worker, and only those.
+TEST(TextChecking, MisspelledWordsThatShowAreWorkedOutAhead)
+{
+    auto checker = englishChecker();
+    if (!checker)
+        GTEST_SKIP() << "no English dictionary installed";
+    ZoomTextView view;
+    editortest::showFocused(view, {300, 200});
+    QString text = QStringLiteral("A sentense here\n");
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("words spelled right\n");
+    view.document()->setPlainText(text + QStringLiteral("recieve"));
+    NoteTextHighlighter highlighter(&view, checker.get());
+    highlighter.checkVisibleBlocks();
+    ASSERT_TRUE(checker->waitForPrefetch(30000));
+    EXPECT_TRUE(checker->hasSuggestions(QStringLiteral("sentense")));
+    EXPECT_FALSE(checker->hasSuggestions(QStringLiteral("recieve"))) << "a word out of view waits";
+}
+
 // The Font submenu and its keys act on the selection as undoable steps; Bigger and Smaller step each
 // run by one point and stop at 60 and 6.
 TEST(TextChecking, FontItemsAndKeysFormatTheSelectionUndoably)

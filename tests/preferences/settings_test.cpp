@@ -107,6 +107,7 @@ TEST_F(SettingsTest, NamedReadersAnswerTheirKeysAsStoredAndFalseOrZeroWhenAbsent
     const struct {
         const char *key;
         std::function<qint64(const Settings &)> read;
+        bool integer = false; // stored as an integer (3), else as a boolean
     } cases[] = {
         {"KTAutoHide", [](const Settings &s) { return qint64(s.autoHide()); }},
         {"KTCanJoinAllSpaces", [](const Settings &s) { return qint64(s.canJoinAllSpaces()); }},
@@ -117,18 +118,87 @@ TEST_F(SettingsTest, NamedReadersAnswerTheirKeysAsStoredAndFalseOrZeroWhenAbsent
         {"KTDisableNotes", [](const Settings &s) { return qint64(s.notesDisabled()); }},
         {"KTMiniSKP", [](const Settings &s) { return qint64(s.miniFolderTitle()); }},
         {"KTSortInAscending", [](const Settings &s) { return qint64(s.sortInAscending()); }},
-        {"KTSKPThemeSelectedTag", [](const Settings &s) { return s.folderTitleThemeTag(); }},
-        {"KTDefaultBackgroundColor", [](const Settings &s) { return s.defaultBackgroundColor(); }},
-        {"KTFolderStackType", [](const Settings &s) { return s.folderStackType(); }},
+        {"KTMiniMenuIcon", [](const Settings &s) { return qint64(s.miniMenuIcon()); }},
+        {"KTDefaultUsesICloud", [](const Settings &s) { return qint64(s.usesICloud()); }},
+        {"forcePlainText", [](const Settings &s) { return qint64(s.forcePlainText()); }},
+        {"FirstRun", [](const Settings &s) { return qint64(s.firstRunDone()); }},
+        {"DoubleClickWarning", [](const Settings &s) { return qint64(s.doubleClickWarningDismissed()); }},
+        {"KTSKPThemeSelectedTag", [](const Settings &s) { return s.folderTitleThemeTag(); }, true},
+        {"KTDefaultBackgroundColor", [](const Settings &s) { return s.defaultBackgroundColor(); }, true},
+        {"KTFolderStackType", [](const Settings &s) { return s.folderStackType(); }, true},
+        {"KTDefaultNewNoteAnchor", [](const Settings &s) { return s.defaultNewNoteAnchor(); }, true},
+        {"KTDefaultFontPointSize", [](const Settings &s) { return s.defaultFontPointSize(); }, true},
+        {"SKPListSize", [](const Settings &s) { return s.listSize(); }, true},
     };
     for (const auto &c : cases) {
         const QString key = QString::fromLatin1(c.key);
         EXPECT_EQ(c.read(settings), 0) << c.key << " absent";
         // Booleans are stored as booleans, numbers as integers: the stored file keeps its format.
-        const bool boolean = !(key == u"KTFolderStackType" || key.endsWith(u"Tag") || key.endsWith(u"Color"));
-        defaults.setObject(boolean ? QVariant(true) : QVariant(qint64(3)), key);
-        EXPECT_EQ(c.read(settings), boolean ? 1 : 3) << c.key;
+        defaults.setObject(c.integer ? QVariant(qint64(3)) : QVariant(true), key);
+        EXPECT_EQ(c.read(settings), c.integer ? 3 : 1) << c.key;
     }
+}
+
+TEST_F(SettingsTest, FontStringsAreReadOnlyWhenStoredAsStrings)
+{
+    const struct {
+        const char *key;
+        std::function<std::optional<QString>(const Settings &)> read;
+    } cases[] = {
+        {"KTDefaultFontName", [](const Settings &s) { return s.defaultFontName(); }},
+        {"KTDefaultFontFamilyName", [](const Settings &s) { return s.defaultFontFamilyName(); }},
+        {"KTDefaultFontColor", [](const Settings &s) { return s.defaultFontColor(); }},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_FALSE(c.read(settings)) << c.key << " absent";
+        defaults.setInteger(12, key);
+        EXPECT_FALSE(c.read(settings)) << c.key << " stored as a number";
+        defaults.setObject(QStringLiteral("DejaVuSans"), key);
+        EXPECT_EQ(c.read(settings), QStringLiteral("DejaVuSans")) << c.key;
+        defaults.setObject(QStringLiteral(""), key);
+        EXPECT_EQ(c.read(settings), QStringLiteral("")) << c.key << " an empty string is still a string";
+    }
+}
+
+TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
+{
+    const struct {
+        const char *key;
+        std::function<void(Settings &)> write;
+        QVariant stored;
+    } cases[] = {
+        {"FirstRun", [](Settings &s) { s.setFirstRunDone(true); }, true},
+        {"DoubleClickWarning", [](Settings &s) { s.setDoubleClickWarningDismissed(true); }, true},
+        {"DownloadedIOSVersion", [](Settings &s) { s.setDownloadedIOSVersion(true); }, true},
+        {"KTDefaultUsesICloud", [](Settings &s) { s.setUsesICloud(false); }, false},
+        {"KTDefaultFontFamilyName", [](Settings &s) { s.setDefaultFont(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVuSans-Bold"), 14); },
+         QStringLiteral("DejaVu Sans")},
+        {"KTDefaultFontName", [](Settings &s) { s.setDefaultFont(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVuSans-Bold"), 14); },
+         QStringLiteral("DejaVuSans-Bold")},
+        {"KTDefaultFontPointSize", [](Settings &s) { s.setDefaultFont(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVuSans"), 14); },
+         qint64(14)},
+        {"KTDefaultFontColor", [](Settings &s) { s.setDefaultFontColor(QStringLiteral("#336699")); }, QStringLiteral("#336699")},
+        {"SKPListSize", [](Settings &s) { s.setListSize(40); }, qint64(40)},
+        {"SKPIconSize", [](Settings &s) { s.setIconSize(128); }, qint64(128)},
+        {"SKPIconSize", [](Settings &s) { s.setIconSize(20); }, qint64(60)},
+        {"SKPIconSize", [](Settings &s) { s.setIconSize(900); }, qint64(256)},
+        {"KTHideAnimationSpeed", [](Settings &s) { s.setHideAnimationSpeed(0.25); }, 0.25},
+        {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(3.0); }, 0.5},
+        {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(-1.0); }, 0.0},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        defaults.removeObjectForKey(key);
+        c.write(settings);
+        const QVariant stored = defaults.objectForKey(key);
+        EXPECT_EQ(stored.typeId(), c.stored.typeId()) << c.key;
+        EXPECT_EQ(stored, c.stored) << c.key;
+    }
+    // What the written keys read back as.
+    EXPECT_DOUBLE_EQ(settings.foldAnimationSpeed(), 0.0);
+    EXPECT_DOUBLE_EQ(settings.hideAnimationSpeed(), 0.25);
+    EXPECT_EQ(settings.iconSize(), 256);
 }
 
 TEST_F(SettingsTest, WritersStoreTheSameValuesAsBefore)

@@ -4,11 +4,11 @@
 
 #include "folderfixture.h"
 
+#include "platform/base/clock.h"
+
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
-#include <QThread>
 
 class IconLoadingTest : public FolderItemTest
 {
@@ -117,11 +117,13 @@ TEST_F(IconLoadingTest, ALevelThatGoesBeforeItsLoadsEndIsLeftAlone)
 
 TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLimit)
 {
-    // The thumbnail of one file hangs as a read from a stalled mount does: far past the time limit,
-    // though not for ever, so that the fixture's wait for the loads ends.
-    SKPIconLoader::setThumbnailMakerForTesting([](const QString &source, QSize pixels) -> std::optional<QImage> {
+    platform::VirtualClock clock;
+    platform::Clock::setCurrent(&clock);
+    // The thumbnail of one file hangs as a read from a stalled mount does, until the test lets it go.
+    QSemaphore stalled;
+    SKPIconLoader::setThumbnailMakerForTesting([&stalled](const QString &source, QSize pixels) -> std::optional<QImage> {
         if (source.endsWith(QStringLiteral("stalled.png")))
-            QThread::msleep(SKPIconLoader::kTimeLimitMs + 4000);
+            (void)stalled.tryAcquire(1, 20000);
         QImage image(pixels, QImage::Format_ARGB32);
         image.fill(Qt::red);
         return image;
@@ -129,8 +131,6 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
     makeFile(QStringLiteral("stalled.png"));
     makeFile(QStringLiteral("fine.png"));
     SKPViewController level(QUrl::fromLocalFile(folder()), &document(), std::make_shared<SKPIconCache>());
-    QElapsedTimer clock;
-    clock.start();
     for (int i = 0; i < int(listedImages(level).size()); ++i)
         (void)level.cellForIndex(i);
     const auto iconOf = [&level](const QString &name) {
@@ -139,12 +139,21 @@ TEST_F(IconLoadingTest, AFileWhoseReadNeverEndsShowsItsNamesIconWithinTheTimeLim
                 return entry->icon;
         return QImage();
     };
-    // The main thread goes on meanwhile, and the stuck one gets the icon its name gives in time.
-    QTRY_VERIFY_WITH_TIMEOUT(!iconOf(QStringLiteral("stalled.png")).isNull(), SKPIconLoader::kTimeLimitMs + 5000);
-    // A coarse timer may fire up to 5 % early, and the limit may start before this clock did.
-    EXPECT_GE(clock.elapsed(), SKPIconLoader::kTimeLimitMs * 9 / 10);
-    QTRY_VERIFY_WITH_TIMEOUT(!iconOf(QStringLiteral("fine.png")).isNull(), 5000);
+    // The main thread goes on meanwhile: the other file's thumbnail comes from its worker.
+    QTRY_VERIFY_WITH_TIMEOUT(!iconOf(QStringLiteral("fine.png")).isNull(), 20000);
     EXPECT_EQ(iconOf(QStringLiteral("fine.png")).pixel(0, 0), qRgb(255, 0, 0));
-    EXPECT_NE(iconOf(QStringLiteral("stalled.png")).pixel(iconOf(QStringLiteral("stalled.png")).width() / 2, 0), qRgb(255, 0, 0))
-        << "not the thumbnail: that never came";
+    clock.advance(SKPIconLoader::kTimeLimitMs / 1000.0 - 0.01);
+    EXPECT_TRUE(iconOf(QStringLiteral("stalled.png")).isNull()) << "still within the limit";
+    clock.advance(0.02);
+    const QImage named = iconOf(QStringLiteral("stalled.png"));
+    ASSERT_FALSE(named.isNull()) << "the icon its name gives, once the limit passed";
+    EXPECT_NE(named.pixel(named.width() / 2, 0), qRgb(255, 0, 0)) << "not the thumbnail: that never came";
+
+    // The read that ends after all changes nothing.
+    stalled.release();
+    SKPIconLoader::iconLoadingQueue().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(iconOf(QStringLiteral("stalled.png")), named);
+    EXPECT_FALSE(SKPIconLoader::isLoading(listedImages(level).first()));
+    platform::Clock::setCurrent(nullptr);
 }

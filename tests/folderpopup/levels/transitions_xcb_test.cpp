@@ -6,6 +6,7 @@
 #include "folderfixture.h"
 
 #include "folderpopup/levels/skpnavigationcontroller.h"
+#include "platform/base/clock.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -25,6 +26,14 @@ protected:
         SKPViewController::setCollectionFactory({});
         if (QGuiApplication::platformName() != u"xcb")
             GTEST_SKIP() << "needs an X server (run inside xsession.sh)";
+        // The levels' delays are stepped; the transition's own animation and the X server's
+        // drawing run in real time, and the test waits for them with a bound.
+        platform::Clock::setCurrent(&m_clock);
+    }
+    void TearDown() override
+    {
+        platform::Clock::setCurrent(nullptr);
+        FolderItemTest::TearDown();
     }
 
     /// The popup's picture on screen now.
@@ -41,22 +50,41 @@ protected:
             count += widget->isVisible() && widget != m_window ? 1 : 0;
         return count;
     }
-    /// Grabs the popup every 15 ms for `ms`; answers how many different pictures it saw and
-    /// whether a transition window was shown meanwhile.
-    std::pair<int, bool> watch(int ms)
+    /// Grabs the popup every 15 ms until a transition window came and went (at most 5 s); answers
+    /// how many different pictures it saw and whether such a window was shown.
+    std::pair<int, bool> watch()
     {
         QSet<QByteArray> pictures;
         bool sawWindow = false;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < ms) {
+        while (timer.elapsed() < 5000) {
             const QImage picture = grab();
             pictures.insert(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
-            sawWindow = sawWindow || transitionWindows() > 0;
+            const bool shown = transitionWindows() > 0;
+            sawWindow = sawWindow || shown;
+            if (sawWindow && !shown)
+                break;
             QTest::qWait(15);
         }
         return {int(pictures.size()), sawWindow};
     }
+    /// Waits (at most 5 s) until three grabs 50 ms apart agree: the X server has drawn what was asked.
+    QImage settledPicture() const
+    {
+        QImage last = grab();
+        int same = 0;
+        waitFor([&] {
+            QTest::qWait(50);
+            const QImage now = grab();
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return same >= 2;
+        });
+        return last;
+    }
+
+    platform::VirtualClock m_clock;
 
     QWidget *m_window = nullptr;
     QRect m_frame;
@@ -85,9 +113,8 @@ TEST_F(TransitionTest, OpeningAFolderAndGoingBackTransitionOnScreenAndEndOnTheLe
                 return false;
         return !root->images().isEmpty();
     }));
-    QTest::qWait(300);
     m_frame = QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
-    const QImage before = grab();
+    const QImage before = settledPicture();
 
     int inner = -1;
     for (int i = 0; i < root->numberOfCells(); ++i)
@@ -96,27 +123,28 @@ TEST_F(TransitionTest, OpeningAFolderAndGoingBackTransitionOnScreenAndEndOnTheLe
     ASSERT_GE(inner, 0);
     const QRectF cell = root->collectionView()->frameForItemAtIndex(inner);
     root->openFolder(path(QStringLiteral("Inner")), SKPItemInfo{cell, root->itemForIndex(inner)});
-    const auto [openPictures, openWindow] = watch(int(SKPViewController::kTransitionDuration * 1000) + 200);
+    const auto [openPictures, openWindow] = watch();
     EXPECT_TRUE(openWindow) << "the icon flies off in a window of its own";
     EXPECT_GE(openPictures, 3) << "the screen changes over the transition";
-    QTest::qWait(200);
     EXPECT_EQ(transitionWindows(), 0) << "the transition's window goes when it ends";
     ASSERT_EQ(navigation.viewControllers().size(), 2u);
     auto *pushed = static_cast<SKPViewController *>(navigation.topViewController());
     EXPECT_EQ(pushed->folderPath(), path(QStringLiteral("Inner")));
-    const QImage opened = grab();
+    const QImage opened = settledPicture();
     EXPECT_NE(opened, before) << "the new level is on screen";
     EXPECT_EQ(grab(), opened) << "and stays still once there";
 
     pushed->back();
-    const auto [backPictures, backWindow] =
-        watch(int((SKPViewController::kBackDelay + SKPViewController::kTransitionDuration) * 1000) + 300);
+    m_clock.advance(SKPViewController::kBackDelay - 0.01);
+    EXPECT_EQ(navigation.viewControllers().size(), 2u) << "going back waits for its delay";
+    m_clock.advance(0.02);
+    EXPECT_EQ(navigation.viewControllers().size(), 1u);
+    const auto [backPictures, backWindow] = watch();
     EXPECT_TRUE(backWindow) << "the icon flies back in a window of its own";
     EXPECT_GE(backPictures, 3);
-    QTest::qWait(200);
     EXPECT_EQ(transitionWindows(), 0);
     ASSERT_EQ(navigation.viewControllers().size(), 1u);
-    const QImage back = grab();
+    const QImage back = settledPicture();
     EXPECT_NE(back, opened) << "the first level is on screen again";
     m_window->hide();
 }

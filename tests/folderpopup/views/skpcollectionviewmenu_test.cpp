@@ -181,20 +181,26 @@ TEST_F(FolderGridTest, ThePreviewReadsOnAWorkerAndKeepsTheNameWhenTheReadOutlast
             platform::PreviewPanel::setTimeLimitForTesting(0);
         }
     } restore;
+    constexpr int kLimitMs = 3000;
+    platform::PreviewPanel::setTimeLimitForTesting(kLimitMs);
     for (const bool pastTheLimit : {false, true}) {
-        platform::PreviewPanel::setTimeLimitForTesting(pastTheLimit ? 50 : 60000);
         platform::PreviewPanel::preview(slow);
         EXPECT_EQ(platform::PreviewPanel::shownContent().text, QStringLiteral("slow.txt")) << "the name, while the read hangs";
         EXPECT_TRUE(platform::PreviewPanel::isReading());
-        if (pastTheLimit)
-            QTRY_VERIFY_WITH_TIMEOUT(!platform::PreviewPanel::isReading(), 20000);
-        go.release();
+        clock.advance(kLimitMs / 1000.0 - 0.01);
+        EXPECT_TRUE(platform::PreviewPanel::isReading()) << "still within the limit";
         if (pastTheLimit) {
-            QTest::qWait(200);
-            EXPECT_EQ(platform::PreviewPanel::shownContent().text, QStringLiteral("slow.txt")) << "a late read is dropped";
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(platform::PreviewPanel::shownContent().text, QStringLiteral("hello"), 20000);
+            clock.advance(0.02);
+            EXPECT_FALSE(platform::PreviewPanel::isReading()) << "the limit passed";
         }
+        go.release();
+        // The worker's read ends in real time; its result comes through the event loop.
+        ASSERT_TRUE(platform::PreviewPanel::waitForReadsForTesting());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform::PreviewPanel::shownContent().text, pastTheLimit ? QStringLiteral("slow.txt") : QStringLiteral("hello"))
+            << (pastTheLimit ? "a late read is dropped" : "the read within the limit is shown");
+        clock.advance(kLimitMs / 1000.0); // what the first round scheduled falls due and changes nothing
+        EXPECT_FALSE(platform::PreviewPanel::isReading());
     }
 }
 

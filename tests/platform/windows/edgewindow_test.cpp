@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/base/clock.h"
 #include "platform/screens/screen.h"
 #include "platform/windows/compositor.h"
 #include "platform/windows/edgewindow.h"
@@ -289,6 +290,36 @@ TEST_F(EdgeWindowSurfaces, AGestureBegunOnTheSurfaceReachesTheWidgetsUntilItEnds
     for (int i = 0; i < 50 && !recorder->surfaces().isEmpty(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(recorder->surfaces().isEmpty());
+}
+
+// A menu that the gesture opened can take the pointer, so that its release never reaches the
+// surface: the surface goes within a second of the buttons coming up, and not while one is held.
+TEST_F(EdgeWindowSurfaces, ASurfaceWhoseGestureEndNeverArrivesGoesOnceTheButtonsAreUp)
+{
+    platform::VirtualClock clock;
+    platform::Clock::setCurrent(&clock);
+    Patch *patch = nullptr;
+    auto tab = makeTab(&patch);
+    RecordingSurface *surface = recorder->surfaces().first();
+    recorder->setPointerButtons(Qt::LeftButton);
+    surface->deliver(pointer(WindowSurface::PointerEvent::Type::Press, tab->geometry().topLeft() + QPointF(15, 10),
+                             Qt::LeftButton, Qt::LeftButton));
+    ASSERT_NE(tab->windowHandle(), nullptr);
+    // Exposed meanwhile (a bounded wait for the window system), the surface still holds the pointer.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(recorder->surfaces().size(), 1);
+
+    clock.advance(1.0);
+    EXPECT_EQ(recorder->surfaces().size(), 1) << "a button is still held: the gesture goes on";
+    recorder->setPointerButtons(Qt::NoButton);
+    clock.advance(0.99);
+    EXPECT_EQ(recorder->surfaces().size(), 1) << "checked once a second";
+    clock.advance(0.02);
+    EXPECT_TRUE(recorder->surfaces().isEmpty()) << "the buttons are up: the surface goes";
+    EXPECT_EQ(clock.pendingCount(), 0u) << "and nothing is scheduled any more";
+    tab.reset();
+    platform::Clock::setCurrent(nullptr);
 }
 
 TEST(InputRegionFromImage, CoversExactlyThePaintedPixelsInPoints)
