@@ -359,7 +359,7 @@ bool PreferenceNotesViewController::iCloudEnabled() const
 
 bool PreferenceNotesViewController::usesICloud() const
 {
-    return iCloudEnabled() && m_settings.boolValue(kUsesICloudKey);
+    return iCloudEnabled() && m_settings.usesICloud();
 }
 
 void PreferenceNotesViewController::refuseICloud()
@@ -374,7 +374,7 @@ void PreferenceNotesViewController::refuseICloud()
 
 void PreferenceNotesViewController::storeUsesICloud(bool on)
 {
-    m_settings.setBool(kUsesICloudKey, on);
+    m_settings.setUsesICloud(on);
     // The switch shows the stored state even when the value stayed.
     const QSignalBlocker blocker(m_ui->iCloudBox);
     m_ui->iCloudBox->setChecked(usesICloud());

@@ -248,6 +248,21 @@ bool Settings::setUsesICloud(bool uses)
     return setBool(QStringLiteral("KTDefaultUsesICloud"), uses);
 }
 
+bool Settings::usesICloudChosen() const
+{
+    return m_defaults.contains(QStringLiteral("KTDefaultUsesICloud"));
+}
+
+QByteArray Settings::documentsFolderBookmark() const
+{
+    return m_defaults.dataForKey(QStringLiteral("KTDocumentControllerDocumentsFolderPath"));
+}
+
+bool Settings::setDocumentsFolderBookmark(const QByteArray &bookmark)
+{
+    return setValue(QStringLiteral("KTDocumentControllerDocumentsFolderPath"), bookmark);
+}
+
 bool Settings::forcePlainText() const
 {
     return boolValue(QStringLiteral("forcePlainText"));

@@ -110,6 +110,11 @@ public:
     /// "KTDefaultUsesICloud": the notes live in the synced folder.
     [[nodiscard]] bool usesICloud() const;
     bool setUsesICloud(bool uses);
+    /// Whether "KTDefaultUsesICloud" is stored at all: the user answered the first-run question.
+    [[nodiscard]] bool usesICloudChosen() const;
+    /// "KTDocumentControllerDocumentsFolderPath": the bookmark of the notes' folder; empty when none.
+    [[nodiscard]] QByteArray documentsFolderBookmark() const;
+    bool setDocumentsFolderBookmark(const QByteArray &bookmark);
     /// "forcePlainText": text the editor takes in loses its formatting.
     [[nodiscard]] bool forcePlainText() const;
 

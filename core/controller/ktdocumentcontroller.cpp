@@ -34,8 +34,6 @@ using platform::Document;
 
 namespace {
 
-const QString kDocumentsFolderKey = QStringLiteral("KTDocumentControllerDocumentsFolderPath");
-const QString kUsesICloudKey = QStringLiteral("KTDefaultUsesICloud");
 
 QString versionStoreDefaultPath()
 {
@@ -146,7 +144,7 @@ void KTDocumentController::settleDocumentsFolder()
     const QString defaultFolder = defaultDocumentsFolderPath();
     makeFolderIfNothingThere(defaultFolder);
     QString chosen = defaultFolder;
-    const QByteArray bookmark = platform::UserDefaults::standard().dataForKey(kDocumentsFolderKey);
+    const QByteArray bookmark = Settings::shared().documentsFolderBookmark();
     if (!bookmark.isEmpty()) {
         QString error;
         if (const std::optional<platform::ResolvedBookmark> resolved = platform::Bookmark::resolve(bookmark, {}, &error)) {
@@ -429,12 +427,12 @@ bool KTDocumentController::keepUnsavedChangesAsVersion(KTDocument &document)
 
 void KTDocumentController::iCloudAccountDidChange()
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    Settings &settings = Settings::shared();
     const bool accountPresent = cloud().ubiquityIdentityToken().has_value();
-    if (defaults.boolForKey(kUsesICloudKey) && !accountPresent) {
+    if (settings.usesICloud() && !accountPresent) {
         moveDocumentsFolderPathTo(std::nullopt);
-        defaults.setBool(false, kUsesICloudKey);
-        defaults.synchronize();
+        settings.setUsesICloud(false);
+        settings.defaults().synchronize();
     }
 }
 
@@ -492,11 +490,11 @@ bool KTDocumentController::moveDocumentsFolderPathTo(const std::optional<QString
     QString error;
     bool remembered = false;
     if (const std::optional<QByteArray> bookmark = platform::Bookmark::create(folder, &error)) {
-        platform::UserDefaults &defaults = platform::UserDefaults::standard();
-        defaults.setObject(*bookmark, kDocumentsFolderKey);
+        Settings &settings = Settings::shared();
+        settings.setDocumentsFolderBookmark(*bookmark);
         platform::Bookmark::startAccessing(folder);
         m_accessedFolder = folder;
-        defaults.synchronize();
+        settings.defaults().synchronize();
         remembered = true;
     } else {
         qCWarning(lcDocumentController).noquote() << QStringLiteral("cannot remember the documents folder %1: %2").arg(folder, error);
@@ -587,13 +585,12 @@ void KTDocumentController::moveDocumentsFolderPathToWithDialogue(const std::opti
 
 void KTDocumentController::moveToICloudFirstRun()
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (!cloud().ubiquityIdentityToken() || defaults.contains(kUsesICloudKey))
+    if (!cloud().ubiquityIdentityToken() || Settings::shared().usesICloudChosen())
         return;
     const KTAlert question{localized(QStringLiteral("Use iCloud?")), localized(QStringLiteral("Use iCloud First Run")),
                            {localized(QStringLiteral("Yes")), localized(QStringLiteral("No"))}};
     if (alert(question) != 0) {
-        defaults.setBool(false, kUsesICloudKey);
+        Settings::shared().setUsesICloud(false);
         return;
     }
     // The synced folder may sit on a slow mount: look for it away from the main thread.
@@ -601,16 +598,16 @@ void KTDocumentController::moveToICloudFirstRun()
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         const std::optional<QString> documents = watcher->result();
-        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        Settings &settings = Settings::shared();
         if (!documents) {
             // Never "in the synced folder" with the notes somewhere else.
             alert(localized(QStringLiteral("No synced folder")), localized(QStringLiteral("No synced folder Message")));
-            defaults.setBool(false, kUsesICloudKey);
+            settings.setUsesICloud(false);
             return;
         }
         makeFolderIfNothingThere(*documents);
         const bool moved = moveDocumentsFolderPathTo(*documents, true);
-        defaults.setBool(moved && isSameFolder(m_documentsFolderPath, *documents), kUsesICloudKey);
+        settings.setUsesICloud(moved && isSameFolder(m_documentsFolderPath, *documents));
         if (moved)
             offerIOSVersion();
     });

@@ -172,6 +172,8 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         {"DoubleClickWarning", [](Settings &s) { s.setDoubleClickWarningDismissed(true); }, true},
         {"DownloadedIOSVersion", [](Settings &s) { s.setDownloadedIOSVersion(true); }, true},
         {"KTDefaultUsesICloud", [](Settings &s) { s.setUsesICloud(false); }, false},
+        {"KTDocumentControllerDocumentsFolderPath", [](Settings &s) { s.setDocumentsFolderBookmark(QByteArray("\x00bm", 3)); },
+         QByteArray("\x00bm", 3)},
         {"KTDefaultFontFamilyName", [](Settings &s) { s.setDefaultFont(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVuSans-Bold"), 14); },
          QStringLiteral("DejaVu Sans")},
         {"KTDefaultFontName", [](Settings &s) { s.setDefaultFont(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVuSans-Bold"), 14); },
@@ -187,6 +189,8 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(3.0); }, 0.5},
         {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(-1.0); }, 0.0},
     };
+    EXPECT_FALSE(settings.usesICloudChosen());
+    EXPECT_TRUE(settings.documentsFolderBookmark().isEmpty());
     for (const auto &c : cases) {
         const QString key = QString::fromLatin1(c.key);
         defaults.removeObjectForKey(key);
@@ -196,6 +200,8 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         EXPECT_EQ(stored, c.stored) << c.key;
     }
     // What the written keys read back as.
+    EXPECT_TRUE(settings.usesICloudChosen()) << "NO is an answer too";
+    EXPECT_EQ(settings.documentsFolderBookmark(), QByteArray("\x00bm", 3));
     EXPECT_DOUBLE_EQ(settings.foldAnimationSpeed(), 0.0);
     EXPECT_DOUBLE_EQ(settings.hideAnimationSpeed(), 0.25);
     EXPECT_EQ(settings.iconSize(), 256);
