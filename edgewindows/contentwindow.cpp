@@ -31,7 +31,10 @@ ContentWindow::ContentWindow(DataModel *model, QWidget *contentView, HeaderWindo
     : m_model(model)
     , m_movingWindow(parentWindow)
 {
-    const Size size = model ? model->contentSize() : Size{};
+    // The content and its shadow margin, as the controller places it: the content view is laid
+    // out once, at the size it shows at.
+    const Size content = model ? model->contentSize() : Size{};
+    const Size size{content.width + 2 * kMargin, content.height + 2 * kMargin};
     setFrame({0, 0, size.width, size.height});
     resize(QSizeF(size.width, size.height).toSize().expandedTo(QSize(1, 1)));
     m_overrideAlpha = !model || model->fileType() != FolderDocumentType;
@@ -172,6 +175,11 @@ QImage ContentWindow::image() const
 {
     if (!m_mainContentView)
         return {};
+    // The window takes a new frame when an update batch ends, and hidden it hears of it only when
+    // shown: the picture is of the content at the frame it is given now, laid out as it will show.
+    const QSize size = QSizeF(frame().width(), frame().height()).toSize();
+    if (!size.isEmpty() && m_mainContentView->size() != size)
+        m_mainContentView->setGeometry(QRect(QPoint(0, 0), size));
     const QRect r = m_mainContentView->rect().adjusted(int(kMargin), int(kMargin), -int(kMargin), -int(kMargin));
     if (r.isEmpty())
         return {};

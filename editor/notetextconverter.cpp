@@ -184,6 +184,10 @@ void forEachObjectCharacter(const QTextDocument &document, int from, int to, Vis
          block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            // Every character that stands for an object has a format of an object type: the
+            // text of the others (nearly all of a long note) is not looked at.
+            if (fragment.charFormat().objectType() == QTextFormat::NoObject)
+                continue;
             const int start = fragment.position();
             if (start >= to || start + fragment.length() <= from)
                 continue;

@@ -23,7 +23,6 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +53,6 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     : QGraphicsView(parent)
     , m_scene(new QGraphicsScene(this))
     , m_item(new NoteTextItem)
-    , m_reloadTimer(new QTimer(this))
-    , m_layoutTimer(new QTimer(this))
 {
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_scene->addItem(m_item);
@@ -71,12 +68,6 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     m_item->setTextInteractionFlags(Qt::TextEditorInteraction);
     m_item->setAcceptDrops(false);
     m_item->setFocus();
-    m_reloadTimer->setSingleShot(true);
-    m_reloadTimer->setInterval(ReloadDelayMs);
-    connect(m_reloadTimer, &QTimer::timeout, this, &ZoomTextView::reload);
-    // Between frames and events: each turn of the event loop with nothing else to do lays out a slice.
-    m_layoutTimer->setInterval(0);
-    connect(m_layoutTimer, &QTimer::timeout, this, [this] { layoutSlice(qint64(LayoutSliceMs) * 1000000); });
 
     setDocument(new QTextDocument(this));
     setBackgroundColor(m_background);
@@ -150,9 +141,19 @@ void ZoomTextView::sliceLayoutFromStart()
     // A long text shows after laying out its first lines; the rest follows in slices.
     m_layoutFrom = document()->characterCount() > LongTextLength ? 0 : -1;
     if (m_layoutFrom >= 0)
-        m_layoutTimer->start();
+        scheduleLayoutSlice();
     else
-        m_layoutTimer->stop();
+        m_layoutTimer.stop();
+}
+
+void ZoomTextView::scheduleLayoutSlice()
+{
+    // A slice on each turn of the event loop, between the frames and events.
+    m_layoutTimer.start(0, [this] {
+        layoutSlice(qint64(LayoutSliceMs) * 1000000);
+        if (m_layoutFrom >= 0)
+            scheduleLayoutSlice();
+    });
 }
 
 void ZoomTextView::finishLayout() { layoutSlice(-1); }
@@ -166,13 +167,18 @@ void ZoomTextView::layoutSlice(qint64 budgetNs)
     // Qt's own background layout doubles its steps up to 200,000 characters (a third of a second
     // each, long after the first frame); a change marked where this layout stands keeps them small.
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    while (block.isValid() && (budgetNs < 0 || clock.nsecsElapsed() < budgetNs)) {
+    const platform::Clock &time = platform::Clock::current();
+    // At least one block a slice; a frame that falls due meanwhile ends the slice after it.
+    bool first = true;
+    while (block.isValid()
+           && (budgetNs < 0 || first || (clock.nsecsElapsed() < budgetNs && time.timeUntilNextCall() > 0))) {
         (void)layout->blockBoundingRect(block); // lays the text out through this block
         block = block.next();
+        first = false;
     }
     m_layoutFrom = block.isValid() ? block.position() : -1;
     if (m_layoutFrom < 0) {
-        m_layoutTimer->stop();
+        m_layoutTimer.stop();
         Q_EMIT laidOut();
     }
 }
@@ -278,7 +284,7 @@ void ZoomTextView::magnify(double magnification)
 {
     if (!std::isfinite(magnification))
         return;
-    m_reloadTimer->start();
+    m_reloadTimer.start(ReloadDelayMs / 1000.0, [this] { reload(); });
     m_zoomFactor = std::min(MaximumZoom, std::max(MinimumZoom, m_zoomFactor + magnification));
     m_shownZoom = m_zoomFactor;
     setTransform(QTransform::fromScale(m_zoomFactor, m_zoomFactor));

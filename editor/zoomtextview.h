@@ -11,6 +11,8 @@
 // its transform. Clipboard, drops and the context menu are the view's: subclasses change them
 // through the virtual hooks below, as they would on a QTextEdit.
 
+#include "platform/base/clock.h"
+
 #include <QGraphicsView>
 #include <QKeySequence>
 #include <QPointer>
@@ -23,7 +25,6 @@ class QMenu;
 class QMimeData;
 class QGraphicsTextItem;
 class QTextDocument;
-class QTimer;
 
 class ZoomTextView : public QGraphicsView
 {
@@ -49,7 +50,8 @@ public:
     void endReplacingText();
     /// Texts longer than this show before they are laid out in full.
     static constexpr int LongTextLength = 64 * 1024;
-    /// The longest a slice of that layout holds the event loop.
+    /// The longest a slice of that layout holds the event loop; a slice ends sooner when another
+    /// call on the clock (an animation's frame) falls due.
     static constexpr int LayoutSliceMs = 4;
     /// Lays out the rest of a long text now.
     void finishLayout();
@@ -182,10 +184,11 @@ private:
     QColor m_background = Qt::white;
     double m_zoomFactor = 1.0;
     double m_shownZoom = 1.0;
-    QTimer *m_reloadTimer = nullptr;
+    platform::Timer m_reloadTimer;
     // Where the next slice of the layout starts; -1 when the text is laid out to its end.
     int m_layoutFrom = -1;
-    QTimer *m_layoutTimer = nullptr;
+    platform::Timer m_layoutTimer;
+    void scheduleLayoutSlice();
     void layoutSlice(qint64 budgetNs);
     void sliceLayoutFromStart();
     std::function<void(QMimeData *)> m_dragStarter;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -57,6 +58,13 @@ public:
         it->second->stop();
         it->second->deleteLater();
         m_elsewhere.erase(it);
+    }
+
+    double timeUntilNextCall() const override
+    {
+        if (m_queue.empty())
+            return std::numeric_limits<double>::infinity();
+        return static_cast<double>(m_queue.begin()->first.first - m_elapsed.nsecsElapsed()) / 1e9;
     }
 
 private:
@@ -158,6 +166,11 @@ void VirtualClock::cancel(Token token)
             return;
         }
     }
+}
+
+double VirtualClock::timeUntilNextCall() const
+{
+    return m_queue.empty() ? std::numeric_limits<double>::infinity() : m_queue.begin()->first.first - m_now;
 }
 
 void VirtualClock::advance(double seconds)

@@ -37,6 +37,10 @@ public:
     virtual Token schedule(double delay, Callback callback) = 0;
     /// Drops a scheduled call; nothing for one that ran or was cancelled.
     virtual void cancel(Token token) = 0;
+    /// Seconds until the earliest call scheduled on this thread falls due (0 or less: one is due
+    /// now; infinity: none). Work done in steps asks it so as to give way to the frames of an
+    /// animation.
+    [[nodiscard]] virtual double timeUntilNextCall() const = 0;
 };
 
 /// Time that moves only when told: advance() runs every call that falls due, in time order.
@@ -49,6 +53,7 @@ public:
     [[nodiscard]] double now() const override { return m_now; }
     Token schedule(double delay, Callback callback) override;
     void cancel(Token token) override;
+    [[nodiscard]] double timeUntilNextCall() const override;
 
     /// Moves time on by `seconds`, running what falls due on the way (also what those calls schedule).
     void advance(double seconds);

@@ -8,9 +8,12 @@
 #include "edgewindows/movableview.h"
 #include "notewindows_fixture.h"
 #include "platform/data/userdefaults.h"
+#include "platform/windows/updatebatch.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <vector>
@@ -204,6 +207,42 @@ TEST(ContentWindowHandles, NoHandlesAgainstTheEdgeAndTheTabSideSplit)
     const auto right = std::find_if(left.begin(), left.end(), [](const auto &h) { return h.first == 16; });
     ASSERT_NE(right, left.end());
     EXPECT_EQ(right->second, (Rect{90, 14, 6, -4}));
+}
+
+// The unfold takes its picture of the content before the window shows, inside an update batch
+// that holds the window's frame back: the picture is of the content at the size it shows at, and
+// the content is laid out at one width only (a second width is a second layout of a long note).
+TEST_F(NoteWindowsTest, ContentPictureTakenBeforeTheWindowShowsIsAtTheShownSize)
+{
+    struct WidthLog : QWidget {
+        QList<int> widths;
+        void resizeEvent(QResizeEvent *event) override
+        {
+            if (widths.isEmpty() || widths.last() != event->size().width())
+                widths.append(event->size().width());
+        }
+    };
+    auto model = modelOnEdge(KTAnchorBottom);
+    model->setExpanded(true);
+    const platform::Size size = model->contentSize();
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    const int margin = int(KTShadowMargin);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    auto *text = new WidthLog;
+    layout->addWidget(text);
+    ContentWindow content(model.get(), view, nullptr);
+    QImage picture;
+    {
+        platform::UpdateBatch batch;
+        content.setFrame({40, 40, size.width + 2 * KTShadowMargin, size.height + 2 * KTShadowMargin});
+        picture = content.image();
+    }
+    EXPECT_EQ(picture.size(), QSizeF(size.width, size.height).toSize());
+    content.setAlphaValue(0);
+    content.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->widths, QList<int>{int(size.width)});
 }
 
 TEST_F(NoteWindowsTest, ContentWindowInputIsTheContentAndItsHandles)

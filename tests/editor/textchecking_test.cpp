@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -189,6 +190,29 @@ TEST(TextChecking, MisspelledWordsThatShowAreWorkedOutAhead)
     ASSERT_TRUE(checker->waitForPrefetch(30000));
     EXPECT_TRUE(checker->hasSuggestions(QStringLiteral("sentense")));
     EXPECT_FALSE(checker->hasSuggestions(QStringLiteral("recieve"))) << "a word out of view waits";
+}
+
+// The word the pointer rests on goes before a full backlog, which would otherwise drop it.
+TEST(TextChecking, TheWordUnderThePointerIsWorkedOutFirst)
+{
+    SpellChecker *checker = SpellChecker::shared();
+    if (!checker)
+        GTEST_SKIP() << "no spelling dictionary installed";
+    View v;
+    v.view.setNoteText(platform::AttributedString(QStringLiteral("A hoverred word")));
+    v.view.highlighter()->checkVisibleBlocks();
+    QStringList backlog;
+    for (int i = 0; i < 32; ++i)
+        backlog << QStringLiteral("qhv") + QChar(u'a' + i % 26) + QChar(u'a' + i / 26) + QStringLiteral("zk");
+    checker->prefetchSuggestions(backlog);
+    const QPoint over = v.view.viewportRectForDocumentRect(v.view.rectForCharRange(4)).center();
+    QMouseEvent move(QEvent::MouseMove, over, v.view.viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(v.view.viewport(), &move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checker->hasSuggestions(QStringLiteral("hoverred")); }, 30000));
+    const auto done = std::count_if(backlog.begin(), backlog.end(), [&](const QString &w) { return checker->hasSuggestions(w); });
+    EXPECT_LE(done, 4) << "the word under the pointer waited for the backlog";
+    EXPECT_TRUE(checker->waitForPrefetch(60000));
 }
 
 // The Font submenu and its keys act on the selection as undoable steps; Bigger and Smaller step each

@@ -171,10 +171,16 @@ TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
     EXPECT_EQ(marked, 2);
 }
 
-// A long text shows before it is laid out in full; the rest is laid out in slices on the event
-// loop, to its last line, and again when the width changes.
-TEST(ZoomTextView, ALongTextIsLaidOutInSlicesToItsEndAndAgainAtANewWidth)
+// A long text shows before it is laid out in full; the rest is laid out in slices on the clock, to
+// its last line, and again when the width changes. A frame that falls due (an unfold's) ends the
+// slice that runs: it waits for one block of the layout, not for the slice's whole budget.
+TEST(ZoomTextView, ALongTextIsLaidOutInSlicesThatGiveWayToFramesAndAgainAtANewWidth)
 {
+    platform::VirtualClock clock;
+    platform::Clock::setCurrent(&clock);
+    struct Restore {
+        ~Restore() { platform::Clock::setCurrent(nullptr); }
+    } restore;
     ShownView s;
     QTextDocument *document = s.view.document();
     QString text;
@@ -186,13 +192,21 @@ TEST(ZoomTextView, ALongTextIsLaidOutInSlicesToItsEndAndAgainAtANewWidth)
     ASSERT_GT(document->characterCount(), ZoomTextView::LongTextLength);
     EXPECT_FALSE(s.view.isLaidOut());
 
-    QSignalSpy laidOut(&s.view, &ZoomTextView::laidOut);
-    const auto waitLaidOut = [&] {
-        for (int i = 0; i < 200 && !s.view.isLaidOut(); ++i)
-            laidOut.wait(50);
-        return s.view.isLaidOut();
+    const auto laidOutBlocks = [&] {
+        int count = 0;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            count += b.layout() && b.layout()->lineCount() > 0;
+        return count;
     };
-    ASSERT_TRUE(waitLaidOut());
+    const int before = laidOutBlocks();
+    int atFrame = -1;
+    platform::Timer frame;
+    frame.start(0, [&] { atFrame = laidOutBlocks(); });
+    QSignalSpy laidOut(&s.view, &ZoomTextView::laidOut);
+    clock.runPending();
+    EXPECT_GE(atFrame, 0);
+    EXPECT_LT(atFrame, before + 50) << "the slice running when the frame fell due went on past it";
+    ASSERT_TRUE(s.view.isLaidOut());
     EXPECT_EQ(laidOut.count(), 1);
     const QTextBlock last = document->lastBlock().previous();
     EXPECT_GT(last.layout()->lineCount(), 0);
@@ -201,7 +215,8 @@ TEST(ZoomTextView, ALongTextIsLaidOutInSlicesToItsEndAndAgainAtANewWidth)
 
     s.view.resize(200, 300);
     EXPECT_FALSE(s.view.isLaidOut());
-    ASSERT_TRUE(waitLaidOut());
+    clock.runPending();
+    ASSERT_TRUE(s.view.isLaidOut());
     EXPECT_GT(document->lastBlock().previous().layout()->lineCount(), 0);
     EXPECT_GT(document->documentLayout()->documentSize().height(), height);
 }
