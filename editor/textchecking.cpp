@@ -59,8 +59,16 @@ bool worthChecking(QStringView word)
 QStringList guessesOf(Hunspell &hunspell, bool utf8, const QString &word)
 {
     QStringList result;
-    for (const std::string &s : hunspell.suggest(utf8 ? word.toStdString() : word.toLatin1().toStdString()))
-        result << (utf8 ? QString::fromStdString(s) : QString::fromLatin1(s.c_str()));
+    // The dictionary spells with plain apostrophes; a word typed with typographic ones (smart quotes)
+    // is looked up as the spelling check reads it, and its guesses keep the apostrophe it was typed with.
+    const bool typographic = utf8 && word.contains(u'\u2019');
+    const QString asked = typographic ? QString(word).replace(u'\u2019', u'\'') : word;
+    for (const std::string &s : hunspell.suggest(utf8 ? asked.toStdString() : asked.toLatin1().toStdString())) {
+        QString guess = utf8 ? QString::fromStdString(s) : QString::fromLatin1(s.c_str());
+        if (typographic)
+            guess.replace(u'\'', u'\u2019');
+        result << guess;
+    }
     return result;
 }
 

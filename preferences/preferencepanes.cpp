@@ -177,7 +177,7 @@ void PreferenceGeneralViewController::editEdges()
     if (QScreen *primary = QGuiApplication::primaryScreen(); primary && screens.removeOne(primary))
         screens.prepend(primary);
     for (int i = 0; i < screens.size(); ++i) {
-        const auto mask = static_cast<quint32>(m_settings.integerValue(UserDefaultsKeys::edgeClickWindowKey(i)));
+        const auto mask = static_cast<quint32>(m_settings.edgeClickWindow(i));
         std::unique_ptr<EdgeEditor> editor = m_services.makeEdgeEditor(screens[i], i, mask & kEdgeBits);
         if (!editor)
             continue;
@@ -190,8 +190,7 @@ void PreferenceGeneralViewController::editEdges()
 
 void PreferenceGeneralViewController::edgeClickSettingViewControllerDidEnd(EdgeEditor *editor)
 {
-    m_settings.setInteger(UserDefaultsKeys::edgeClickWindowKey(editor->screenNumber()),
-                          static_cast<qint64>(editor->edgeMask() & kEdgeBits));
+    m_settings.setEdgeClickWindow(editor->screenNumber(), static_cast<qint64>(editor->edgeMask() & kEdgeBits));
     m_editors.removeOne(editor);
     editor->deleteLater();
     if (!m_endingEditors)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings.h"
 
+#include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 #include "settings/userdefaultskeys.h"
 
@@ -330,6 +331,66 @@ qint64 Settings::folderStackType() const
 bool Settings::setFolderStackType(qint64 type)
 {
     return setInteger(QStringLiteral("KTFolderStackType"), type);
+}
+
+QStringList Settings::themeIdentifierOrder() const
+{
+    return m_defaults.stringArrayForKey(QStringLiteral("ThemeIdentifierOrder"));
+}
+
+bool Settings::setThemeIdentifierOrder(const QStringList &keys)
+{
+    return setValue(QStringLiteral("ThemeIdentifierOrder"), keys);
+}
+
+QStringList Settings::disabledCollectionPaths() const
+{
+    return m_defaults.stringArrayForKey(QStringLiteral("disabledCollectionPaths"));
+}
+
+bool Settings::setDisabledCollectionPaths(const QStringList &keys)
+{
+    return setValue(QStringLiteral("disabledCollectionPaths"), keys);
+}
+
+QStringList Settings::themeManagerRecents() const
+{
+    return m_defaults.stringArrayForKey(QStringLiteral("ThemeManagerRecents"));
+}
+
+bool Settings::setThemeManagerRecents(const QStringList &identifiers)
+{
+    return setValue(QStringLiteral("ThemeManagerRecents"), identifiers);
+}
+
+QString Settings::defaultThemeIdentifier() const
+{
+    return m_defaults.stringForKey(QStringLiteral("KTDefaultThemeIdentifier"));
+}
+
+bool Settings::setDefaultThemeIdentifier(const QString &identifier)
+{
+    return setValue(QStringLiteral("KTDefaultThemeIdentifier"), identifier);
+}
+
+QDateTime Settings::remoteFolderModificationDate() const
+{
+    return platform::plistDate(m_defaults.objectForKey(QStringLiteral("RemoteFolderModificationDate"))).value_or(QDateTime());
+}
+
+bool Settings::setRemoteFolderModificationDate(const QDateTime &date)
+{
+    return setValue(QStringLiteral("RemoteFolderModificationDate"), date);
+}
+
+qint64 Settings::edgeClickWindow(qint64 screenIndex) const
+{
+    return integerValue(UserDefaultsKeys::edgeClickWindowKey(screenIndex));
+}
+
+bool Settings::setEdgeClickWindow(qint64 screenIndex, qint64 edges)
+{
+    return setInteger(UserDefaultsKeys::edgeClickWindowKey(screenIndex), edges);
 }
 
 bool Settings::boolValue(const QString &key) const

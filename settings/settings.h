@@ -5,8 +5,10 @@
 // each with its one rule, over injected user defaults. The preferences window changes them; edge
 // windows, the editor and the folder popup read them here without linking that window.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -142,6 +144,27 @@ public:
     /// "KTFolderStackType": how a folder item stacks its levels.
     [[nodiscard]] qint64 folderStackType() const;
     bool setFolderStackType(qint64 type);
+
+    // The theme library's choices.
+    /// "ThemeIdentifierOrder": the keys of the character collections in the order shown.
+    [[nodiscard]] QStringList themeIdentifierOrder() const;
+    bool setThemeIdentifierOrder(const QStringList &keys);
+    /// "disabledCollectionPaths": the keys of the collections switched off.
+    [[nodiscard]] QStringList disabledCollectionPaths() const;
+    bool setDisabledCollectionPaths(const QStringList &keys);
+    /// "ThemeManagerRecents": the identifiers of the characters used last, newest first.
+    [[nodiscard]] QStringList themeManagerRecents() const;
+    bool setThemeManagerRecents(const QStringList &identifiers);
+    /// "KTDefaultThemeIdentifier": the character new notes wear; empty for the first one loaded.
+    [[nodiscard]] QString defaultThemeIdentifier() const;
+    bool setDefaultThemeIdentifier(const QString &identifier);
+    /// "RemoteFolderModificationDate": when the synced themes folder last changed, as last synced;
+    /// invalid when none is stored (or the value is no date).
+    [[nodiscard]] QDateTime remoteFolderModificationDate() const;
+    bool setRemoteFolderModificationDate(const QDateTime &date);
+    /// "KTEdgeClickWindow-<screen>": the edges of screen `index` where a click makes a note.
+    [[nodiscard]] qint64 edgeClickWindow(qint64 screenIndex) const;
+    bool setEdgeClickWindow(qint64 screenIndex, qint64 edges);
 
     // Any key of the catalogue, read with its fallback and range. The preference panes read and
     // write only through these.

@@ -2,9 +2,9 @@
 #include "themes/characterthemeentry.h"
 
 #include "platform/data/bundle.h"
+#include "settings/settings.h"
 #include "platform/graphics/image.h"
 #include "themes/themeslog.h"
-#include "platform/data/userdefaults.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/svgcolor.h"
 #include "themes/themedata.h"
@@ -19,8 +19,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-const QString kDisabledCollectionsKey = QStringLiteral("disabledCollectionPaths");
 
 QMutex g_firstMutex;
 QString g_firstLoadedIdentifier;
@@ -137,13 +135,13 @@ void CharacterThemeEntry::setOn(bool on)
         return;
     m_on = on;
     platform::UbiquitousKeyValueStore::defaultStore().synchronize();
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    QStringList disabled = defaults.stringArrayForKey(kDisabledCollectionsKey);
+    Settings &settings = Settings::shared();
+    QStringList disabled = settings.disabledCollectionPaths();
     if (on)
         disabled.removeAll(m_key);
     else if (!disabled.contains(m_key))
         disabled.append(m_key);
-    defaults.setObject(disabled, kDisabledCollectionsKey);
+    settings.setDisabledCollectionPaths(disabled);
 }
 
 std::optional<KTThemeCharacter> CharacterThemeEntry::characterWithID(const QString &identifier) const

@@ -9,7 +9,8 @@
 #include "platform/storage/fileoperations.h"
 #include "platform/storage/folderwatcher.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
-#include "platform/data/userdefaults.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 #include "themes/themeslog.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@ using platform::FileCoordinator;
 
 namespace {
 
-const QString kRemoteDateKey = QStringLiteral("RemoteFolderModificationDate");
 const QString kManifestFolderKey = QStringLiteral("Folder");
 const QString kManifestNamesKey = QStringLiteral("Names");
 
@@ -114,12 +114,12 @@ void KTFileSync::startUp()
     platform::UbiquitousKeyValueStore &store = m_options.store ? *m_options.store : platform::UbiquitousKeyValueStore::defaultStore();
     store.synchronize();
     // The colour sets set on another machine become this machine's too.
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    Settings &settings = Settings::shared();
     for (int i = 0; i <= 5; ++i) {
-        for (const QString &key : {QStringLiteral("BGColorSet%1").arg(i), QStringLiteral("BGColorSetTitle%1").arg(i)}) {
+        for (const QString &key : {UserDefaultsKeys::backgroundColorSetKey(i), UserDefaultsKeys::backgroundColorSetTitleKey(i)}) {
             const QVariant value = store.objectForKey(key);
             if (value.isValid())
-                defaults.setObject(value, key);
+                settings.setValue(key, value);
         }
     }
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -152,8 +152,7 @@ void KTFileSync::updateIfNecessary()
 {
     if (m_remoteFolder.isEmpty())
         return;
-    const QDateTime stored = platform::plistDate(platform::UserDefaults::standard().objectForKey(kRemoteDateKey))
-                                 .value_or(QDateTime());
+    const QDateTime stored = Settings::shared().remoteFolderModificationDate();
     qCDebug(lcThemes) << "Update sync";
     if (!stored.isValid() || fo::modificationDate(m_remoteFolder) > stored)
         sync();
@@ -163,7 +162,7 @@ void KTFileSync::storeRemoteFolderDate() const
 {
     const QDateTime date = fo::modificationDate(m_remoteFolder);
     if (date.isValid())
-        platform::UserDefaults::standard().setObject(date, kRemoteDateKey);
+        Settings::shared().setRemoteFolderModificationDate(date);
 }
 
 bool KTFileSync::isDownloaded(const QString &path) const

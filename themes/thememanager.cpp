@@ -5,7 +5,6 @@
 #include "platform/data/bundle.h"
 #include "platform/graphics/image.h"
 #include "themes/themeslog.h"
-#include "platform/data/userdefaults.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "themes/notetheme.h"
 #include "themes/svgcolor.h"
@@ -13,6 +12,7 @@
 #include "themes/themepictures.h"
 #include "edges/brinkersextension.h"
 #include "themes/titletheme.h"
+#include "platform/data/userdefaults.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -25,9 +25,7 @@
 
 namespace {
 
-const QString kOrderKey = QStringLiteral("ThemeIdentifierOrder");
-const QString kDisabledKey = QStringLiteral("disabledCollectionPaths");
-const QString kRecentsKey = QStringLiteral("ThemeManagerRecents");
+// Also the synced store's key for the default character.
 const QString kDefaultThemeKey = QStringLiteral("KTDefaultThemeIdentifier");
 const QString kThemeKey = QStringLiteral("Theme");
 constexpr qsizetype kMaxRecents = 10;
@@ -160,7 +158,7 @@ void ThemeManager::clearSVGCache()
 
 void ThemeManager::loadThemes()
 {
-    const QStringList disabled = platform::UserDefaults::standard().stringArrayForKey(kDisabledKey);
+    const QStringList disabled = Settings::shared().disabledCollectionPaths();
     std::vector<std::unique_ptr<CharacterThemeEntry>> gathered;
     auto hasKey = [&gathered](const QString &key) {
         return std::any_of(gathered.begin(), gathered.end(), [&](const auto &e) { return e->key() == key; });
@@ -223,7 +221,7 @@ void ThemeManager::loadThemes()
         gathered.push_back(std::move(entry));
     }
 
-    const QStringList order = platform::UserDefaults::standard().stringArrayForKey(kOrderKey);
+    const QStringList order = Settings::shared().themeIdentifierOrder();
     auto rank = [&order](const CharacterThemeEntry &e) {
         const qsizetype i = order.indexOf(e.key());
         return i < 0 ? order.size() : i;
@@ -366,7 +364,7 @@ void ThemeManager::saveCollectionOrder()
     QStringList keys;
     for (const auto &e : m_collections)
         keys.append(e->key());
-    platform::UserDefaults::standard().setObject(keys, kOrderKey);
+    Settings::shared().setThemeIdentifierOrder(keys);
 }
 
 CharacterThemeEntry *ThemeManager::appendCollection(std::unique_ptr<CharacterThemeEntry> collection)
@@ -384,7 +382,7 @@ void ThemeManager::loadRecents()
     recents->setPath(QStringLiteral("RecentThemes"));
     recents->setEditable(false);
     QList<KTThemeCharacter> characters;
-    for (const QString &id : platform::UserDefaults::standard().stringArrayForKey(kRecentsKey)) {
+    for (const QString &id : Settings::shared().themeManagerRecents()) {
         if (characters.size() >= kMaxRecents)
             break;
         if (auto c = characterWithID(id))
@@ -399,9 +397,9 @@ void ThemeManager::saveRecents()
     QStringList ids;
     for (const KTThemeCharacter &c : m_recents->characters())
         ids.append(characterID(c));
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    defaults.setObject(ids, kRecentsKey);
-    defaults.synchronize();
+    Settings &settings = Settings::shared();
+    settings.setThemeManagerRecents(ids);
+    settings.defaults().synchronize();
 }
 
 void ThemeManager::addToRecents(const QString &identifier)
@@ -420,7 +418,7 @@ void ThemeManager::addToRecents(const QString &identifier)
 
 Theme *ThemeManager::defaultCharacterTheme()
 {
-    QString id = platform::UserDefaults::standard().stringForKey(kDefaultThemeKey);
+    QString id = Settings::shared().defaultThemeIdentifier();
     if (id.isEmpty())
         id = CharacterThemeEntry::firstLoadedCharacterIdentifier();
     return themeForKey(id);
@@ -429,7 +427,7 @@ Theme *ThemeManager::defaultCharacterTheme()
 void ThemeManager::setDefaultThemeIdentifier(const QString &identifier)
 {
     // The other machines learn it through the synced store; only the defaults are read.
-    platform::UserDefaults::standard().setString(identifier, kDefaultThemeKey);
+    Settings::shared().setDefaultThemeIdentifier(identifier);
     platform::UbiquitousKeyValueStore::defaultStore().setString(identifier, kDefaultThemeKey);
 }
 

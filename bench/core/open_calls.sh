@@ -64,7 +64,7 @@ per_note() {
   if [ "$who" = program ]; then full=$work/full.$run none=$work/none.$run; else full=$work/catfull.$run none=$work/catnone.$run; fi
   awk -v want="$name" -v n="$count" '
     FNR == 1 { file++ }
-    NF >= 5 && $1 ~ /^[0-9.]+$/ && (want == "" || $NF == want) { c[file] += $4 }
+    NF >= 5 && $1 ~ /^[0-9.]+$/ && $NF != "total" && (want == "" || $NF == want) { c[file] += $4 }
     END { printf "%.2f\n", (c[1] - c[2]) / n }' "$full" "$none"
 }
 

@@ -298,9 +298,10 @@ void KTDocumentController::openPaths(const QStringList &paths)
     urls.reserve(paths.size());
     for (const QString &path : paths)
         urls.append(QUrl::fromLocalFile(path));
-    // Thousands of notes read the settings many times each while they open; the settings file is
-    // looked at once for all of them.
+    // Thousands of notes read the settings many times each while they open, and each bookmarks
+    // its own file: the settings file is looked at, and each folder's path resolved, once for all.
     const platform::UserDefaults::SteadyReads steadyReads;
+    const platform::Bookmark::SteadyFolders steadyFolders;
     qsizetype index = 0;
     openDocumentsWithContentsOfURLs(urls, true,
                                     [&](Document *document, bool, const std::optional<platform::DocumentError> &error) {

@@ -283,6 +283,8 @@ void KTEdgeDocumentController::setTransparency(double transparency)
 
 void KTEdgeDocumentController::unhideDocuments()
 {
+    // Every tab asks the settings how it floats: the file is looked at once for all of them.
+    const platform::UserDefaults::SteadyReads steadyReads;
     m_hideTimer.stop();
     if (Settings::shared().autoHide())
         m_hideTimer.start(kAutoHideMs / 1000.0, [this] { hideDocuments(); });

@@ -74,8 +74,9 @@ void DataModel::setAttributedStringFromRTF(const QByteArray &rtf)
     m_text.reset();
     // Never null: a null array means that no text is waiting to be read.
     m_storedRTF = rtf.isNull() ? QByteArray("") : rtf;
-    // Kept for as long as the note is open: a file read leaves room to spare in its buffer.
-    if (m_storedRTF.capacity() > m_storedRTF.size())
+    // Kept for as long as the note is open: room to spare in a buffer sized by a guess is given
+    // back. A file read sized by the file has a byte or so over, not worth a copy of the note.
+    if (m_storedRTF.capacity() - m_storedRTF.size() > std::max<qsizetype>(64, m_storedRTF.size() / 16))
         m_storedRTF.squeeze();
 }
 

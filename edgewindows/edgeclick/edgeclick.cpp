@@ -2,11 +2,9 @@
 #include "edgewindows/edgeclick/edgeclick.h"
 
 #include "edges/edgewindowslog.h"
-#include "platform/data/userdefaults.h"
 #include "platform/graphics/image.h"
 #include "platform/text/rtfreader.h"
 #include "settings/settings.h"
-#include "settings/userdefaultskeys.h"
 
 #include "themes/theme.h"
 
@@ -96,12 +94,12 @@ QList<Strip> stripsForScreen(const platform::Rect &frame, qint64 mask)
 
 qint64 edgeMaskForScreen(qsizetype index)
 {
-    return UserDefaultsKeys::integerValue(platform::UserDefaults::standard(), UserDefaultsKeys::edgeClickWindowKey(index));
+    return Settings::shared().edgeClickWindow(index);
 }
 
 void setEdgeMaskForScreen(qsizetype index, qint64 mask)
 {
-    platform::UserDefaults::standard().setInteger(mask & kAllEdges, UserDefaultsKeys::edgeClickWindowKey(index));
+    Settings::shared().setEdgeClickWindow(index, mask & kAllEdges);
 }
 
 bool makesFolderItem(const QString &path)

@@ -23,8 +23,9 @@ void setError(FileReadError *error, FileReadError::Kind kind, int errnoValue, co
 }
 
 // A descriptor of the regular file at `path`, or -1. O_NONBLOCK keeps the open of a FIFO from
-// waiting for a writer; it is cleared once the descriptor is known to be a regular file.
-int openRegular(const QString &path, struct stat *st, FileReadError *error)
+// waiting for a writer. It means nothing to a regular file's reads, so it is cleared only for a
+// descriptor handed on (`blocking`), where later code may not expect it.
+int openRegular(const QString &path, struct stat *st, FileReadError *error, bool blocking)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
@@ -49,9 +50,11 @@ int openRegular(const QString &path, struct stat *st, FileReadError *error)
                  QStringLiteral("cannot read %1: it is %2").arg(path, what));
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (blocking) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     return fd;
 }
 
@@ -60,7 +63,7 @@ int openRegular(const QString &path, struct stat *st, FileReadError *error)
 bool openRegularFile(QFile &file, const QString &path, FileReadError *error)
 {
     struct stat st;
-    const int fd = openRegular(path, &st, error);
+    const int fd = openRegular(path, &st, error, true);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -75,7 +78,7 @@ bool openRegularFile(QFile &file, const QString &path, FileReadError *error)
 std::optional<QByteArray> readRegularFile(const QString &path, qsizetype cap, FileReadError *error, QDateTime *modified)
 {
     struct stat st;
-    const int fd = openRegular(path, &st, error);
+    const int fd = openRegular(path, &st, error, false);
     if (fd < 0)
         return std::nullopt;
     if (modified)
@@ -88,7 +91,9 @@ std::optional<QByteArray> readRegularFile(const QString &path, qsizetype cap, Fi
     };
     if (st.st_size > cap)
         return tooLarge();
-    // Sized by the file, then read on to the end: a file that grew meanwhile is still caught.
+    // Sized by the file, with a byte to spare: a read that stops short of the room after the size
+    // fstat gave is at the end, so a file that did not change takes one read. One that grew
+    // meanwhile is read on to the end and still caught.
     QByteArray data(qsizetype(std::min<qint64>(st.st_size, cap)) + 1, Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
@@ -109,6 +114,8 @@ std::optional<QByteArray> readRegularFile(const QString &path, qsizetype cap, Fi
         if (got == 0)
             break;
         used += got;
+        if (used == qsizetype(st.st_size) && used < data.size())
+            break;
     }
     ::close(fd);
     if (used > cap)

@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -111,15 +115,48 @@ UserDefaults::Stamp UserDefaults::currentStamp() const
 }
 
 namespace {
-// Atomic: other threads read settings too.
+// Atomic: other threads read settings too. Scope numbers come from one counter, so a SteadyReads
+// scope and a pass of the event loop never share one.
+std::atomic<quint64> g_scopes = 0;
 std::atomic<int> g_steadyDepth = 0;
 std::atomic<quint64> g_steadyScope = 0;
+// The pass of the main thread's event loop now running, 0 before it is followed.
+quint64 g_passScope = 0;
+QPointer<QAbstractEventDispatcher> g_followedDispatcher;
+
+// The pass of the main thread's event loop that the calling code runs in, or 0 outside one (in
+// another thread, or before the loop runs, as in a unit test's own code). A pass ends whenever the
+// loop waits or wakes, so whatever another program did meanwhile is seen in the next one.
+quint64 eventLoopPass()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || app->thread()->loopLevel() == 0)
+        return 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return 0;
+    if (g_followedDispatcher != dispatcher) {
+        g_followedDispatcher = dispatcher;
+        const auto nextPass = [] { g_passScope = ++g_scopes; };
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, nextPass);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, nextPass);
+        nextPass();
+    }
+    return g_passScope;
+}
+
+// The scope in which reads may trust what the file held at the first of them: an open SteadyReads
+// scope, else the event loop's pass; 0 when every read must look.
+quint64 steadyScope()
+{
+    return g_steadyDepth > 0 ? g_steadyScope.load() : eventLoopPass();
+}
 } // namespace
 
 UserDefaults::SteadyReads::SteadyReads()
 {
     if (g_steadyDepth++ == 0)
-        ++g_steadyScope;
+        g_steadyScope = ++g_scopes;
 }
 
 UserDefaults::SteadyReads::~SteadyReads()
@@ -129,9 +166,10 @@ UserDefaults::SteadyReads::~SteadyReads()
 
 void UserDefaults::refresh() const
 {
-    if (m_loaded && g_steadyDepth > 0 && m_checkedIn == g_steadyScope)
+    const quint64 scope = steadyScope();
+    if (m_loaded && scope != 0 && m_checkedIn == scope)
         return;
-    m_checkedIn = g_steadyDepth > 0 ? g_steadyScope.load() : quint64(0);
+    m_checkedIn = scope;
     if (!m_loaded || currentStamp() != m_stamp)
         load();
 }
@@ -346,7 +384,7 @@ bool UserDefaults::applyChange(const QString &key, const std::optional<QVariant>
         QMutexLocker lock(&m_mutex);
         // Inside steady reads, setting what was read there writes nothing and so need not look at the
         // file again: a folder of notes sets the same few keys on every note it opens.
-        if (m_loaded && g_steadyDepth > 0 && m_checkedIn == g_steadyScope && m_pending.isEmpty()
+        if (m_loaded && m_checkedIn != 0 && m_checkedIn == steadyScope() && m_pending.isEmpty()
             && holds(key, value))
             return true;
         // A write always starts from the file as it is: outside edits are kept, steady reads or not.
@@ -447,6 +485,7 @@ bool UserDefaults::removeObjectForKey(const QString &key)
 bool UserDefaults::synchronize()
 {
     QMutexLocker lock(&m_mutex);
+    m_checkedIn = 0;
     refresh();
     if (m_pending.isEmpty())
         return m_loaded && !m_blocked;

@@ -4,9 +4,12 @@
 // The user defaults: a property list of the user's settings.
 //
 // The standard defaults live in $XDG_CONFIG_HOME/<bundle identifier>.plist. Values are read at the
-// moment of use: every read checks the file's modification time and size and reloads it when it
-// changed on disk, so an outside edit is seen at once. Every change is written straight through,
-// atomically, as an XML property list (readable and editable by hand); binary files are read too.
+// moment of use: a read checks the file's modification time and size and reloads it when it
+// changed on disk, so an outside edit is seen at once. In the main thread's running event loop the
+// file is looked at once per pass of the loop, at its first read: a pass that builds a thousand tabs
+// reads the settings thousands of times, and another program's edit during it is seen in the next.
+// Every change is written straight through, atomically, as an XML property list (readable and
+// editable by hand); binary files are read too.
 // A file that cannot be parsed is moved aside to "<name>.damaged-<timestamp>" before starting from
 // empty defaults, so it is never emptied or overwritten in place. When a write fails the values stay
 // in memory, a later change or synchronize() writes them, and outside edits to other keys are merged.
@@ -83,7 +86,8 @@ public:
     /// cannot be stored is left out with a warning, and false is answered.
     bool setValues(const QVariantMap &values);
 
-    /// Rereads outside changes and writes changes that could not be written before. True when the
+    /// Rereads outside changes (in the middle of a pass too) and writes changes that could not be
+    /// written before. True when the
     /// file and memory agree afterwards.
     bool synchronize();
 

@@ -145,18 +145,75 @@ private:
 QMutex s_accessMutex;
 QHash<QString, int> s_accessCounts;
 
+QString canonicalPath(const QString &path)
+{
+    QString canonical;
+    if (char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr)) {
+        canonical = QFile::decodeName(resolved);
+        std::free(resolved);
+    }
+    return canonical;
+}
+
+// The open SteadyFolders scopes of this thread, and the canonical paths of the folders met in them.
+thread_local int t_steadyDepth = 0;
+thread_local QHash<QString, QString> *t_canonicalFolders = nullptr;
+
+// Inside a SteadyFolders scope: the canonical path and identity of the item at the absolute `path`
+// from its folder's kept canonical path and one look at the item itself. Nothing for a link (its
+// target may lie anywhere) or anything else the general way must settle.
+std::optional<Identity> identityInSteadyFolder(const QString &path, QString *canonical)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(u'/');
+    if (!p.startsWith(u'/') || slash < 0)
+        return std::nullopt;
+    const QString name = p.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    const QString folder = slash == 0 ? QStringLiteral("/") : p.left(slash);
+    auto known = t_canonicalFolders->constFind(folder);
+    if (known == t_canonicalFolders->cend()) {
+        const QString resolved = canonicalPath(folder);
+        if (resolved.isEmpty())
+            return std::nullopt;
+        known = t_canonicalFolders->insert(folder, resolved);
+    }
+    const QString item = (*known == QLatin1String("/") ? QString() : *known) + u'/' + name;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(item).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return std::nullopt;
+    *canonical = item;
+    return Identity{quint64(st.st_dev), quint64(st.st_ino), S_ISDIR(st.st_mode)};
+}
+
 } // namespace
+
+Bookmark::SteadyFolders::SteadyFolders()
+{
+    if (t_steadyDepth++ == 0)
+        t_canonicalFolders = new QHash<QString, QString>;
+}
+
+Bookmark::SteadyFolders::~SteadyFolders()
+{
+    if (--t_steadyDepth == 0) {
+        delete t_canonicalFolders;
+        t_canonicalFolders = nullptr;
+    }
+}
 
 std::optional<QByteArray> Bookmark::create(const QString &path, QString *error)
 {
     QString canonical;
-    if (!path.isEmpty()) {
-        if (char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr)) {
-            canonical = QFile::decodeName(resolved);
-            std::free(resolved);
-        }
+    std::optional<Identity> id = !path.isEmpty() && t_canonicalFolders ? identityInSteadyFolder(path, &canonical)
+                                                                       : std::nullopt;
+    if (!id) {
+        canonical = path.isEmpty() ? QString() : canonicalPath(path);
+        id = canonical.isEmpty() ? std::nullopt : identityOf(canonical);
     }
-    const std::optional<Identity> id = canonical.isEmpty() ? std::nullopt : identityOf(canonical);
     if (!id) {
         setError(error, QStringLiteral("no item at %1").arg(path));
         return std::nullopt;

@@ -34,6 +34,20 @@ public:
     /// Bookmark data for the existing item at `path` (recorded by its canonical path).
     [[nodiscard]] static std::optional<QByteArray> create(const QString &path, QString *error = nullptr);
 
+    /// While one is open in a thread, create() there works out the canonical path of each folder
+    /// holding the items once and keeps it, and looks only at the item itself after that: a folder
+    /// of ten thousand notes makes a bookmark of each on opening, and following every link of the
+    /// same folder's path again for each costs more than reading the note. Nothing may move or
+    /// relink those folders while it is open. Scopes nest.
+    class SteadyFolders
+    {
+    public:
+        SteadyFolders();
+        ~SteadyFolders();
+        SteadyFolders(const SteadyFolders &) = delete;
+        SteadyFolders &operator=(const SteadyFolders &) = delete;
+    };
+
     /// Finds the bookmarked item (same device, inode and kind): at its recorded path when it is
     /// still there; else at the first of `candidates` that holds it (stale); else at its recorded
     /// path when an item of the same kind replaced it there, as a save by renaming into place

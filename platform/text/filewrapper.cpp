@@ -368,6 +368,10 @@ int FileWrapper::removeStaleStaging(const QString &folder, const std::function<b
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        // The fixed start first: a folder of thousands of notes is matched against the whole
+        // expression only for what may be staging.
+        if (!name.startsWith(QLatin1String(".skp-stage.")))
+            continue;
         const QRegularExpressionMatch match = staging.match(name);
         if (!match.hasMatch() || !isOurs(match.captured(1)))
             continue;

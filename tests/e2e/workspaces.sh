@@ -24,8 +24,9 @@ wmctrl -n 4
 for _ in $(seq 20); do [ "$(wmctrl -d | wc -l)" -eq 4 ] && break; sleep 0.1; done
 [ "$(wmctrl -d | wc -l)" -eq 4 ] || skp_fail "the window manager did not make four workspaces"
 
+# The settings with "Show notes on every workspace" $1, into file $2 (the program's by default).
 settings() {
-  cat >"$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist" <<PLIST
+  cat >"${2:-$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist}" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>FirstRun</key><true/><key>KTCanJoinAllSpaces</key><$1/>
@@ -102,5 +103,19 @@ for ws in 0 1 3; do
   [ "$(tabs_at 400)" -eq 1 ] && [ "$(tabs_at 1200)" -eq 1 ] || { viewable >&2; skp_fail "with the setting on, workspace $ws lacks a tab"; }
 done
 awk -v d="$(drawn_at 1200)" 'BEGIN { exit !(d > 0.02) }' || skp_fail "the tab on workspace 3 is not drawn"
+
+# Turned off by another program while this one runs (a new file renamed into place): the next tab
+# to settle (the pointer rests on it and leaves) reads it and stays on this workspace.
+settings false "$work/edited.plist"
+mv "$work/edited.plist" "$XDG_CONFIG_HOME/app.skiffpane.Skiffpane.plist"
+xdotool mousemove 400 $((H - 10))
+sleep 0.5
+xdotool mousemove 800 400
+sleep 1
+go 1
+[ "$(tabs_at 400)" -eq 0 ] || { viewable >&2; skp_fail "the tab still shows on every workspace after the setting was turned off outside"; }
+[ "$(tabs_at 1200)" -eq 1 ] || { viewable >&2; skp_fail "the tab that did not settle left workspace 1"; }
+go 3
+[ "$(tabs_at 400)" -eq 1 ] || { viewable >&2; skp_fail "the settled tab is not on the workspace it settled on"; }
 stop
 echo "workspaces: ok"

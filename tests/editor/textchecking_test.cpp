@@ -167,6 +167,12 @@ TEST(TextChecking, GuessesWorkedOutAheadAreTheDictionarysOwn)
         EXPECT_EQ(ahead->suggestions(words.at(i)), direct->suggestions(words.at(i))) << words.at(i).toStdString();
     }
     EXPECT_TRUE(ahead->suggestions(QStringLiteral("sentense")).contains(QStringLiteral("sentence")));
+    // Smart quotes type typographic apostrophes: such a word is guessed as the check reads it, and the
+    // guesses keep the apostrophe the word was typed with.
+    EXPECT_FALSE(direct->isCorrect(QStringLiteral("dosn’t")));
+    EXPECT_TRUE(direct->suggestions(QStringLiteral("dosn’t")).contains(QStringLiteral("doesn’t")))
+        << direct->suggestions(QStringLiteral("dosn’t")).join(u' ').toStdString();
+    EXPECT_TRUE(direct->suggestions(QStringLiteral("dosn't")).contains(QStringLiteral("doesn't")));
     for (int i = 32; i < words.size(); ++i)
         EXPECT_FALSE(ahead->hasSuggestions(words.at(i))) << "the backlog keeps the first words of the latest call";
     // A checker that goes while its worker still has words waits for no more than the one at hand.

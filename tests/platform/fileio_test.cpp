@@ -96,6 +96,13 @@ TEST(FileIO, OnlyRegularFilesAreRead)
     EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("file")), 12).value_or(QByteArray()), "twelve bytes");
     EXPECT_FALSE(readRegularFile(dir.filePath(QStringLiteral("file")), 11, &error));
     EXPECT_EQ(error.kind, FileReadError::TooLarge);
+    // A file that holds more than its size says (as the kernel's own files do) is read to its end,
+    // and the cap still holds for it.
+    const std::optional<QByteArray> status = readRegularFile(QStringLiteral("/proc/self/status"), 1 << 20);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->startsWith("Name:") && status->contains("\nVmRSS:") && status->endsWith('\n'));
+    EXPECT_FALSE(readRegularFile(QStringLiteral("/proc/self/status"), 16, &error));
+    EXPECT_EQ(error.kind, FileReadError::TooLarge);
 
     QFile file;
     EXPECT_TRUE(openRegularFile(file, dir.filePath(QStringLiteral("to-file"))));

@@ -10,6 +10,8 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QPointF>
@@ -181,6 +183,51 @@ TEST(UserDefaults, SteadyReadsLookAtTheFileOnceAndOutsideEditsShowAfterThem)
     edited.insert(QStringLiteral("n"), qint64(4));
     ASSERT_TRUE(writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary));
     EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 4);
+}
+
+TEST(UserDefaults, InTheRunningEventLoopOutsideEditsShowInTheNextPass)
+{
+    UserDefaults d(defaultsPath());
+    d.setInteger(1, QStringLiteral("n"));
+    const auto outsideEdit = [](const QString &key, const QVariant &value) {
+        QVariantMap edited = fileContents(defaultsPath());
+        edited.insert(key, value);
+        return writePropertyListFile(defaultsPath(), edited, PlistFormat::Binary);
+    };
+    struct Seen {
+        qint64 firstInPass = 0, laterInPass = 0, nextPass = 0, afterSynchronize = 0;
+        QString keptByWrite;
+    } seen;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        // An edit made before the pass is seen at its first read; one made during it is not.
+        EXPECT_TRUE(outsideEdit(QStringLiteral("n"), qint64(2)));
+        seen.firstInPass = d.integerForKey(QStringLiteral("n"));
+        EXPECT_TRUE(outsideEdit(QStringLiteral("n"), qint64(3)));
+        seen.laterInPass = d.integerForKey(QStringLiteral("n"));
+        // A write in the same pass starts from the file as it is.
+        EXPECT_TRUE(outsideEdit(QStringLiteral("outside"), QStringLiteral("theirs")));
+        d.setString(QStringLiteral("mine"), QStringLiteral("other"));
+        seen.keptByWrite = d.stringForKey(QStringLiteral("outside"));
+        EXPECT_TRUE(outsideEdit(QStringLiteral("n"), qint64(4)));
+        QTimer::singleShot(0, &loop, [&] {
+            seen.nextPass = d.integerForKey(QStringLiteral("n"));
+            EXPECT_TRUE(outsideEdit(QStringLiteral("n"), qint64(5)));
+            d.synchronize();
+            seen.afterSynchronize = d.integerForKey(QStringLiteral("n"));
+            loop.quit();
+        });
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // never hangs
+    loop.exec();
+    EXPECT_EQ(seen.firstInPass, 2);
+    EXPECT_EQ(seen.laterInPass, 2);
+    EXPECT_EQ(seen.keptByWrite, QStringLiteral("theirs"));
+    EXPECT_EQ(seen.nextPass, 4);
+    EXPECT_EQ(seen.afterSynchronize, 5);
+    // Outside the loop every read looks again.
+    ASSERT_TRUE(outsideEdit(QStringLiteral("n"), qint64(6)));
+    EXPECT_EQ(d.integerForKey(QStringLiteral("n")), 6);
 }
 
 TEST(UserDefaults, SettingWhatIsStoredInsideSteadyReadsNeitherWritesNorLosesAnOutsideEdit)

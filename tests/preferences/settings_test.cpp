@@ -182,6 +182,17 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
          qint64(14)},
         {"KTDefaultFontColor", [](Settings &s) { s.setDefaultFontColor(QStringLiteral("#336699")); }, QStringLiteral("#336699")},
         {"SKPListSize", [](Settings &s) { s.setListSize(40); }, qint64(40)},
+        {"ThemeIdentifierOrder", [](Settings &s) { s.setThemeIdentifierOrder({QStringLiteral("b"), QStringLiteral("a")}); },
+         QStringList{QStringLiteral("b"), QStringLiteral("a")}},
+        {"disabledCollectionPaths", [](Settings &s) { s.setDisabledCollectionPaths({QStringLiteral("x")}); },
+         QStringList{QStringLiteral("x")}},
+        {"ThemeManagerRecents", [](Settings &s) { s.setThemeManagerRecents({}); }, QStringList{}},
+        {"KTDefaultThemeIdentifier", [](Settings &s) { s.setDefaultThemeIdentifier(QStringLiteral("Pins/3")); },
+         QStringLiteral("Pins/3")},
+        {"KTEdgeClickWindow-2", [](Settings &s) { s.setEdgeClickWindow(2, 5); }, qint64(5)},
+        {"RemoteFolderModificationDate",
+         [](Settings &s) { s.setRemoteFolderModificationDate(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)); },
+         QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)},
         {"SKPIconSize", [](Settings &s) { s.setIconSize(128); }, qint64(128)},
         {"SKPIconSize", [](Settings &s) { s.setIconSize(20); }, qint64(60)},
         {"SKPIconSize", [](Settings &s) { s.setIconSize(900); }, qint64(256)},
@@ -190,6 +201,8 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(-1.0); }, 0.0},
     };
     EXPECT_FALSE(settings.usesICloudChosen());
+    defaults.setObject(QStringLiteral("yesterday"), QStringLiteral("RemoteFolderModificationDate"));
+    EXPECT_FALSE(settings.remoteFolderModificationDate().isValid()) << "a stored value that is no date";
     EXPECT_TRUE(settings.documentsFolderBookmark().isEmpty());
     for (const auto &c : cases) {
         const QString key = QString::fromLatin1(c.key);
@@ -202,6 +215,13 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
     // What the written keys read back as.
     EXPECT_TRUE(settings.usesICloudChosen()) << "NO is an answer too";
     EXPECT_EQ(settings.documentsFolderBookmark(), QByteArray("\x00bm", 3));
+    EXPECT_EQ(settings.themeIdentifierOrder(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(settings.disabledCollectionPaths(), QStringList{QStringLiteral("x")});
+    EXPECT_TRUE(settings.themeManagerRecents().isEmpty());
+    EXPECT_EQ(settings.defaultThemeIdentifier(), QStringLiteral("Pins/3"));
+    EXPECT_EQ(settings.edgeClickWindow(2), 5);
+    EXPECT_EQ(settings.remoteFolderModificationDate(), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    EXPECT_EQ(settings.edgeClickWindow(3), 0) << "another screen's edges are its own";
     EXPECT_DOUBLE_EQ(settings.foldAnimationSpeed(), 0.0);
     EXPECT_DOUBLE_EQ(settings.hideAnimationSpeed(), 0.25);
     EXPECT_EQ(settings.iconSize(), 256);

@@ -4,9 +4,9 @@
 #include "framework/ktpath.h"
 #include "platform/base/standardpaths.h"
 #include "platform/data/bundle.h"
+#include "settings/settings.h"
 #include "themes/themeslog.h"
 #include "platform/storage/filecoordinator.h"
-#include "platform/data/userdefaults.h"
 #include "themes/characterthemeentry.h"
 #include "themes/ktfilesync.h"
 #include "themes/themefilesync.h"
@@ -405,8 +405,7 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
                 }
                 entry->setKey(uuid);
             }
-            const QStringList disabled =
-                platform::UserDefaults::standard().stringArrayForKey(QStringLiteral("disabledCollectionPaths"));
+            const QStringList disabled = Settings::shared().disabledCollectionPaths();
             entry->setOn(!disabled.contains(entry->key()));
             listed = m_manager.appendCollection(std::move(entry));
             m_services.sync->addFileToRemote(destination);

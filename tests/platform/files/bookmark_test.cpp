@@ -63,6 +63,36 @@ TEST_F(BookmarkTest, RecordsTheTargetOfASymbolicLink)
     EXPECT_EQ(Bookmark::resolve(data)->path, QFileInfo(target).canonicalFilePath());
 }
 
+TEST_F(BookmarkTest, SteadyFoldersMakeTheSameDataAsEachItemResolvedAlone)
+{
+    // A folder reached through a link, a link to a file elsewhere and one to a folder, a package
+    // named with its trailing slash: the kept folder path must not change what is recorded.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("real/note.rtfd"))));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("elsewhere"))));
+    file(QStringLiteral("real/note.rtf"));
+    file(QStringLiteral("elsewhere/target.rtf"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("real")), m_dir.filePath(QStringLiteral("linked"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("elsewhere/target.rtf")),
+                            m_dir.filePath(QStringLiteral("real/link.rtf"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), m_dir.filePath(QStringLiteral("real/folderlink"))));
+    const QStringList items{
+        m_dir.filePath(QStringLiteral("real/note.rtf")),      m_dir.filePath(QStringLiteral("linked/note.rtf")),
+        m_dir.filePath(QStringLiteral("linked/note.rtfd/")),  m_dir.filePath(QStringLiteral("linked/link.rtf")),
+        m_dir.filePath(QStringLiteral("linked/folderlink")),  m_dir.filePath(QStringLiteral("linked/./note.rtf")),
+        m_dir.filePath(QStringLiteral("linked/../real/note.rtf")), m_dir.filePath(QStringLiteral("linked")),
+        m_dir.filePath(QStringLiteral("linked/missing.rtf")), m_dir.filePath(QStringLiteral("missing/note.rtf")),
+        QStringLiteral("/"),                                  QStringLiteral("relative/note.rtf"),
+    };
+    QList<std::optional<QByteArray>> alone;
+    for (const QString &item : items)
+        alone.append(Bookmark::create(item));
+    const Bookmark::SteadyFolders steady;
+    for (int pass = 0; pass < 2; ++pass) // the second pass takes the kept folder paths
+        for (qsizetype i = 0; i < items.size(); ++i)
+            EXPECT_EQ(Bookmark::create(items[i]), alone[i]) << items[i].toStdString() << " pass " << pass;
+    EXPECT_EQ(Bookmark::resolve(*Bookmark::create(items[1]))->path, QFileInfo(items[0]).canonicalFilePath());
+}
+
 TEST_F(BookmarkTest, AMovedItemIsFoundOnlyAmongTheCandidatesAndIsStale)
 {
     const QString path = file(QStringLiteral("old"));
