@@ -592,12 +592,12 @@ void PreferenceSKPViewController::setSelectedThemeTag(qint64 tag)
 
 qint64 PreferenceSKPViewController::gridFontSize() const
 {
-    return m_settings.integerValue(QStringLiteral("KTSKPGridFontSize"));
+    return m_settings.gridFontSize();
 }
 
 qint64 PreferenceSKPViewController::listFontSize() const
 {
-    return m_settings.integerValue(QStringLiteral("KTSKPListFontSize"));
+    return m_settings.listFontSize();
 }
 
 void PreferenceSKPViewController::opacity(QWidget *sender)

@@ -132,12 +132,12 @@ ClickDelayViewController::~ClickDelayViewController() = default;
 
 double ClickDelayViewController::clickDelay() const
 {
-    return m_settings.floatValue(kClickDelayKey);
+    return m_settings.clickDelay();
 }
 
 void ClickDelayViewController::setClickDelay(double delay)
 {
-    m_settings.setFloat(kClickDelayKey, delay);
+    m_settings.setClickDelay(delay);
 }
 
 QString ClickDelayViewController::clickDelayString() const
@@ -182,23 +182,23 @@ TransparencyViewController::~TransparencyViewController() = default;
 
 double TransparencyViewController::transparency() const
 {
-    return m_settings.floatValue(kTransparencyKey);
+    return m_settings.transparency(false);
 }
 
 void TransparencyViewController::setTransparency(double alpha)
 {
     // The note windows follow the setting's change signal.
-    m_settings.setFloat(kTransparencyKey, alpha);
+    m_settings.setTransparency(false, alpha);
 }
 
 double TransparencyViewController::transparencyCollapsed() const
 {
-    return m_settings.floatValue(kTransparencyCollapsedKey);
+    return m_settings.transparency(true);
 }
 
 void TransparencyViewController::setTransparencyCollapsed(double alpha)
 {
-    m_settings.setFloat(kTransparencyCollapsedKey, alpha);
+    m_settings.setTransparency(true, alpha);
 }
 
 QSlider *TransparencyViewController::expandedSlider() const

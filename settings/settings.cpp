@@ -79,6 +79,21 @@ double Settings::transparency(bool collapsed) const
                                                               : QStringLiteral("KTNotesTransparency"));
 }
 
+bool Settings::setTransparency(bool collapsed, double alpha)
+{
+    return setRangedFloat(collapsed ? QStringLiteral("KTNotesTransparencyCollapsed") : QStringLiteral("KTNotesTransparency"), alpha);
+}
+
+double Settings::clickDelay() const
+{
+    return floatValue(QStringLiteral("KTClickDelay"));
+}
+
+bool Settings::setClickDelay(double seconds)
+{
+    return setFloat(QStringLiteral("KTClickDelay"), seconds);
+}
+
 qint64 Settings::iconSize() const
 {
     return UserDefaultsKeys::integerValue(m_defaults, QStringLiteral("SKPIconSize"));
@@ -87,6 +102,41 @@ qint64 Settings::iconSize() const
 bool Settings::setIconSize(qint64 size)
 {
     return setRangedInteger(QStringLiteral("SKPIconSize"), size);
+}
+
+qint64 Settings::iconSpacing() const
+{
+    return integerValue(QStringLiteral("SKPIconSpacing"));
+}
+
+qint64 Settings::gridFontSize() const
+{
+    return integerValue(QStringLiteral("KTSKPGridFontSize"));
+}
+
+qint64 Settings::listFontSize() const
+{
+    return integerValue(QStringLiteral("KTSKPListFontSize"));
+}
+
+bool Settings::getOriginalIcon() const
+{
+    return boolValue(QStringLiteral("KTGetOriginalIcon"));
+}
+
+bool Settings::openFolderAliasInFinder() const
+{
+    return boolValue(QStringLiteral("KTOpenFolderAliasInFinder"));
+}
+
+bool Settings::includeRevealInFinder() const
+{
+    return boolValue(QStringLiteral("KTIncludeRevealInFinder"));
+}
+
+bool Settings::dimSmartFolderIcon() const
+{
+    return boolValue(QStringLiteral("KTDimSmartFolderIcon"));
 }
 
 qint64 Settings::listSize() const

@@ -50,10 +50,28 @@ public:
     [[nodiscard]] bool edgeBelowMenuBar() const;
     /// The alpha of folded tabs when `collapsed`, else that of unfolded notes (0 to 1).
     [[nodiscard]] double transparency(bool collapsed = false) const;
+    /// Stores the alpha of folded tabs when `collapsed`, else that of unfolded notes, kept in 0 to 1.
+    bool setTransparency(bool collapsed, double alpha);
+    /// "KTClickDelay": seconds a click on an edge waits before it makes a note.
+    [[nodiscard]] double clickDelay() const;
+    bool setClickDelay(double seconds);
     /// "SKPIconSize", the folder popup's icon size (60 to 256).
     [[nodiscard]] qint64 iconSize() const;
     /// Stores `size` kept in the icon size's range.
     bool setIconSize(qint64 size);
+    /// "SKPIconSpacing", the folder popup's room between icons (0 to 100).
+    [[nodiscard]] qint64 iconSpacing() const;
+    /// "KTSKPGridFontSize" and "KTSKPListFontSize": 3 to 16, another value reads as 13 (14 in lists).
+    [[nodiscard]] qint64 gridFontSize() const;
+    [[nodiscard]] qint64 listFontSize() const;
+    /// "KTGetOriginalIcon": a link shows its target's picture.
+    [[nodiscard]] bool getOriginalIcon() const;
+    /// "KTOpenFolderAliasInFinder": a link to a folder opens in the file manager, not as a level.
+    [[nodiscard]] bool openFolderAliasInFinder() const;
+    /// "KTIncludeRevealInFinder": a level ends with the entry that shows its folder.
+    [[nodiscard]] bool includeRevealInFinder() const;
+    /// "KTDimSmartFolderIcon": entries a saved search cannot reach are dimmed.
+    [[nodiscard]] bool dimSmartFolderIcon() const;
     /// "SKPListSize", the folder popup's row size in list mode.
     [[nodiscard]] qint64 listSize() const;
     bool setListSize(qint64 size);

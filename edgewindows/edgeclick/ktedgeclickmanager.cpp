@@ -59,7 +59,7 @@ void EdgeStripArming::enter(bool buttonHeld)
         return;
     if (Settings::shared().notesDisabled())
         return;
-    const double delay = Settings::shared().floatValue(QStringLiteral("KTClickDelay"));
+    const double delay = Settings::shared().clickDelay();
     m_delay.start(std::max(0.0, delay), [this] {
         setState(State::Armed);
         Q_EMIT armed();

@@ -39,8 +39,6 @@ QColor labelColor(qint64 number)
     return colors.at(number).toQColor();
 }
 
-qint64 integerDefault(const char *key) { return Settings::shared().integerValue(QString::fromLatin1(key)); }
-
 } // namespace
 
 GridCollectionViewCell::GridCollectionViewCell(const QString &reuseIdentifier, QWidget *parent)
@@ -101,11 +99,12 @@ void GridCollectionViewCell::mouseExited()
         grid->cellPointerExited(*this);
 }
 
-int GridCollectionViewCell::viewHeight() { return int(std::clamp<qint64>(integerDefault("SKPIconSize"), 60, 256)); }
+// An absent icon size reads as 0, which the cell takes as its smallest size.
+int GridCollectionViewCell::viewHeight() { return int(std::clamp<qint64>(Settings::shared().iconSize(), 60, 256)); }
 
 int GridCollectionViewCell::viewWidth()
 {
-    return viewHeight() + int(std::clamp<qint64>(integerDefault("SKPIconSpacing"), 0, 100));
+    return viewHeight() + int(std::clamp<qint64>(Settings::shared().iconSpacing(), 0, 100));
 }
 
 int GridCollectionViewCell::iconWidth() { return viewHeight() - 25; }
@@ -121,14 +120,12 @@ QRectF GridCollectionViewCell::iconFrameForBounds(const QRectF &bounds, bool lis
 
 int GridCollectionViewCell::gridFontSize()
 {
-    const qint64 size = integerDefault("KTSKPGridFontSize");
-    return size >= 3 && size <= 16 ? int(size) : 13;
+    return int(Settings::shared().gridFontSize());
 }
 
 int GridCollectionViewCell::listFontSize()
 {
-    const qint64 size = integerDefault("KTSKPListFontSize");
-    return size >= 3 && size <= 16 ? int(size) : 14;
+    return int(Settings::shared().listFontSize());
 }
 
 QRectF GridCollectionViewCell::iconRect() const

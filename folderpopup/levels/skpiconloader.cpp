@@ -130,7 +130,7 @@ void loadIconAsynchronously(const QUrl &url, int pixels, const SKPItemEntryPtr &
     if (!entry || !context)
         return;
     // Read here, on the calling thread, as the setting is now.
-    const bool original = Settings::shared().boolValue(QStringLiteral("KTGetOriginalIcon"));
+    const bool original = Settings::shared().getOriginalIcon();
     const QString path = url.toLocalFile();
     const ThumbnailMaker maker = thumbnailMaker();
     inFlight().insert(entry.get());

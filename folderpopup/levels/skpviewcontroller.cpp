@@ -56,11 +56,6 @@ QString localized(const QString &key)
     return platform::Bundle::main().localizedString(key);
 }
 
-bool settingOn(const QString &key)
-{
-    return Settings::shared().boolValue(key);
-}
-
 // A title that shortens itself at its end to the width it has.
 class TitleLabel : public QLabel
 {
@@ -133,7 +128,7 @@ SKPViewController::SKPViewController(const QUrl &folderURL, KTDocument *document
         qCWarning(lcFolderPopup) << "_folderURL is nil";
     DataModel *m = model();
     m_isRoot = m && !m_folderURL.isEmpty() && m->folderURL() == m_folderURL;
-    m_dimInaccessibleIcon = settingOn(QStringLiteral("KTDimSmartFolderIcon"));
+    m_dimInaccessibleIcon = Settings::shared().dimSmartFolderIcon();
     buildView();
     platform::NotificationCenter::defaultCenter().addObserver(KTEdgeDocumentController::colorThemeDidChangeNotification,
                                                               this, [this](const auto &) { updateColorTheme(); });
@@ -386,7 +381,7 @@ QImage SKPViewController::revealIcon() const
 
 void SKPViewController::loadIcons()
 {
-    const bool includeReveal = settingOn(QStringLiteral("KTIncludeRevealInFinder"));
+    const bool includeReveal = Settings::shared().includeRevealInFinder();
     if (m_folderURL.isEmpty()) {
         m_images.clear();
         return;

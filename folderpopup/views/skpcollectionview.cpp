@@ -536,7 +536,7 @@ void SKPCollectionView::openEntry(const SKPItemEntryPtr &entry, Qt::KeyboardModi
     if (alias || savedSearchLevel) {
         const QString resolved = resolvedPath(entry->url, false);
         const QFileInfo info(resolved);
-        const bool openAliasInFinder = Settings::shared().boolValue(QStringLiteral("KTOpenFolderAliasInFinder"));
+        const bool openAliasInFinder = Settings::shared().openFolderAliasInFinder();
         if (!resolved.isEmpty() && info.exists() && info.isDir() && openAliasInFinder) {
             target = path;
         } else if (!resolved.isEmpty() && info.exists() && !info.isDir() && info.suffix() != QLatin1String("savedSearch")) {

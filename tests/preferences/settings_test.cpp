@@ -123,6 +123,11 @@ TEST_F(SettingsTest, NamedReadersAnswerTheirKeysAsStoredAndFalseOrZeroWhenAbsent
         {"forcePlainText", [](const Settings &s) { return qint64(s.forcePlainText()); }},
         {"FirstRun", [](const Settings &s) { return qint64(s.firstRunDone()); }},
         {"DoubleClickWarning", [](const Settings &s) { return qint64(s.doubleClickWarningDismissed()); }},
+        {"KTGetOriginalIcon", [](const Settings &s) { return qint64(s.getOriginalIcon()); }},
+        {"KTOpenFolderAliasInFinder", [](const Settings &s) { return qint64(s.openFolderAliasInFinder()); }},
+        {"KTIncludeRevealInFinder", [](const Settings &s) { return qint64(s.includeRevealInFinder()); }},
+        {"KTDimSmartFolderIcon", [](const Settings &s) { return qint64(s.dimSmartFolderIcon()); }},
+        {"SKPIconSpacing", [](const Settings &s) { return s.iconSpacing(); }, true},
         {"KTSKPThemeSelectedTag", [](const Settings &s) { return s.folderTitleThemeTag(); }, true},
         {"KTDefaultBackgroundColor", [](const Settings &s) { return s.defaultBackgroundColor(); }, true},
         {"KTFolderStackType", [](const Settings &s) { return s.folderStackType(); }, true},
@@ -199,6 +204,9 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         {"KTHideAnimationSpeed", [](Settings &s) { s.setHideAnimationSpeed(0.25); }, 0.25},
         {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(3.0); }, 0.5},
         {"KTFoldAnimationSpeed", [](Settings &s) { s.setFoldAnimationSpeed(-1.0); }, 0.0},
+        {"KTClickDelay", [](Settings &s) { s.setClickDelay(0.75); }, 0.75},
+        {"KTNotesTransparency", [](Settings &s) { s.setTransparency(false, 0.5); }, 0.5},
+        {"KTNotesTransparencyCollapsed", [](Settings &s) { s.setTransparency(true, 1.5); }, 1.0},
     };
     EXPECT_FALSE(settings.usesICloudChosen());
     defaults.setObject(QStringLiteral("yesterday"), QStringLiteral("RemoteFolderModificationDate"));
@@ -222,6 +230,15 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
     EXPECT_EQ(settings.edgeClickWindow(2), 5);
     EXPECT_EQ(settings.remoteFolderModificationDate(), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     EXPECT_EQ(settings.edgeClickWindow(3), 0) << "another screen's edges are its own";
+    EXPECT_DOUBLE_EQ(settings.clickDelay(), 0.75);
+    EXPECT_DOUBLE_EQ(settings.transparency(false), 0.5);
+    EXPECT_DOUBLE_EQ(settings.transparency(true), 1.0);
+    // The folder popup's font sizes read their fallbacks outside 3 to 16.
+    EXPECT_EQ(settings.gridFontSize(), 13);
+    defaults.setInteger(16, QStringLiteral("KTSKPGridFontSize"));
+    defaults.setInteger(17, QStringLiteral("KTSKPListFontSize"));
+    EXPECT_EQ(settings.gridFontSize(), 16);
+    EXPECT_EQ(settings.listFontSize(), 14);
     EXPECT_DOUBLE_EQ(settings.foldAnimationSpeed(), 0.0);
     EXPECT_DOUBLE_EQ(settings.hideAnimationSpeed(), 0.25);
     EXPECT_EQ(settings.iconSize(), 256);
