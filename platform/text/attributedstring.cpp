@@ -295,10 +295,15 @@ void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr
     QList<Run> &runs = m_result.m_runs;
     const qsizetype start = m_result.m_text.size() - length;
     const AttributesPtr &a = attributes ? attributes : emptyAttributes();
-    if (!runs.isEmpty() && sameAttributes(runs.last().attributes, a))
-        runs.last().length += length;
-    else
-        runs.append(Run{start, length, a});
+    if (!runs.isEmpty()) {
+        Run &last = runs.last();
+        if (last.attributes == a || (!m_lastUnique && *last.attributes == *a)) {
+            last.length += length;
+            return;
+        }
+    }
+    runs.append(Run{start, length, a});
+    m_lastUnique = m_unique;
 }
 
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)
@@ -322,14 +327,17 @@ void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::sha
         runs[i].attributes = std::move(t);
         changed = true;
     }
-    if (changed)
+    if (changed) {
         m_result.normalize(i - 1, runs.size() - 1);
+        m_lastUnique = false;
+    }
 }
 
 AttributedString AttributedString::Builder::take()
 {
     AttributedString out = std::move(m_result);
     m_result = AttributedString();
+    m_lastUnique = m_unique;
     return out;
 }
 

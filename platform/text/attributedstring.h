@@ -124,6 +124,10 @@ public:
     /// Gives every character from `from` to the end `style`: paragraph formatting belongs to the
     /// whole paragraph, also where a file sets it after the paragraph's first characters.
     void setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style);
+    /// Promises that from now on equal attribute sets reach append() as one shared object (a
+    /// reader that makes each format once), so that a piece continues the last run exactly when
+    /// the pointers match and no attributes are compared.
+    void setAttributesUnique() { m_unique = m_lastUnique = true; }
     /// The text built so far; the builder is empty afterwards.
     [[nodiscard]] AttributedString take();
 
@@ -132,6 +136,14 @@ private:
     void extendRuns(qsizetype length, const AttributesPtr &attributes);
 
     AttributedString m_result;
+    bool m_unique = false;
+    /// The last run's attributes came through append() under the promise (setParagraphStyle
+    /// makes sets of its own).
+    bool m_lastUnique = false;
 };
 
 } // namespace platform
+
+// A run moves as its bytes (a shared pointer and two numbers), so growing the runs is one
+// reallocation rather than a move of each.
+Q_DECLARE_TYPEINFO(platform::AttributedString::Run, Q_RELOCATABLE_TYPE);

@@ -269,4 +269,57 @@ struct PackedName {
     }
 };
 
+/// A control word lexed in one step: its letters packed, its parameter, and the byte after its
+/// delimiter.
+struct ShortWord {
+    PackedName name;
+    size_t length = 0;
+    const char *next = nullptr;
+    int param = 0;
+    bool hasParam = false;
+};
+
+/// Room that lexShortWord() may read past the word's first letter.
+inline constexpr qsizetype ShortWordRoom = 32;
+
+/// Lexes the control word whose letters start at `p`, with at least ShortWordRoom bytes before
+/// `end`: two loads find and pack up to fifteen letters, where the general path loops and packs
+/// again. Answers false for a word of sixteen letters or more, which the general path reads.
+inline bool lexShortWord(const char *p, const char *end, ShortWord &out)
+{
+    const uint64_t w0 = lex::load8(p);
+    size_t n;
+    uint64_t part0 = w0, part1 = 0;
+    if (const uint64_t m0 = lex::nonLetters(w0)) {
+        n = size_t(std::countr_zero(m0)) / 8;
+        part0 &= (uint64_t(1) << (n * 8)) - 1; // n < 8: the shift stays in range
+    } else {
+        const uint64_t w1 = lex::load8(p + 8);
+        const uint64_t m1 = lex::nonLetters(w1);
+        if (!m1)
+            return false;
+        const size_t more = size_t(std::countr_zero(m1)) / 8;
+        n = 8 + more;
+        part1 = w1 & ((uint64_t(1) << (more * 8)) - 1);
+    }
+    out.name.part[0] = part0;
+    out.name.part[1] = part1;
+    out.name.part[2] = 0;
+    out.length = n;
+    const char *q = p + n;
+    out.hasParam = false;
+    out.param = 0;
+    if (*q == '-' || isDigit(*q)) {
+        const bool negative = *q == '-';
+        q += negative;
+        int64_t v = 0;
+        q = scanNumber(q, end, v);
+        out.param = int(negative ? -v : v);
+        out.hasParam = true;
+    }
+    q += q < end && *q == ' '; // a parameter of many digits can reach the end
+    out.next = q;
+    return true;
+}
+
 } // namespace platform::rtf

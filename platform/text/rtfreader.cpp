@@ -41,6 +41,7 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         return done();
     }
     m_stack.reserve(64);
+    m_builder.setAttributesUnique();
     // Text is rarely more characters than the file has bytes; a file that is mostly a skipped
     // picture must not reserve its size in text, so the guess stops at 16 Mi and grows from there.
     m_builder.reserve(std::min<qsizetype>({m_data.size(), m_limits.maxTextLength, qsizetype(16) << 20}));
@@ -194,6 +195,22 @@ bool Reader::skipGroup()
 
 bool Reader::controlWord()
 {
+    if (m_end - m_p >= ShortWordRoom && isLetter(*m_p)) [[likely]] {
+        ShortWord w;
+        if (lexShortWord(m_p, m_end, w)) {
+            const char *name = m_p;
+            m_p = w.next;
+            const Word word = lookupWord(w.name);
+            // Most words of a file that other programs wrote mean nothing here: they only end
+            // a pending lead byte.
+            if (word == Word::Unknown && !m_star && m_ucSkip == 0 && !m_stack.empty()
+                && top().dest != Dest::InfoTime) {
+                flushLead();
+                return true;
+            }
+            return actOnWord(word, std::string_view(name, w.length), w.hasParam, w.param);
+        }
+    }
     if (m_p >= m_end)
         return fail(QStringLiteral("file ends after a backslash"));
     if (!isLetter(*m_p))
@@ -219,10 +236,14 @@ bool Reader::controlWord()
     if (p < end && *p == ' ')
         ++p;
     m_p = p;
+    const Word word = length > PackedName::MaxLength ? Word::Unknown : lookupWord(PackedName::at(w, length, end));
+    return actOnWord(word, name, hasParam, param);
+}
+
+bool Reader::actOnWord(Word word, std::string_view name, bool hasParam, int param)
+{
     if (m_stack.empty())
         return fail(QStringLiteral("control word outside the document group"));
-
-    const Word word = length > PackedName::MaxLength ? Word::Unknown : lookupWord(PackedName::at(w, length, end));
     // The fallback characters after \uN are skipped, control words counting as one each; \bin
     // data must still be stepped over.
     if (m_ucSkip > 0 && word != Word::Bin) {
@@ -233,11 +254,9 @@ bool Reader::controlWord()
         flushLead();
     const bool star = m_star;
     m_star = false;
-    if (top().dest == Dest::InfoTime) {
-        // Date fields keep their control words as they are.
-        Sink &sink = m_sinks.back();
-        if (sink.raw.size() < 256)
-            sink.raw += '\\' + QByteArray(name.data(), qsizetype(name.size())) + (hasParam ? QByteArray::number(param) : QByteArray());
+    GroupState &g = top();
+    if (g.dest == Dest::InfoTime) [[unlikely]] {
+        keepTimeWord(name, hasParam, param);
         return true;
     }
     // Words that change nothing keep the gathered text; every other one may change its
@@ -246,14 +265,14 @@ bool Reader::controlWord()
         return true;
     // Every non-ASCII character of a note is \uc0\uN: those two words skip the dispatch.
     if (word == Word::Uc) {
-        top().unicodeSkip = std::clamp(param, 0, 16);
+        g.unicodeSkip = std::clamp(param, 0, 16);
         return true;
     }
-    if (word == Word::U && top().dest == Dest::Body) {
+    if (word == Word::U && g.dest == Dest::Body) {
         const int v = param < 0 ? param + 65536 : param;
         flushLead();
         emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
-        m_ucSkip = top().unicodeSkip;
+        m_ucSkip = g.unicodeSkip;
         return true;
     }
     if (!flushText())
@@ -262,7 +281,22 @@ bool Reader::controlWord()
         setDest(Dest::Skip);
         return skipGroup();
     }
+    // The words of formatting, most of a file's words, go straight to their handlers.
+    if (!isTableDest(g.dest)) {
+        if (isCharacterWord(word))
+            return characterWord(word, hasParam, param);
+        if (isParagraphWord(word))
+            return paragraphWord(word, param);
+    }
     return handleWord(word, name, hasParam, param);
+}
+
+void Reader::keepTimeWord(std::string_view name, bool hasParam, int param)
+{
+    // Date fields keep their control words as they are.
+    Sink &sink = m_sinks.back();
+    if (sink.raw.size() < 256)
+        sink.raw += '\\' + QByteArray(name.data(), qsizetype(name.size())) + (hasParam ? QByteArray::number(param) : QByteArray());
 }
 
 bool Reader::controlSymbol()
@@ -456,7 +490,7 @@ void Reader::textByte(uchar b)
 const AttributesPtr &Reader::runAttributes()
 {
     if (!m_dirty && m_current)
-        return m_current;
+        return *m_current;
     GroupState &g = top();
     if (!g.para->resolved)
         resolveParagraph(*g.para);
@@ -465,7 +499,8 @@ const AttributesPtr &Reader::runAttributes()
     const RecentAttributes &r = m_recent[slot];
     if (r.attributes && r.key.style == style && r.key.chars == g.chars) {
         m_dirty = false;
-        return m_current = r.attributes;
+        m_current = &r.attributes;
+        return r.attributes;
     }
     return rememberAttributes(slot);
 }
@@ -474,8 +509,10 @@ const AttributesPtr &Reader::rememberAttributes(size_t slot)
 {
     const AttributesPtr &a = currentAttributes();
     const GroupState &g = top();
-    m_recent[slot] = {AttributeKey{g.chars, g.para->resolved.get()}, a};
-    return a;
+    RecentAttributes &r = m_recent[slot];
+    r = {AttributeKey{g.chars, g.para->resolved.get()}, a};
+    m_current = &r.attributes;
+    return r.attributes;
 }
 
 void Reader::endParagraph(bool atEnd)

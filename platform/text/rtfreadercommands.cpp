@@ -10,10 +10,6 @@ bool Reader::handleWord(Word w, std::string_view name, bool hasParam, int param)
     GroupState &g = top();
     const Dest dest = g.dest;
     const int on = hasParam ? param : 1;
-    auto charState = [&]() -> CharState & {
-        m_dirty = true;
-        return top().chars;
-    };
     auto knownList = [&]() {
         const ParaState &p = *top().para;
         return p.list > 0 && m_listOverrides.count(p.list);
@@ -306,7 +302,20 @@ bool Reader::handleWord(Word w, std::string_view name, bool hasParam, int param)
     default: break;
     }
 
-    // --- character formatting
+    if (isCharacterWord(w))
+        return characterWord(w, hasParam, param);
+    if (isParagraphWord(w))
+        return paragraphWord(w, param);
+    return true;
+}
+
+bool Reader::characterWord(Word w, bool hasParam, int param)
+{
+    const int on = hasParam ? param : 1;
+    auto charState = [&]() -> CharState & {
+        m_dirty = true;
+        return top().chars;
+    };
     switch (w) {
     case Word::Plain: {
         CharState &c = charState();
@@ -376,7 +385,11 @@ bool Reader::handleWord(Word w, std::string_view name, bool hasParam, int param)
     default: break;
     }
 
-    // --- paragraph formatting
+    return true;
+}
+
+bool Reader::paragraphWord(Word w, int param)
+{
     switch (w) {
     case Word::Pard:
         top().para = m_defaultPara;

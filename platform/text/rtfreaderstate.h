@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::rtf {
@@ -61,6 +63,8 @@ struct CharState {
     bool strokeSet = false;
     bool shadow = false;
     bool kernSet = false;
+    /// No padding anywhere, so that states compare as bytes.
+    uint8_t unused[2] = {0, 0};
     int foreground = 0;      ///< colour table index, 0 is usually "auto"
     int background = 0;
     int underline = 0;       ///< LineStyle mask
@@ -80,8 +84,10 @@ struct CharState {
     int shadowRadius = 0;
     int link = -1;           ///< index into the reader's links
 
-    friend bool operator==(const CharState &, const CharState &) = default;
+    // A run's attributes are found by its state at every run: one compare of the bytes.
+    friend bool operator==(const CharState &a, const CharState &b) { return std::memcmp(&a, &b, sizeof(CharState)) == 0; }
 };
+static_assert(std::has_unique_object_representations_v<CharState>);
 
 /// What a run's attributes are made from: its character state and its resolved paragraph style.
 struct AttributeKey {
@@ -95,7 +101,6 @@ struct AttributeKeyHash {
     size_t operator()(const AttributeKey &k) const noexcept
     {
         const CharState &c = k.chars;
-        // Fields one by one: the padding of CharState is not guaranteed to be zero.
         uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.style));
         const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; h ^= h >> 29; };
         mix(uint64_t(uint32_t(c.font)) << 32 | uint32_t(c.sizeMilli));
@@ -228,6 +233,24 @@ inline Word lookupWord(const PackedName &key)
     }
 }
 
+/// Words that change the characters' format (outside the tables, where some mean other things).
+constexpr bool isCharacterWord(Word w)
+{
+    return (w >= Word::Plain && w <= Word::StrokeC) || w == Word::F;
+}
+
+constexpr bool isParagraphWord(Word w)
+{
+    return (w >= Word::Pard && w <= Word::RtlPar) || w == Word::Ls || w == Word::Ilvl;
+}
+
+/// Destinations whose words describe table entries or an attachment, not the text's format.
+constexpr bool isTableDest(Dest d)
+{
+    return d == Dest::FontTable || d == Dest::ColorTable || d == Dest::ExpandedColorTable || d == Dest::ListTable
+        || d == Dest::ListOverrideTable || d == Dest::AttachmentName;
+}
+
 inline constexpr double twipsPerPoint = 20.0;
 
 // Lengths from the file, in twips, kept within what any page could use, so that sums of them and
@@ -261,6 +284,9 @@ private:
     bool closeGroup();
     bool controlSymbol();
     bool controlWord();
+    /// What a lexed control word does, by its meaning; `name` is its letters (cut at 64).
+    bool actOnWord(Word word, std::string_view name, bool hasParam, int param);
+    [[gnu::noinline]] void keepTimeWord(std::string_view name, bool hasParam, int param);
     bool skipGroup();
     bool fail(const QString &message);
     GroupState &top() { return m_stack.back(); }
@@ -269,6 +295,8 @@ private:
     void openSink(Dest d, QByteArray keyword = {});
     void finishSink(Sink &sink);
     bool handleWord(Word w, std::string_view name, bool hasParam, int param);
+    bool characterWord(Word w, bool hasParam, int param);
+    bool paragraphWord(Word w, int param);
 
     // --- text
     void plainSpan(const char *from, const char *to);
@@ -352,11 +380,20 @@ private:
         AttributesPtr attributes;
     };
     std::unordered_map<AttributeKey, CachedAttributes, AttributeKeyHash> m_cache;
+    /// Every format made, once by value.
+    struct FormatHash {
+        size_t operator()(const AttributesPtr &a) const noexcept;
+    };
+    struct SameFormat {
+        bool operator()(const AttributesPtr &a, const AttributesPtr &b) const { return *a == *b; }
+    };
+    std::unordered_set<AttributesPtr, FormatHash, SameFormat> m_formats;
     /// Drops the made attributes: a font or colour they were made from has changed.
     void forgetAttributes()
     {
         m_cache.clear();
         m_recent = {};
+        m_current = nullptr;
         m_dirty = true;
     }
     /// currentAttributes() behind a small direct-mapped cache: runs switch back and forth between
@@ -380,7 +417,8 @@ private:
     }
     std::array<RecentAttributes, size_t(1) << RecentBits> m_recent{};
     bool m_dirty = true;
-    AttributesPtr m_current;
+    /// The attributes in force while m_dirty is false: a set held by m_recent or m_cache.
+    const AttributesPtr *m_current = nullptr;
     std::vector<std::shared_ptr<const ParagraphStyle>> m_recentStyles;
     std::shared_ptr<ParaState> m_defaultPara = std::make_shared<ParaState>();
 };

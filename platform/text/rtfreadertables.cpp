@@ -204,17 +204,27 @@ std::shared_ptr<const ParagraphStyle> Reader::resolveParagraph(ParaState &para)
     return para.resolved = style;
 }
 
+size_t Reader::FormatHash::operator()(const AttributesPtr &a) const noexcept
+{
+    // A few members that tell formats apart, each hashed so that equal values hash alike.
+    size_t h = a->link ? qHash(*a->link) : 0;
+    if (a->font)
+        h ^= qHash(a->font->name) * 31 + (size_t(std::llround(a->font->pointSize * 1000)) << 2)
+            + size_t(a->font->bold) * 2 + size_t(a->font->italic);
+    return h * 0x9E3779B97F4A7C15ull + bool(a->attachment);
+}
+
 const AttributesPtr &Reader::currentAttributes()
 {
     if (!m_dirty && m_current)
-        return m_current;
+        return *m_current;
     m_dirty = false;
     GroupState &g = top();
     const CharState &cs = g.chars;
     const auto style = resolveParagraph(*g.para);
     const AttributeKey key{cs, style.get()};
     if (const auto hit = m_cache.find(key); hit != m_cache.end())
-        return m_current = hit->second.attributes;
+        return *(m_current = &hit->second.attributes);
 
     auto t = std::make_shared<TextAttributes>();
     Font font;
@@ -267,10 +277,14 @@ const AttributesPtr &Reader::currentAttributes()
         t->link = m_links[size_t(cs.link)];
     t->paragraphStyle = style;
 
+    // Different states can make the same format (\\f0 and a default font of 0): one set for each
+    // format lets the text's runs be compared by pointer. Every set here is some run's, so the
+    // runs bound the table.
+    AttributesPtr shared = *m_formats.insert(std::move(t)).first;
     // A file that never repeats a format must not grow the table without bound.
     if (m_cache.size() >= 4096)
         m_cache.clear();
-    return m_current = m_cache.emplace(key, CachedAttributes{style, std::move(t)}).first->second.attributes;
+    return *(m_current = &m_cache.emplace(key, CachedAttributes{style, std::move(shared)}).first->second.attributes);
 }
 
 void Reader::emitAttachment(FileWrapper wrapper, std::optional<Size> bounds)

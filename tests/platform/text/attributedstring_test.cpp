@@ -182,3 +182,32 @@ TEST(AttributedString, BuilderExtendsRunsWithEqualAttributes)
     EXPECT_EQ(s.string(), QStringLiteral("abcde"));
     EXPECT_EQ(describe(s), QStringLiteral("0+4:B 4+1:-"));
 }
+
+// A reader that makes each format once lets runs be joined by pointer; a run whose set the
+// builder itself remade (a paragraph style given late) must still join an equal set.
+TEST(AttributedString, BuilderWithUniqueSetsKeepsRunsNormal)
+{
+    auto centred = std::make_shared<ParagraphStyle>();
+    centred->alignment = TextAlignment::Center;
+    TextAttributes boldCentred = bold();
+    boldCentred.paragraphStyle = centred;
+    const auto boldSet = std::make_shared<const TextAttributes>(bold());
+    const auto boldCentredSet = std::make_shared<const TextAttributes>(boldCentred);
+    const auto plainSet = std::make_shared<const TextAttributes>();
+
+    AttributedString::Builder b;
+    b.setAttributesUnique();
+    b.append(QLatin1StringView("ab"), boldSet);
+    b.append(QLatin1StringView("cd"), boldSet);
+    b.setParagraphStyle(0, centred); // remakes the run's set: now equal to boldCentredSet
+    b.append(QLatin1StringView("ef"), boldCentredSet);
+    b.append(QLatin1StringView("g"), plainSet);
+    b.append(QLatin1StringView("h"), boldCentredSet);
+    const AttributedString s = b.take();
+    ASSERT_EQ(s.string(), QStringLiteral("abcdefgh"));
+    ASSERT_EQ(s.runs().size(), 3);
+    EXPECT_EQ(s.runs()[0].range(), (TextRange{0, 6}));
+    EXPECT_EQ(s.runs()[1].range(), (TextRange{6, 1}));
+    EXPECT_EQ(s.runs()[2].range(), (TextRange{7, 1}));
+    EXPECT_EQ(s.runs()[2].attributes, boldCentredSet);
+}

@@ -134,3 +134,35 @@ TEST(RtfLexer, GatheredLatin1WidensEveryByteAndKeepsWhatCameBefore)
     ASSERT_EQ(buffer.size(), expected.size());
     EXPECT_EQ(std::u16string(buffer.data(), buffer.size()), expected);
 }
+
+TEST(RtfLexer, ShortWordsLexAsTheGeneralPathDoes)
+{
+    // Letters up to and past fifteen, parameters of every shape, and each kind of delimiter.
+    const std::string cases[] = {
+        "b ", "b0", "i-", "par\n", "pard\\plain", "fs24 x", "cf-3 ", "u8226?", "uc0\\u955 ", "f0\xe9",
+        "li-720 ", "sl-", "ansicpg1252\n", "fonttbl{", "cocoartf2822 ", "abcdefgh", "abcdefghi12",
+        "abcdefghijklmno ", "abcdefghijklmnop", "expandedcolortbl;", "cf12345678901234567890 ",
+        "fs2147483647 ", "fs99999999999 ", "z}", "Zz9",
+    };
+    for (const std::string &c : cases) {
+        const std::string text = c + std::string(ShortWordRoom, '\0');
+        const char *end = text.data() + text.size();
+        const char *letters = scanLetters(text.data(), end);
+        const size_t length = size_t(letters - text.data());
+        ShortWord w;
+        const bool lexed = lexShortWord(text.data(), end, w);
+        ASSERT_EQ(lexed, length < 16) << c;
+        if (!lexed)
+            continue;
+        EXPECT_EQ(w.length, length) << c;
+        EXPECT_EQ(w.name, PackedName::of(std::string_view(text.data(), length))) << c;
+        const char *p = letters;
+        const bool hasParam = *p == '-' || isDigit(*p);
+        int64_t value = 0;
+        if (hasParam)
+            p = scanNumber(p + (*p == '-'), end, value);
+        EXPECT_EQ(w.hasParam, hasParam) << c;
+        EXPECT_EQ(w.param, int(*letters == '-' ? -value : value)) << c;
+        EXPECT_EQ(w.next - text.data(), p + (*p == ' ') - text.data()) << c;
+    }
+}
