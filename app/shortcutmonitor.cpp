@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shortcutmonitor.h"
 
-#include "platform/data/userdefaults.h"
 #include "platform/input/globalshortcuts.h"
-#include "settings/userdefaultskeys.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -50,9 +49,9 @@ void ShortcutMonitor::update()
 {
     m_keys->ungrabAll();
     m_heldElsewhere.clear();
-    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const Settings &settings = Settings::shared();
     for (int i = 0; i < 4; ++i) {
-        m_shortcuts[i] = platform::Shortcut::fromStored(defaults.objectForKey(UserDefaultsKeys::shortcutKey(i + 1)));
+        m_shortcuts[i] = platform::Shortcut::fromStored(settings.storedShortcut(i + 1));
         if (m_shortcuts[i] && !m_keys->grab(*m_shortcuts[i]))
             m_heldElsewhere.append(i);
     }

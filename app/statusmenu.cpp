@@ -5,10 +5,8 @@
 #include "appsupport/ovmanager.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "platform/data/bundle.h"
-#include "platform/data/userdefaults.h"
 #include "platform/input/shortcut.h"
 #include "settings/settings.h"
-#include "settings/userdefaultskeys.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
 
@@ -30,7 +28,7 @@ QString localized(const QString &key)
 QString withShortcut(const QString &title, int shortcutIndex)
 {
     const std::optional<platform::Shortcut> shortcut =
-        platform::Shortcut::fromStored(platform::UserDefaults::standard().objectForKey(UserDefaultsKeys::shortcutKey(shortcutIndex)));
+        platform::Shortcut::fromStored(Settings::shared().storedShortcut(shortcutIndex));
     const QString text = shortcut ? shortcut->displayText() : QString();
     return text.isEmpty() ? title : title + u'\t' + text;
 }

@@ -13,7 +13,6 @@
 #include "edges/edgewindowslog.h"
 #include "settings/settings.h"
 #include "platform/screens/screenchanges.h"
-#include "platform/data/userdefaults.h"
 #include "platform/input/keymonitor.h"
 #include "platform/windows/pointerstate.h"
 #include "platform/windows/updatebatch.h"
@@ -95,9 +94,7 @@ void KTEdgeWindowController::windowDraggingMouseUp(MovableView *view)
             m_resizedByHand = false;
             const QString type = document() ? document()->fileType() : m->fileType();
             const bool rtf = type == RTFDocumentType || type == RTFDDocumentType;
-            platform::UserDefaults::standard().setString(
-                platform::toString(m->windowSize()),
-                rtf ? QStringLiteral("DataModelWindowSizeRTFDocumentType") : QStringLiteral("DataModelWindowSize"));
+            Settings::shared().setNewNoteWindowSize(rtf, platform::toString(m->windowSize()));
         }
         if (m_contentWindow)
             m_contentWindow->updateLayout();

@@ -383,6 +383,30 @@ bool Settings::setFolderStackType(qint64 type)
     return setInteger(QStringLiteral("KTFolderStackType"), type);
 }
 
+namespace {
+
+QString windowSizeKey(bool rtf)
+{
+    return rtf ? QStringLiteral("DataModelWindowSizeRTFDocumentType") : QStringLiteral("DataModelWindowSize");
+}
+
+} // namespace
+
+QString Settings::newNoteWindowSize(bool rtf) const
+{
+    return m_defaults.stringForKey(windowSizeKey(rtf));
+}
+
+bool Settings::setNewNoteWindowSize(bool rtf, const QString &size)
+{
+    return setValue(windowSizeKey(rtf), size);
+}
+
+QVariant Settings::storedShortcut(int index) const
+{
+    return value(UserDefaultsKeys::shortcutKey(index));
+}
+
 QStringList Settings::themeIdentifierOrder() const
 {
     return m_defaults.stringArrayForKey(QStringLiteral("ThemeIdentifierOrder"));

@@ -163,6 +163,13 @@ public:
     [[nodiscard]] qint64 folderStackType() const;
     bool setFolderStackType(qint64 type);
 
+    /// "DataModelWindowSizeRTFDocumentType" for text notes (`rtf`), else "DataModelWindowSize": the
+    /// size new notes of that kind start at, as a size string; empty when none is stored.
+    [[nodiscard]] QString newNoteWindowSize(bool rtf) const;
+    bool setNewNoteWindowSize(bool rtf, const QString &size);
+    /// "KTShortcut-<index>" as stored, for the shortcut codec to read; null when absent.
+    [[nodiscard]] QVariant storedShortcut(int index) const;
+
     // The theme library's choices.
     /// "ThemeIdentifierOrder": the keys of the character collections in the order shown.
     [[nodiscard]] QStringList themeIdentifierOrder() const;

@@ -49,10 +49,11 @@ struct StatOf {
     mode_t mode = 0;
 };
 
-std::optional<StatOf> statOf(const QString &path)
+std::optional<StatOf> statOf(const QString &path, bool followLink = false)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
         return std::nullopt;
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return StatOf{QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), qint64(st.st_size), quint64(st.st_ino), st.st_mode};
@@ -72,14 +73,19 @@ KTDocument::DiskStamp KTDocument::diskStampOf(const QString &path)
     stamp.modified = item->modified;
     stamp.size = item->size;
     stamp.inode = item->inode;
-    // A package's text may be rewritten in place without its folder changing.
-    // Told from the item's own stat; only a link needs a look at what it points to.
-    if (S_ISDIR(item->mode) || (S_ISLNK(item->mode) && QFileInfo(p).isDir())) {
-        if (const std::optional<StatOf> text = statOf(p + QStringLiteral("/TXT.rtf"))) {
-            stamp.textModified = text->modified;
-            stamp.textSize = text->size;
-            stamp.textInode = text->inode;
-        }
+    // A package's text may be rewritten in place without its folder changing, and a linked file
+    // without its link changing. Told from the item's own stat; only a link needs a look at what it
+    // points to.
+    std::optional<StatOf> text;
+    const std::optional<StatOf> target = S_ISLNK(item->mode) ? statOf(p, true) : std::nullopt;
+    if (S_ISDIR(item->mode) || (target && S_ISDIR(target->mode)))
+        text = statOf(p + QStringLiteral("/TXT.rtf"));
+    else if (target)
+        text = target;
+    if (text) {
+        stamp.textModified = text->modified;
+        stamp.textSize = text->size;
+        stamp.textInode = text->inode;
     }
     return stamp;
 }

@@ -4,7 +4,6 @@
 
 #include "core/model/modellog.h"
 #include "core/model/numbers.h"
-#include "platform/data/userdefaults.h"
 #include "settings/settings.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
@@ -186,11 +185,8 @@ std::unique_ptr<DataModel> DataModel::defaultModelForType(const QString &type)
     auto model = std::make_unique<DataModel>();
     model->setWindowSize({250, 337});
     model->setFileType(type);
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    const QString sizeKey = (type == RTFDocumentType || type == RTFDDocumentType)
-                                ? QStringLiteral("DataModelWindowSizeRTFDocumentType")
-                                : QStringLiteral("DataModelWindowSize");
-    const Size stored = platform::sizeFromString(defaults.stringForKey(sizeKey));
+    const bool rtf = type == RTFDocumentType || type == RTFDDocumentType;
+    const Size stored = platform::sizeFromString(Settings::shared().newNoteWindowSize(rtf));
     const auto usable = [](double v) { return std::isfinite(v) && v <= maximumSide() && v >= minimumWidth(); };
     if (usable(stored.width) && usable(stored.height))
         model->setWindowSize(stored);

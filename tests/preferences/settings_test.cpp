@@ -195,6 +195,10 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         {"KTDefaultThemeIdentifier", [](Settings &s) { s.setDefaultThemeIdentifier(QStringLiteral("Pins/3")); },
          QStringLiteral("Pins/3")},
         {"KTEdgeClickWindow-2", [](Settings &s) { s.setEdgeClickWindow(2, 5); }, qint64(5)},
+        {"DataModelWindowSize", [](Settings &s) { s.setNewNoteWindowSize(false, QStringLiteral("{250, 337}")); },
+         QStringLiteral("{250, 337}")},
+        {"DataModelWindowSizeRTFDocumentType", [](Settings &s) { s.setNewNoteWindowSize(true, QStringLiteral("{300, 400}")); },
+         QStringLiteral("{300, 400}")},
         {"RemoteFolderModificationDate",
          [](Settings &s) { s.setRemoteFolderModificationDate(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)); },
          QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)},
@@ -228,6 +232,13 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
     EXPECT_TRUE(settings.themeManagerRecents().isEmpty());
     EXPECT_EQ(settings.defaultThemeIdentifier(), QStringLiteral("Pins/3"));
     EXPECT_EQ(settings.edgeClickWindow(2), 5);
+    EXPECT_EQ(settings.newNoteWindowSize(false), QStringLiteral("{250, 337}"));
+    EXPECT_EQ(settings.newNoteWindowSize(true), QStringLiteral("{300, 400}")) << "each kind of note has its own";
+    EXPECT_TRUE(settings.storedShortcut(1).isNull());
+    const QVariantMap shortcut{{QStringLiteral("keyCode"), qint64(17)}, {QStringLiteral("modifierFlags"), qint64(1 << 20)}};
+    defaults.setObject(shortcut, QStringLiteral("KTShortcut-1"));
+    EXPECT_EQ(settings.storedShortcut(1), QVariant(shortcut)) << "handed to the codec as stored";
+    EXPECT_TRUE(settings.storedShortcut(2).isNull());
     EXPECT_EQ(settings.remoteFolderModificationDate(), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     EXPECT_EQ(settings.edgeClickWindow(3), 0) << "another screen's edges are its own";
     EXPECT_DOUBLE_EQ(settings.clickDelay(), 0.75);

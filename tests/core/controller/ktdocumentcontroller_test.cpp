@@ -333,6 +333,31 @@ TEST_F(ControllerTest, SaveOverAFileChangedOnDiskKeepsTheOtherSidesTextAsAVersio
     EXPECT_EQ(textOf(a), QStringLiteral("this machine, again"));
 }
 
+// A note kept as a link to a file elsewhere (a dotfiles folder, a synced drive): the other side's
+// edit of that file is seen before our save writes over it.
+TEST_F(ControllerTest, SaveOverALinkedFileChangedOnDiskKeepsTheOtherSidesText)
+{
+    const QString target = m_docs + QStringLiteral("-elsewhere/A.rtf");
+    skptest::writeFile(target, skptest::noteRTF(QStringLiteral("as read")));
+    ASSERT_TRUE(QFile::link(target, docs(QStringLiteral("A.rtf"))));
+    KTDocumentController &controller = start();
+    KTDocument *a = note(QStringLiteral("A.rtf"));
+    ASSERT_TRUE(a);
+
+    skptest::writeFile(target, skptest::noteRTF(QStringLiteral("the other side's text")));
+    type(a, QStringLiteral("this machine's text"));
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    const QList<platform::FileVersion> versions = controller.versionStore().otherVersionsOfItemAtURL(a->fileURL());
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_TRUE(skptest::readFile(versions[0].path).contains("the other side's text"));
+    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("A.rtf"))).contains("this machine's text"));
+
+    // Our own save is no change for the next one.
+    type(a, QStringLiteral("this machine, again"));
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    EXPECT_EQ(controller.versionStore().otherVersionsOfItemAtURL(a->fileURL()).size(), 1);
+}
+
 TEST_F(ControllerTest, FolderThatCannotBeListedClosesNothing)
 {
     writeNote(QStringLiteral("A.rtf"), QStringLiteral("alpha"));
