@@ -23,6 +23,15 @@
 
 namespace {
 
+// Timers of the views made meanwhile run on a virtual clock, which the test steps.
+struct OnVirtualClock {
+    platform::VirtualClock clock;
+    OnVirtualClock() { platform::Clock::setCurrent(&clock); }
+    ~OnVirtualClock() { platform::Clock::setCurrent(nullptr); }
+    OnVirtualClock(const OnVirtualClock &) = delete;
+    OnVirtualClock &operator=(const OnVirtualClock &) = delete;
+};
+
 struct ShownView {
     ZoomTextView view;
     ShownView() { editortest::showFocused(view); }
@@ -147,11 +156,8 @@ TEST(ZoomTextView, PinchAndCtrlWheelStayWithinLimits)
 // three quarters of a second after the last step, on the clock.
 TEST(ZoomTextView, APinchSettlesThreeQuartersOfASecondAfterItsLastStep)
 {
-    platform::VirtualClock clock;
-    platform::Clock::setCurrent(&clock);
-    struct Restore {
-        ~Restore() { platform::Clock::setCurrent(nullptr); }
-    } restore;
+    OnVirtualClock time;
+    platform::VirtualClock &clock = time.clock;
     ShownView s;
     QString text;
     for (int i = 0; i < 300; ++i)
@@ -208,11 +214,8 @@ TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
 // slice that runs: it waits for one block of the layout, not for the slice's whole budget.
 TEST(ZoomTextView, ALongTextIsLaidOutInSlicesThatGiveWayToFramesAndAgainAtANewWidth)
 {
-    platform::VirtualClock clock;
-    platform::Clock::setCurrent(&clock);
-    struct Restore {
-        ~Restore() { platform::Clock::setCurrent(nullptr); }
-    } restore;
+    OnVirtualClock time;
+    platform::VirtualClock &clock = time.clock;
     ShownView s;
     QTextDocument *document = s.view.document();
     QString text;
