@@ -2,7 +2,6 @@
 #include "editor/ktnotetextview.h"
 
 #include "platform/data/bundle.h"
-#include "platform/data/userdefaults.h"
 #include "settings/settings.h"
 
 #include <QColorDialog>
@@ -33,9 +32,8 @@ constexpr double SmallestStep = 6.0;
 KTNoteTextView::KTNoteTextView(QWidget *parent)
     : GraphicResizableTextView(parent), m_highlighter(new NoteTextHighlighter(this))
 {
-    const platform::UserDefaults &defaults = Settings::shared().defaults();
-    if (defaults.contains(SpellCheckingKey))
-        m_settings.continuousSpellChecking = defaults.boolForKey(SpellCheckingKey);
+    if (const std::optional<bool> stored = Settings::shared().spellCheckingSwitch())
+        m_settings.continuousSpellChecking = *stored;
     m_highlighter->setEnabled(m_settings.continuousSpellChecking);
 }
 
@@ -49,7 +47,7 @@ void KTNoteTextView::setTextChecking(const TextCheckingSettings &settings)
 
 void KTNoteTextView::setContinuousSpellCheckingEnabled(bool enabled)
 {
-    Settings::shared().defaults().setBool(enabled, SpellCheckingKey);
+    Settings::shared().setSpellCheckingSwitch(enabled);
     m_settings.continuousSpellChecking = enabled;
     m_highlighter->setEnabled(enabled);
 }

@@ -14,8 +14,6 @@ class KTNoteTextView : public GraphicResizableTextView
 {
     Q_OBJECT
 public:
-    static inline const QString SpellCheckingKey = QStringLiteral("isContinuousSpellChecking");
-
     explicit KTNoteTextView(QWidget *parent = nullptr);
     ~KTNoteTextView() override;
 

@@ -13,6 +13,7 @@
 #include "platform/text/textdocumentconverter.h"
 #include "platform/data/userdefaults.h"
 #include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 #include "themes/theme.h"
 #include "themes/ui/colorscroller.h"
 #include "themes/thememanager.h"
@@ -50,18 +51,18 @@ std::function<QVariant(const QString &)> &keyValueStoreLookup()
     return lookup;
 }
 
-/// The entry under `key`: the key-value store first, then the defaults; a value that is not a
-/// string counts as absent.
-std::optional<QString> colorEntry(const QString &key)
+/// Colour `index`'s hex form, or its title when `title`: the key-value store first, then this
+/// machine's copy; a value that is not a string counts as absent.
+std::optional<QString> colorEntry(int index, bool title)
 {
-    QVariant value;
-    if (keyValueStoreLookup())
-        value = keyValueStoreLookup()(key);
-    if (value.typeId() != QMetaType::QString)
-        value = Settings::shared().defaults().objectForKey(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    if (keyValueStoreLookup()) {
+        const QVariant synced = keyValueStoreLookup()(title ? UserDefaultsKeys::backgroundColorSetTitleKey(index)
+                                                            : UserDefaultsKeys::backgroundColorSetKey(index));
+        if (synced.typeId() == QMetaType::QString)
+            return synced.toString();
+    }
+    const Settings &settings = Settings::shared();
+    return title ? settings.backgroundColorSetTitle(index) : settings.backgroundColorSet(index);
 }
 
 bool sameRgb8(const QColor &a, const QColor &b)
@@ -88,22 +89,6 @@ KTTextViewWindowController::~KTTextViewWindowController()
     delete m_contentView.data();
 }
 
-const QStringList &KTTextViewWindowController::textCheckingKeys()
-{
-    static const QStringList keys = {
-        QStringLiteral("KTTextViewWindow-ContinuousSpellCheckingEnabled"),
-        QStringLiteral("KTTextViewWindow-AutomaticSpellingCorrectionEnabled"),
-        QStringLiteral("KTTextViewWindow-GrammarCheckingEnabled"),
-        QStringLiteral("KTTextViewWindow-AutomaticLinkDetectionEnabled"),
-        QStringLiteral("KTTextViewWindow-AutomaticQuoteSubstitutionEnabled"),
-        QStringLiteral("KTTextViewWindow-AutomaticDashSubstitutionEnabled"),
-        QStringLiteral("KTTextViewWindow-AutomaticDataDetectionEnabled"),
-        QStringLiteral("KTTextViewWindow-AutomaticTextReplacementEnabled"),
-        QStringLiteral("KTTextViewWindow-SmartInsertDeleteEnabled"),
-    };
-    return keys;
-}
-
 namespace {
 
 std::array<bool *, 9> settingFields(TextCheckingSettings &s)
@@ -112,6 +97,8 @@ std::array<bool *, 9> settingFields(TextCheckingSettings &s)
             &s.automaticLinkDetection,     &s.automaticQuoteSubstitution,  &s.automaticDashSubstitution,
             &s.automaticDataDetection,     &s.automaticTextReplacement,    &s.smartInsertDelete};
 }
+static_assert(std::tuple_size_v<decltype(settingFields(std::declval<TextCheckingSettings &>()))> ==
+              size_t(Settings::textCheckCount));
 
 } // namespace
 
@@ -134,14 +121,14 @@ void KTTextViewWindowController::loadNib()
     m_textView = view;
     view->setTextContainerInset(TextContainerInset);
 
-    const platform::UserDefaults &defaults = Settings::shared().defaults();
+    const Settings &stored = Settings::shared();
     TextCheckingSettings settings = view->textChecking();
     const auto fields = settingFields(settings);
-    for (int i = 0; i < textCheckingKeys().size(); ++i)
-        if (defaults.contains(textCheckingKeys().at(i)))
-            *fields[size_t(i)] = defaults.boolForKey(textCheckingKeys().at(i));
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (const std::optional<bool> enabled = stored.textCheck(Settings::TextCheck(i)))
+            *fields[i] = *enabled;
     view->setTextChecking(settings);
-    if (defaults.contains(textCheckingKeys().first()))
+    if (stored.textCheck(Settings::TextCheck::ContinuousSpellChecking))
         view->setContinuousSpellCheckingEnabled(settings.continuousSpellChecking);
 
     view->setDelegate(this);
@@ -372,9 +359,9 @@ void KTTextViewWindowController::save()
     if (m_textView) {
         TextCheckingSettings settings = m_textView->textChecking();
         const auto fields = settingFields(settings);
-        platform::UserDefaults &defaults = Settings::shared().defaults();
-        for (int i = 0; i < textCheckingKeys().size(); ++i)
-            defaults.setBool(*fields[size_t(i)], textCheckingKeys().at(i));
+        Settings &stored = Settings::shared();
+        for (size_t i = 0; i < fields.size(); ++i)
+            stored.setTextCheck(Settings::TextCheck(i), *fields[i]);
     }
     KTDocument *doc = document();
     if (doc && doc->model() && doc->model()->isDirty()) {
@@ -419,7 +406,7 @@ QList<QColor> KTTextViewWindowController::backgroundColors()
     QList<QColor> colors{QColor(Qt::white)};
     for (int i = 0; i < ColorEntries; ++i) {
         std::optional<platform::Color> parsed;
-        if (const auto entry = colorEntry(QStringLiteral("BGColorSet") + QString::number(i)))
+        if (const auto entry = colorEntry(i, false))
             parsed = CGColorAdditions::colorWithHexString(*entry);
         colors.append(parsed ? parsed->toQColor() : builtIn(BuiltInColors[i]));
     }
@@ -431,7 +418,7 @@ QStringList KTTextViewWindowController::backgroundColorLabels()
     const platform::Bundle &bundle = platform::Bundle::main();
     QStringList labels{bundle.localizedString(QStringLiteral("None"))};
     for (int i = 0; i < ColorEntries; ++i) {
-        const auto entry = colorEntry(QStringLiteral("BGColorSetTitle") + QString::number(i));
+        const auto entry = colorEntry(i, true);
         labels.append(entry ? *entry : bundle.localizedString(QString::fromLatin1(BuiltInColors[i].name)));
     }
     return labels;

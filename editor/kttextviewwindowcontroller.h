@@ -116,9 +116,6 @@ public:
     void textDidChange(GraphicResizableTextView &view) override;
     void iOS7_PasteFix(GraphicResizableTextView &view) override;
 
-    /// The nine text-checking keys, in the order of TextCheckingSettings.
-    static const QStringList &textCheckingKeys();
-
     /// Expires with the controller: menus that outlive it check it before calling back.
     [[nodiscard]] std::weak_ptr<void> lifetime() const { return m_lifetime; }
 

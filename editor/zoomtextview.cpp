@@ -2,7 +2,6 @@
 #include "editor/zoomtextview.h"
 
 #include "platform/data/bundle.h"
-#include "platform/data/userdefaults.h"
 #include "settings/settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -73,7 +72,7 @@ ZoomTextView::ZoomTextView(QWidget *parent)
     setBackgroundColor(m_background);
 
     // Views made in code start like views from an interface file: at the default factor.
-    const double stored = Settings::shared().defaults().doubleForKey(DefaultZoomKey);
+    const double stored = Settings::shared().defaultZoomFactor();
     m_zoomFactor = stored == 0 ? 1.0 : clampedZoom(stored, 1.0);
     setZoom(m_zoomFactor);
 }
@@ -528,7 +527,7 @@ void ZoomTextView::zoomMenuSelected(int tag)
         m_zoomFactor = double(float(tag)) / 100.0;
         setZoom(m_zoomFactor);
     } else if (tag == SetAsDefaultTag) {
-        Settings::shared().defaults().setDouble(double(float(m_zoomFactor)), DefaultZoomKey);
+        Settings::shared().setDefaultZoomFactor(m_zoomFactor);
     }
 }
 

@@ -127,7 +127,6 @@ public:
     void setDragStarter(std::function<void(QMimeData *)> starter) { m_dragStarter = std::move(starter); }
 
     /// The key used by the zoom menu items and "Set as Default".
-    static inline const QString DefaultZoomKey = QStringLiteral("ZoomTextView_DefaultZoomFactor");
     static inline const QString ZoomMenuMark = QStringLiteral("KT_ZoomTextView");
 
 Q_SIGNALS:

@@ -483,18 +483,17 @@ QWidget *PreferenceController::alertWindow()
     connect(m_alertUi->doNotShowAgainButton, &QPushButton::clicked, this,
             &PreferenceController::doNotShowAgainButtonClicked);
     connect(m_alertUi->okButton, &QPushButton::clicked, this, &PreferenceController::okClicked);
-    connect(panel.get(), &QDialog::rejected, this, [this] { m_noticeKey.clear(); });
+    connect(panel.get(), &QDialog::rejected, this, [this] { m_noticeKey.reset(); });
     m_alertWindow = std::move(panel);
     return m_alertWindow.get();
 }
 
 void PreferenceController::showAlertWithMessgae(const QString &message, const QString &key)
 {
-    const QString defaultsKey = UserDefaultsKeys::preferenceAlertKey(key);
     // An answered notice must not become the current one: the panel on screen keeps its own key.
-    if (m_defaults.boolForKey(defaultsKey))
+    if (m_settings->preferenceAlertDismissed(key))
         return;
-    m_noticeKey = defaultsKey;
+    m_noticeKey = key;
 
     QWidget *panel = alertWindow();
     m_alertUi->alertMessageField->setText(message);
@@ -512,40 +511,44 @@ void PreferenceController::showAlertWithMessgae(const QString &message, const QS
 
     m_noticeDelay.start(kNoticeDelayMs / 1000.0, [this] {
         // Answered in the meantime: nothing left to show.
-        if (m_noticeKey.isEmpty() || !m_alertWindow)
+        if (!m_noticeKey || !m_alertWindow)
             return;
         m_alertWindow->show();
         m_alertWindow->raise();
     });
 }
 
+QString PreferenceController::currentNoticeKey() const
+{
+    return m_noticeKey ? UserDefaultsKeys::preferenceAlertKey(*m_noticeKey) : QString();
+}
+
 void PreferenceController::doNotShowAgainButtonClicked()
 {
-    if (!m_noticeKey.isEmpty())
-        m_defaults.setBool(true, m_noticeKey);
-    m_noticeKey.clear();
+    if (m_noticeKey)
+        m_settings->setPreferenceAlertDismissed(*m_noticeKey, true);
+    m_noticeKey.reset();
     if (m_alertWindow)
         m_alertWindow->hide();
 }
 
 void PreferenceController::okClicked()
 {
-    m_noticeKey.clear();
+    m_noticeKey.reset();
     if (m_alertWindow)
         m_alertWindow->hide();
 }
 
 bool PreferenceController::setLaunchOnStartup(bool launch)
 {
-    const QString key = QStringLiteral("KTLaunchOnStartup");
-    const QVariant previous = m_defaults.objectForKey(key);
-    m_defaults.setBool(launch, key);
+    const QVariant previous = m_settings->storedLaunchOnStartup();
+    m_settings->setLaunchOnStartup(launch);
     const QString launcher = LoginItem::launcherIdentifierForBundleID(m_bundleID ? m_bundleID() : QString());
     if (LoginItem::setEnabled(launcher, m_launcherPath, launch))
         return true;
     qCWarning(lcPreferences).noquote() << QStringLiteral("Couldn't change the setting.");
     // The setting mirrors the login item, so it goes back to what it was.
-    m_defaults.setObject(previous, key);
+    m_settings->setStoredLaunchOnStartup(previous);
     return false;
 }
 
@@ -567,7 +570,7 @@ bool PreferenceController::panel(const QFileDialog *, const QUrl &url) const
 }
 
 void PreferenceController::runFinderPanel(const QString &messageKey, const QString &folder,
-                                          const QString &bookmarkKey, std::function<void()> next)
+                                          Settings::FileManagerFile file, std::function<void()> next)
 {
     OpenPanelRequest request;
     request.message = localized(messageKey);
@@ -575,7 +578,7 @@ void PreferenceController::runFinderPanel(const QString &messageKey, const QStri
     request.directory = QDir::home().filePath(folder);
     request.parent = window();
     request.shouldEnableURL = [this](const QUrl &url) { return panel(nullptr, url); };
-    m_openPanelRunner(request, [this, bookmarkKey, next = std::move(next)](std::optional<QString> chosen) {
+    m_openPanelRunner(request, [this, file, next = std::move(next)](std::optional<QString> chosen) {
         if (!chosen)
             return;
         if (!panel(nullptr, QUrl::fromLocalFile(*chosen))) {
@@ -591,10 +594,10 @@ void PreferenceController::runFinderPanel(const QString &messageKey, const QStri
             return;
         }
         if (const std::optional<QByteArray> bookmark = platform::Bookmark::create(*chosen, &error)) {
-            m_defaults.setObject(*bookmark, bookmarkKey);
+            m_settings->setFileManagerBookmark(file, *bookmark);
         } else {
             qCWarning(lcPreferences) << "cannot make a bookmark of" << *chosen << error;
-            m_defaults.removeObjectForKey(bookmarkKey);
+            m_settings->setFileManagerBookmark(file, std::nullopt);
         }
         next();
     });
@@ -604,7 +607,7 @@ void PreferenceController::openFinderPreferences()
 {
     openPreferences();
     runFinderPanel(QStringLiteral("Enabling Finder Tag 1"), QStringLiteral("Library/SyncedPreferences"),
-                   QStringLiteral("FinderTagBookmark"), [this] {
+                   Settings::FileManagerFile::TagList, [this] {
                        m_secondPanelDelay.start(kSecondPanelDelayMs / 1000.0, [this] { selectFinderPreferences(); });
                    });
 }
@@ -612,7 +615,7 @@ void PreferenceController::openFinderPreferences()
 void PreferenceController::selectFinderPreferences()
 {
     runFinderPanel(QStringLiteral("Enabling Finder Tag 2"), QStringLiteral("Library/Preferences"),
-                   QStringLiteral("FinderPreferences"), [this] {
+                   Settings::FileManagerFile::Preferences, [this] {
                        m_defaults.synchronize();
                        if (m_tagsInitializer)
                            m_tagsInitializer();

@@ -9,6 +9,7 @@
 #include "platform/base/clock.h"
 #include "preferences/openpanel.h"
 #include "preferences/preferencepane.h"
+#include "settings/settings.h"
 
 #include <QFont>
 #include <QObject>
@@ -22,7 +23,6 @@
 
 class QAction;
 class QVariantAnimation;
-class Settings;
 class QFileDialog;
 class QMainWindow;
 class QWidget;
@@ -144,7 +144,7 @@ public:
     /// The one-time notice panel (built on first use).
     [[nodiscard]] QWidget *alertWindow();
     /// The defaults key of the notice on screen; empty when none.
-    [[nodiscard]] QString currentNoticeKey() const { return m_noticeKey; }
+    [[nodiscard]] QString currentNoticeKey() const;
 
 signals:
     /// The folder-popup icon size changed: unfolded folder popups redraw.
@@ -155,7 +155,7 @@ private:
     void selectPane(int index);
     void sizeTabs();
     void placeWindow(int height);
-    void runFinderPanel(const QString &messageKey, const QString &folder, const QString &bookmarkKey,
+    void runFinderPanel(const QString &messageKey, const QString &folder, Settings::FileManagerFile file,
                         std::function<void()> next);
     [[nodiscard]] QString localized(const QString &key) const;
 
@@ -181,7 +181,8 @@ private:
 
     std::unique_ptr<QWidget> m_alertWindow;
     std::unique_ptr<Ui::PreferenceNoticePanel> m_alertUi;
-    QString m_noticeKey;
+    /// The key of the notice on screen, as its caller named it.
+    std::optional<QString> m_noticeKey;
 
     OpenPanelRunner m_openPanelRunner;
     std::function<bool()> m_dockIsHidden;

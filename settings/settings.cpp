@@ -467,6 +467,88 @@ bool Settings::setEdgeClickWindow(qint64 screenIndex, qint64 edges)
     return setInteger(UserDefaultsKeys::edgeClickWindowKey(screenIndex), edges);
 }
 
+std::optional<bool> Settings::textCheck(TextCheck check) const
+{
+    return storedBool(UserDefaultsKeys::textCheckingKey(int(check)));
+}
+
+bool Settings::setTextCheck(TextCheck check, bool enabled)
+{
+    return setBool(UserDefaultsKeys::textCheckingKey(int(check)), enabled);
+}
+
+std::optional<bool> Settings::spellCheckingSwitch() const
+{
+    return storedBool(QStringLiteral("isContinuousSpellChecking"));
+}
+
+bool Settings::setSpellCheckingSwitch(bool enabled)
+{
+    return setBool(QStringLiteral("isContinuousSpellChecking"), enabled);
+}
+
+double Settings::defaultZoomFactor() const
+{
+    return m_defaults.doubleForKey(QStringLiteral("ZoomTextView_DefaultZoomFactor"));
+}
+
+bool Settings::setDefaultZoomFactor(double factor)
+{
+    return setFloat(QStringLiteral("ZoomTextView_DefaultZoomFactor"), factor);
+}
+
+std::optional<QString> Settings::backgroundColorSet(int index) const
+{
+    return storedString(UserDefaultsKeys::backgroundColorSetKey(index));
+}
+
+bool Settings::setBackgroundColorSet(int index, const QString &hex)
+{
+    return setValue(UserDefaultsKeys::backgroundColorSetKey(index), hex);
+}
+
+std::optional<QString> Settings::backgroundColorSetTitle(int index) const
+{
+    return storedString(UserDefaultsKeys::backgroundColorSetTitleKey(index));
+}
+
+bool Settings::setBackgroundColorSetTitle(int index, const QString &title)
+{
+    return setValue(UserDefaultsKeys::backgroundColorSetTitleKey(index), title);
+}
+
+bool Settings::preferenceAlertDismissed(const QString &noticeKey) const
+{
+    return m_defaults.boolForKey(UserDefaultsKeys::preferenceAlertKey(noticeKey));
+}
+
+bool Settings::setPreferenceAlertDismissed(const QString &noticeKey, bool dismissed)
+{
+    return setBool(UserDefaultsKeys::preferenceAlertKey(noticeKey), dismissed);
+}
+
+QVariant Settings::storedLaunchOnStartup() const
+{
+    return value(QStringLiteral("KTLaunchOnStartup"));
+}
+
+bool Settings::setLaunchOnStartup(bool launch)
+{
+    return setBool(QStringLiteral("KTLaunchOnStartup"), launch);
+}
+
+bool Settings::setStoredLaunchOnStartup(const QVariant &stored)
+{
+    return setValue(QStringLiteral("KTLaunchOnStartup"), stored);
+}
+
+bool Settings::setFileManagerBookmark(FileManagerFile file, const std::optional<QByteArray> &bookmark)
+{
+    const QString key = file == FileManagerFile::TagList ? QStringLiteral("FinderTagBookmark")
+                                                         : QStringLiteral("FinderPreferences");
+    return setValue(key, bookmark ? QVariant(*bookmark) : QVariant());
+}
+
 bool Settings::boolValue(const QString &key) const
 {
     return UserDefaultsKeys::boolValue(m_defaults, key);
@@ -520,6 +602,13 @@ std::optional<QString> Settings::storedString(const QString &key) const
     if (stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return stored.toString();
+}
+
+std::optional<bool> Settings::storedBool(const QString &key) const
+{
+    if (!m_defaults.contains(key))
+        return std::nullopt;
+    return m_defaults.boolForKey(key);
 }
 
 bool Settings::setValue(const QString &key, const QVariant &value)

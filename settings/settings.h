@@ -191,6 +191,51 @@ public:
     [[nodiscard]] qint64 edgeClickWindow(qint64 screenIndex) const;
     bool setEdgeClickWindow(qint64 screenIndex, qint64 edges);
 
+    // The note editor's text checking. A reader answers nothing when the switch was never stored.
+    enum class TextCheck {
+        ContinuousSpellChecking,
+        AutomaticSpellingCorrection,
+        GrammarChecking,
+        AutomaticLinkDetection,
+        AutomaticQuoteSubstitution,
+        AutomaticDashSubstitution,
+        AutomaticDataDetection,
+        AutomaticTextReplacement,
+        SmartInsertDelete,
+    };
+    static constexpr int textCheckCount = 9;
+    /// "KTTextViewWindow-<name>Enabled": a switch as the last note editor saved it.
+    [[nodiscard]] std::optional<bool> textCheck(TextCheck check) const;
+    bool setTextCheck(TextCheck check, bool enabled);
+    /// "isContinuousSpellChecking": the spelling switch as last flipped in a note's menu.
+    [[nodiscard]] std::optional<bool> spellCheckingSwitch() const;
+    bool setSpellCheckingSwitch(bool enabled);
+    /// "ZoomTextView_DefaultZoomFactor": the zoom notes open at; 0 when none is stored.
+    [[nodiscard]] double defaultZoomFactor() const;
+    /// Stores `factor` narrowed to single precision.
+    bool setDefaultZoomFactor(double factor);
+
+    /// "BGColorSet<index>" and "BGColorSetTitle<index>": this machine's copy of a note colour's hex
+    /// form and title; nothing when absent or stored as another type.
+    [[nodiscard]] std::optional<QString> backgroundColorSet(int index) const;
+    bool setBackgroundColorSet(int index, const QString &hex);
+    [[nodiscard]] std::optional<QString> backgroundColorSetTitle(int index) const;
+    bool setBackgroundColorSetTitle(int index, const QString &title);
+
+    /// "PreferenceAlert_<noticeKey>": the user asked not to see that notice again.
+    [[nodiscard]] bool preferenceAlertDismissed(const QString &noticeKey) const;
+    bool setPreferenceAlertDismissed(const QString &noticeKey, bool dismissed);
+    /// "KTLaunchOnStartup" as stored (null when absent), so that a failed change can be undone
+    /// with setStoredLaunchOnStartup.
+    [[nodiscard]] QVariant storedLaunchOnStartup() const;
+    bool setLaunchOnStartup(bool launch);
+    /// A null `stored` removes the key.
+    bool setStoredLaunchOnStartup(const QVariant &stored);
+    /// The file manager's files the tags are read from: its tag list and its preferences.
+    enum class FileManagerFile { TagList, Preferences };
+    /// "FinderTagBookmark" and "FinderPreferences": the bookmark of that file; nothing removes it.
+    bool setFileManagerBookmark(FileManagerFile file, const std::optional<QByteArray> &bookmark);
+
     // Any key of the catalogue, read with its fallback and range. The preference panes read and
     // write only through these.
     [[nodiscard]] bool boolValue(const QString &key) const;
@@ -218,6 +263,8 @@ private:
     bool setRangedFloat(const QString &key, double value);
     /// The stored string of `key`; nothing when absent or stored as another type.
     [[nodiscard]] std::optional<QString> storedString(const QString &key) const;
+    /// The stored boolean of `key`; nothing when absent.
+    [[nodiscard]] std::optional<bool> storedBool(const QString &key) const;
 
     platform::UserDefaults &m_defaults;
 };

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -232,6 +233,17 @@ QString backgroundColorSetTitleKey(int index)
 QString shortcutKey(int index)
 {
     return QStringLiteral("KTShortcut-") + QString::number(index);
+}
+
+QString textCheckingKey(int index)
+{
+    static const char *const names[] = {
+        "ContinuousSpellChecking", "AutomaticSpellingCorrection", "GrammarChecking",
+        "AutomaticLinkDetection",  "AutomaticQuoteSubstitution",  "AutomaticDashSubstitution",
+        "AutomaticDataDetection",  "AutomaticTextReplacement",    "SmartInsertDelete",
+    };
+    Q_ASSERT(index >= 0 && index < int(std::size(names)));
+    return QStringLiteral("KTTextViewWindow-") + QLatin1String(names[index]) + QStringLiteral("Enabled");
 }
 
 } // namespace UserDefaultsKeys

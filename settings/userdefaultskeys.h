@@ -60,5 +60,7 @@ struct CatalogueEntry {
 [[nodiscard]] QString backgroundColorSetKey(int index);
 [[nodiscard]] QString backgroundColorSetTitleKey(int index);
 [[nodiscard]] QString shortcutKey(int index);
+/// The note editor's text-checking switches, 0 to 8 in the order of Settings::TextCheck.
+[[nodiscard]] QString textCheckingKey(int index);
 
 } // namespace UserDefaultsKeys

@@ -2,9 +2,9 @@
 #include "themes/colorsets.h"
 
 #include "framework/cgcoloradditions.h"
-#include "platform/data/userdefaults.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 
 #include <QtGlobal>
 
@@ -47,23 +47,26 @@ const BuiltIn &builtIn(int index)
     return kBuiltIns[size_t(qBound(0, index, ColorSets::count - 1))];
 }
 
-// The first store that holds a string under the key decides (a value of another type counts as
-// none, as it does for the note menu's colours); nothing when neither does.
-std::optional<QString> storedValue(const QString &key)
+// The synced store decides when it holds a string (a value of another type counts as none, as it
+// does for the note menu's colours), else this machine's copy; nothing when neither does.
+std::optional<QString> storedValue(int index, bool title)
 {
+    const QString key = title ? ColorSets::titleKey(index) : ColorSets::colorKey(index);
     const QVariant synced = ColorSets::keyValueStore().objectForKey(key);
     if (synced.typeId() == QMetaType::QString)
         return synced.toString();
-    const QVariant local = Settings::shared().defaults().objectForKey(key);
-    if (local.typeId() == QMetaType::QString)
-        return local.toString();
-    return std::nullopt;
+    const Settings &settings = Settings::shared();
+    return title ? settings.backgroundColorSetTitle(index) : settings.backgroundColorSet(index);
 }
 
-void writeBoth(const QVariant &value, const QString &key)
+void writeBoth(int index, bool title, const QString &value)
 {
-    Settings::shared().defaults().setObject(value, key);
-    ColorSets::keyValueStore().setObject(value, key);
+    Settings &settings = Settings::shared();
+    if (title)
+        settings.setBackgroundColorSetTitle(index, value);
+    else
+        settings.setBackgroundColorSet(index, value);
+    ColorSets::keyValueStore().setObject(value, title ? ColorSets::titleKey(index) : ColorSets::colorKey(index));
 }
 
 } // namespace
@@ -82,12 +85,12 @@ void setKeyValueStore(KeyValueStore *store)
 
 QString colorKey(int index)
 {
-    return QStringLiteral("BGColorSet") + QString::number(index);
+    return UserDefaultsKeys::backgroundColorSetKey(index);
 }
 
 QString titleKey(int index)
 {
-    return QStringLiteral("BGColorSetTitle") + QString::number(index);
+    return UserDefaultsKeys::backgroundColorSetTitleKey(index);
 }
 
 platform::Color builtInColor(int index)
@@ -102,7 +105,7 @@ QString builtInTitle(int index)
 
 platform::Color color(int index)
 {
-    if (const auto stored = storedValue(colorKey(index))) {
+    if (const auto stored = storedValue(index, false)) {
         if (const auto parsed = CGColorAdditions::colorWithHexString(*stored))
             return *parsed;
     }
@@ -111,7 +114,7 @@ platform::Color color(int index)
 
 std::optional<QString> storedTitle(int index)
 {
-    return storedValue(titleKey(index));
+    return storedValue(index, true);
 }
 
 QString title(int index)
@@ -122,13 +125,13 @@ QString title(int index)
 void setColor(int index, const platform::Color &color)
 {
     if (const auto hex = CGColorAdditions::hexadecimalValueOfAnNSColor(color))
-        writeBoth(*hex, colorKey(index));
+        writeBoth(index, false, *hex);
 }
 
 void setTitle(int index, const std::optional<QString> &title)
 {
     if (title)
-        writeBoth(*title, titleKey(index));
+        writeBoth(index, true, *title);
 }
 
 } // namespace ColorSets

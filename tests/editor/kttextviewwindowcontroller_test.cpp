@@ -10,6 +10,8 @@
 #include "platform/text/rtfd.h"
 #include "platform/base/clock.h"
 #include "platform/data/userdefaults.h"
+#include "settings/settings.h"
+#include "settings/userdefaultskeys.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/support/test_env.h"
 #include "themes/thememanager.h"
@@ -218,11 +220,11 @@ TEST_F(EditorTest, AnEmptyNoteTypesInTheDefaultFontAndColour)
 TEST_F(EditorTest, TextCheckingKeysApplyWhenPresentAndAreAllWrittenOnSave)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    for (const QString &key : KTTextViewWindowController::textCheckingKeys())
-        defaults.removeObjectForKey(key);
+    for (int i = 0; i < Settings::textCheckCount; ++i)
+        defaults.removeObjectForKey(UserDefaultsKeys::textCheckingKey(i));
     defaults.setBool(true, QStringLiteral("KTTextViewWindow-AutomaticQuoteSubstitutionEnabled"));
     defaults.setBool(false, QStringLiteral("KTTextViewWindow-ContinuousSpellCheckingEnabled"));
-    defaults.setBool(true, KTNoteTextView::SpellCheckingKey);
+    defaults.setBool(true, QStringLiteral("isContinuousSpellChecking"));
     skptest::writeFile(path(QStringLiteral("N.rtf")), "{\\rtf1\\ansi x}");
     auto document = open(QStringLiteral("N.rtf"));
     KTTextViewWindowController *c = controller(*document);
@@ -232,10 +234,10 @@ TEST_F(EditorTest, TextCheckingKeysApplyWhenPresentAndAreAllWrittenOnSave)
     EXPECT_FALSE(s.continuousSpellChecking);
     EXPECT_EQ(s.automaticLinkDetection, TextCheckingSettings{}.automaticLinkDetection);
     // The older key follows the setting the editor applied.
-    EXPECT_FALSE(defaults.boolForKey(KTNoteTextView::SpellCheckingKey));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("isContinuousSpellChecking")));
     c->save();
-    for (const QString &key : KTTextViewWindowController::textCheckingKeys())
-        EXPECT_TRUE(defaults.contains(key)) << key.toStdString();
+    for (int i = 0; i < Settings::textCheckCount; ++i)
+        EXPECT_TRUE(defaults.contains(UserDefaultsKeys::textCheckingKey(i))) << i;
 }
 
 TEST_F(EditorTest, ColourEntriesComeFromTheStoreThenTheDefaults)

@@ -44,7 +44,7 @@ TEST(TextChecking, MisspelledWordsOfShownBlocksAreUnderlinedAndNotStored)
     v.view.setContinuousSpellCheckingEnabled(false);
     v.view.highlighter()->checkVisibleBlocks();
     EXPECT_TRUE(NoteTextHighlighter::misspelledRanges(v.view.document()->begin()).isEmpty());
-    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(KTNoteTextView::SpellCheckingKey));
+    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(QStringLiteral("isContinuousSpellChecking")));
 }
 
 TEST(TextChecking, QuotesDashesAndLinksFollowTheSettings)

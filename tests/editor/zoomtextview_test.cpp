@@ -126,12 +126,12 @@ TEST(ZoomTextView, ZoomGuardsAndLimits)
         double zoom;
     } defaults[] = {{150.0, 2.0}, {0, 1.0}, {-3, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}, {0.75, 0.75}};
     for (const auto &d : defaults) {
-        platform::UserDefaults::standard().setDouble(d.stored, ZoomTextView::DefaultZoomKey);
+        platform::UserDefaults::standard().setDouble(d.stored, QStringLiteral("ZoomTextView_DefaultZoomFactor"));
         ZoomTextView fresh;
         EXPECT_DOUBLE_EQ(fresh.zoom(), d.zoom) << d.stored;
         EXPECT_DOUBLE_EQ(fresh.shownZoom(), d.zoom) << d.stored;
     }
-    platform::UserDefaults::standard().removeObjectForKey(ZoomTextView::DefaultZoomKey);
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("ZoomTextView_DefaultZoomFactor"));
 }
 
 TEST(ZoomTextView, PinchAndCtrlWheelStayWithinLimits)
@@ -182,7 +182,7 @@ TEST(ZoomTextView, APinchSettlesThreeQuartersOfASecondAfterItsLastStep)
 TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
 {
     ShownView s;
-    platform::UserDefaults::standard().removeObjectForKey(ZoomTextView::DefaultZoomKey);
+    platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("ZoomTextView_DefaultZoomFactor"));
     {
         ZoomTextView fresh;
         EXPECT_DOUBLE_EQ(fresh.zoom(), 1.0);

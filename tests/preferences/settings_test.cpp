@@ -134,6 +134,8 @@ TEST_F(SettingsTest, NamedReadersAnswerTheirKeysAsStoredAndFalseOrZeroWhenAbsent
         {"KTDefaultNewNoteAnchor", [](const Settings &s) { return s.defaultNewNoteAnchor(); }, true},
         {"KTDefaultFontPointSize", [](const Settings &s) { return s.defaultFontPointSize(); }, true},
         {"SKPListSize", [](const Settings &s) { return s.listSize(); }, true},
+        {"PreferenceAlert_TagsNotice", [](const Settings &s) { return qint64(s.preferenceAlertDismissed(QStringLiteral("TagsNotice"))); }},
+        {"ZoomTextView_DefaultZoomFactor", [](const Settings &s) { return qint64(s.defaultZoomFactor()); }, true},
     };
     for (const auto &c : cases) {
         const QString key = QString::fromLatin1(c.key);
@@ -144,7 +146,7 @@ TEST_F(SettingsTest, NamedReadersAnswerTheirKeysAsStoredAndFalseOrZeroWhenAbsent
     }
 }
 
-TEST_F(SettingsTest, FontStringsAreReadOnlyWhenStoredAsStrings)
+TEST_F(SettingsTest, StringReadersAnswerOnlyWhatIsStoredAsAString)
 {
     const struct {
         const char *key;
@@ -153,6 +155,8 @@ TEST_F(SettingsTest, FontStringsAreReadOnlyWhenStoredAsStrings)
         {"KTDefaultFontName", [](const Settings &s) { return s.defaultFontName(); }},
         {"KTDefaultFontFamilyName", [](const Settings &s) { return s.defaultFontFamilyName(); }},
         {"KTDefaultFontColor", [](const Settings &s) { return s.defaultFontColor(); }},
+        {"BGColorSet3", [](const Settings &s) { return s.backgroundColorSet(3); }},
+        {"BGColorSetTitle3", [](const Settings &s) { return s.backgroundColorSetTitle(3); }},
     };
     for (const auto &c : cases) {
         const QString key = QString::fromLatin1(c.key);
@@ -166,8 +170,32 @@ TEST_F(SettingsTest, FontStringsAreReadOnlyWhenStoredAsStrings)
     }
 }
 
+TEST_F(SettingsTest, SwitchesReadAsStoredAndNothingWhenAbsent)
+{
+    using Check = Settings::TextCheck;
+    const struct {
+        const char *key;
+        std::function<std::optional<bool>(const Settings &)> read;
+    } cases[] = {
+        {"isContinuousSpellChecking", [](const Settings &s) { return s.spellCheckingSwitch(); }},
+        {"KTTextViewWindow-ContinuousSpellCheckingEnabled", [](const Settings &s) { return s.textCheck(Check::ContinuousSpellChecking); }},
+        {"KTTextViewWindow-SmartInsertDeleteEnabled", [](const Settings &s) { return s.textCheck(Check::SmartInsertDelete); }},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(c.read(settings), std::nullopt) << c.key << " absent";
+        // A stored NO is an answer: it must not read as absent.
+        defaults.setBool(false, key);
+        EXPECT_EQ(c.read(settings), false) << c.key;
+        defaults.setInteger(1, key);
+        EXPECT_EQ(c.read(settings), true) << c.key << " stored as a number";
+    }
+}
+
 TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
 {
+    using Check = Settings::TextCheck;
+    using FileManagerFile = Settings::FileManagerFile;
     const struct {
         const char *key;
         std::function<void(Settings &)> write;
@@ -211,6 +239,26 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
         {"KTClickDelay", [](Settings &s) { s.setClickDelay(0.75); }, 0.75},
         {"KTNotesTransparency", [](Settings &s) { s.setTransparency(false, 0.5); }, 0.5},
         {"KTNotesTransparencyCollapsed", [](Settings &s) { s.setTransparency(true, 1.5); }, 1.0},
+        {"isContinuousSpellChecking", [](Settings &s) { s.setSpellCheckingSwitch(false); }, false},
+        {"KTTextViewWindow-ContinuousSpellCheckingEnabled", [](Settings &s) { s.setTextCheck(Check::ContinuousSpellChecking, true); }, true},
+        {"KTTextViewWindow-AutomaticSpellingCorrectionEnabled", [](Settings &s) { s.setTextCheck(Check::AutomaticSpellingCorrection, false); }, false},
+        {"KTTextViewWindow-GrammarCheckingEnabled", [](Settings &s) { s.setTextCheck(Check::GrammarChecking, true); }, true},
+        {"KTTextViewWindow-AutomaticLinkDetectionEnabled", [](Settings &s) { s.setTextCheck(Check::AutomaticLinkDetection, true); }, true},
+        {"KTTextViewWindow-AutomaticQuoteSubstitutionEnabled", [](Settings &s) { s.setTextCheck(Check::AutomaticQuoteSubstitution, true); }, true},
+        {"KTTextViewWindow-AutomaticDashSubstitutionEnabled", [](Settings &s) { s.setTextCheck(Check::AutomaticDashSubstitution, false); }, false},
+        {"KTTextViewWindow-AutomaticDataDetectionEnabled", [](Settings &s) { s.setTextCheck(Check::AutomaticDataDetection, true); }, true},
+        {"KTTextViewWindow-AutomaticTextReplacementEnabled", [](Settings &s) { s.setTextCheck(Check::AutomaticTextReplacement, true); }, true},
+        {"KTTextViewWindow-SmartInsertDeleteEnabled", [](Settings &s) { s.setTextCheck(Check::SmartInsertDelete, false); }, false},
+        // Stored in single precision, as the zoom menu's factors are.
+        {"ZoomTextView_DefaultZoomFactor", [](Settings &s) { s.setDefaultZoomFactor(1.1); }, double(1.1f)},
+        {"BGColorSet2", [](Settings &s) { s.setBackgroundColorSet(2, QStringLiteral("#102030")); }, QStringLiteral("#102030")},
+        {"BGColorSetTitle2", [](Settings &s) { s.setBackgroundColorSetTitle(2, QStringLiteral("Lawn")); }, QStringLiteral("Lawn")},
+        {"PreferenceAlert_TagsNotice", [](Settings &s) { s.setPreferenceAlertDismissed(QStringLiteral("TagsNotice"), true); }, true},
+        {"KTLaunchOnStartup", [](Settings &s) { s.setLaunchOnStartup(true); }, true},
+        {"FinderTagBookmark", [](Settings &s) { s.setFileManagerBookmark(FileManagerFile::TagList, QByteArray("\x00tl", 3)); },
+         QByteArray("\x00tl", 3)},
+        {"FinderPreferences", [](Settings &s) { s.setFileManagerBookmark(FileManagerFile::Preferences, QByteArray("fp")); },
+         QByteArray("fp")},
     };
     EXPECT_FALSE(settings.usesICloudChosen());
     defaults.setObject(QStringLiteral("yesterday"), QStringLiteral("RemoteFolderModificationDate"));
@@ -282,4 +330,19 @@ TEST_F(SettingsTest, WritersStoreTheSameValuesAsBefore)
     settings.setAppRatingDisplayed(true);
     EXPECT_EQ(defaults.objectForKey(QStringLiteral("KTAppRatingDisplayed")), QVariant(true));
     EXPECT_TRUE(settings.appRatingDisplayed());
+
+    // A failed login-item change puts back exactly what was stored, absence included.
+    const QString launchKey = QStringLiteral("KTLaunchOnStartup");
+    defaults.setInteger(1, launchKey);
+    const QVariant before = settings.storedLaunchOnStartup();
+    settings.setLaunchOnStartup(false);
+    settings.setStoredLaunchOnStartup(before);
+    EXPECT_EQ(defaults.objectForKey(launchKey).typeId(), QMetaType::LongLong);
+    defaults.removeObjectForKey(launchKey);
+    settings.setLaunchOnStartup(true);
+    settings.setStoredLaunchOnStartup(QVariant());
+    EXPECT_FALSE(defaults.contains(launchKey));
+    settings.setFileManagerBookmark(Settings::FileManagerFile::Preferences, QByteArray("fp"));
+    settings.setFileManagerBookmark(Settings::FileManagerFile::Preferences, std::nullopt);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("FinderPreferences"))) << "a bookmark that cannot be made is removed";
 }
