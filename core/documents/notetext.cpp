@@ -3,6 +3,7 @@
 
 #include "platform/base/fileio.h"
 #include "platform/text/filewrapper.h"
+#include "platform/text/rtfattributesreader.h"
 #include "platform/text/rtfd.h"
 
 #include <QFileInfo>
@@ -49,8 +50,10 @@ std::optional<platform::RichTextDocument> readClosed(const QByteArray &data, con
 Result readFile(const QByteArray &data)
 {
     Result result;
-    result.document = platform::readRtf(data, {}, &result.error);
-    if (result.document) {
+    // The bytes of a file that reads stand for its text until the text is wanted: only whether it
+    // reads and its attributes are needed now.
+    if (std::optional<platform::DocumentAttributes> attributes = platform::readRtfAttributes(data, {}, &result.error)) {
+        result.document = platform::RichTextDocument{{}, std::move(*attributes)};
         result.rtf = data;
         return result;
     }

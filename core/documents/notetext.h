@@ -16,7 +16,8 @@ struct Result {
     std::optional<platform::RichTextDocument> document;
     /// The file held more than could be read: what was read (if anything) is only a part of it.
     bool damaged = false;
-    /// The file's bytes when it is plain RTF read in full: they read again to the same document.
+    /// The file's bytes when it is plain RTF that reads cleanly; `document` then holds only its
+    /// attributes, and its text is read from these bytes when it is wanted.
     QByteArray rtf;
     QString error;
 };
