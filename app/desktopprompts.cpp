@@ -79,10 +79,10 @@ void DesktopPrompts::showError(const QString &message, const QString &informativ
 void DesktopPrompts::openFolderAccess(const QString &path)
 {
     if (!m_accessWindow) {
-        KTAliasSolver *grants = KTAliasSolver::shared();
-        m_accessWindow = new KTAliasSolverWindowController(*grants);
+        KTAliasSolver &grants = KTAliasSolver::shared();
+        m_accessWindow = new KTAliasSolverWindowController(grants);
         // The window shows the grants: it goes with them.
-        QObject::connect(grants, &QObject::destroyed, m_accessWindow.data(), [window = m_accessWindow] { delete window.data(); });
+        QObject::connect(&grants, &QObject::destroyed, m_accessWindow.data(), [window = m_accessWindow] { delete window.data(); });
     }
     m_accessWindow->openWindow();
     if (!path.isEmpty())

@@ -5,6 +5,7 @@
 #include "app/preferencepanewiring.h"
 #include "app/printpanel.h"
 #include "appsupport/xattr.h"
+#include "core/access/ktaliassolver.h"
 #include "core/controller/ktedgedocumentcontroller.h"
 #include "core/documents/ktdocument.h"
 #include "editor/ktnotetextview.h"
@@ -67,12 +68,16 @@ Services::Services()
     // for the service.
     Xattr::setSharedXattr(m_tags.get());
     m_tags->start();
+    m_grants = std::make_unique<KTAliasSolver>(m_defaults.get());
+    KTAliasSolver::setShared(m_grants.get());
     m_documents = std::make_unique<KTEdgeDocumentController>(KTDocumentControllerOptions{.prompts = m_prompts.get()},
                                                              creationHooks(m_preferences));
     platform::DocumentController::setSharedDocumentController(m_documents.get());
     KTPrintOperation::setPrintPanel(&runPrintPanel);
     m_preferences = std::make_unique<PreferenceController>(*m_defaults, platform::Bundle::main());
     PreferenceController::setSharedPreferenceController(m_preferences.get());
+    // A grant of the tag list takes effect in the tag service made here.
+    m_preferences->setTagsInitializer([tags = m_tags.get()] { tags->initializeTags(); });
     connectPreferencePanes(*m_preferences, *m_documents);
     // What the note editor gives text it inserts without formatting of its own.
     PreferenceController *preferences = m_preferences.get();
@@ -99,6 +104,8 @@ Services::~Services()
     KTPrintOperation::setPrintPanel({});
     platform::DocumentController::setSharedDocumentController(nullptr);
     m_documents.reset();
+    KTAliasSolver::setShared(nullptr);
+    m_grants.reset();
     Xattr::setSharedXattr(nullptr);
     m_tags.reset();
     ThemeManager::setSharedManager(nullptr);

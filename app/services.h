@@ -13,6 +13,7 @@ class UbiquitousKeyValueStore;
 class Settings;
 class ThemeManager;
 class Xattr;
+class KTAliasSolver;
 class KTDocumentController;
 class PreferenceController;
 class DesktopPrompts;
@@ -23,7 +24,8 @@ public:
     /// Makes and registers, in this order: the prompts core speaks to the user through, the user
     /// defaults, the settings over them (the main bundle is the platform's own), the synced
     /// key-value store, the theme library (which syncs the custom themes through it), the tag
-    /// service, the document controller and the preferences, which seed the defaults from the bundle.
+    /// service, the folder grants, the document controller and the preferences, which seed the
+    /// defaults from the bundle.
     Services();
     ~Services();
     Services(const Services &) = delete;
@@ -35,6 +37,7 @@ public:
     [[nodiscard]] platform::UbiquitousKeyValueStore &syncedStore() const { return *m_syncedStore; }
     [[nodiscard]] ThemeManager &themes() const { return *m_themes; }
     [[nodiscard]] Xattr &tags() const { return *m_tags; }
+    [[nodiscard]] KTAliasSolver &grants() const { return *m_grants; }
     [[nodiscard]] KTDocumentController &documents() const { return *m_documents; }
     [[nodiscard]] PreferenceController &preferences() const { return *m_preferences; }
 
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<platform::UbiquitousKeyValueStore> m_syncedStore;
     std::unique_ptr<ThemeManager> m_themes;
     std::unique_ptr<Xattr> m_tags;
+    std::unique_ptr<KTAliasSolver> m_grants;
     std::unique_ptr<KTDocumentController> m_documents;
     std::unique_ptr<PreferenceController> m_preferences;
 };

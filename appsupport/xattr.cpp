@@ -104,15 +104,11 @@ Xattr *s_shared = nullptr;
 
 } // namespace
 
-Xattr *Xattr::sharedXattr()
+Xattr &Xattr::sharedXattr()
 {
-    if (!s_shared) {
-        // Registered before it starts: the first check posts a notification whose observers
-        // may well ask for the service again.
-        s_shared = new Xattr(nullptr, qApp);
-        s_shared->start();
-    }
-    return s_shared;
+    if (!s_shared)
+        qFatal("no shared Xattr registered: the program's composition root makes it first");
+    return *s_shared;
 }
 
 void Xattr::setSharedXattr(Xattr *xattr)
@@ -120,11 +116,7 @@ void Xattr::setSharedXattr(Xattr *xattr)
     s_shared = xattr;
 }
 
-Xattr::Xattr(platform::UserDefaults *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
-{
-    m_pollTimer.setInterval(kPollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, &Xattr::checkUpdateTagFile);
-}
+Xattr::Xattr(platform::UserDefaults *defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {}
 
 Xattr::~Xattr()
 {
@@ -145,7 +137,7 @@ void Xattr::start()
 
 bool Xattr::finderTagAvailable()
 {
-    return sharedXattr()->finderTags().has_value();
+    return sharedXattr().finderTags().has_value();
 }
 
 platform::UserDefaults &Xattr::defaults() const
@@ -164,7 +156,7 @@ void Xattr::subscribeTags()
     if (!file)
         return;
     m_tagFile = *file;
-    m_pollTimer.start();
+    m_pollTimer.start(kPollInterval, [this] { checkUpdateTagFile(); }, true);
     checkUpdateTagFile();
 }
 

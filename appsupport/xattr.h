@@ -6,13 +6,13 @@
 // again every minute and on every activation.
 
 #include "appsupport/xattrtag.h"
+#include "platform/base/clock.h"
 #include "platform/base/geometry.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -39,9 +39,10 @@ class Xattr : public QObject
     Q_OBJECT
 
 public:
-    /// The one service, made on first call. Its first tag-list check runs after it is registered,
-    /// so observers of the change notification may ask for it again.
-    [[nodiscard]] static Xattr *sharedXattr();
+    /// The registered service; asking before one is registered is a programming error that ends
+    /// the program. Its owner registers it before starting it, so observers of the first check's
+    /// notification may ask for it.
+    [[nodiscard]] static Xattr &sharedXattr();
     /// Registers `xattr` (not owned, started by its owner; nullptr unregisters) as the shared service.
     static void setSharedXattr(Xattr *xattr);
 
@@ -52,7 +53,7 @@ public:
     /// Subscribes to the tag list and checks it again on every activation of the application.
     void start();
 
-    /// True once the tag list has been read.
+    /// True once the shared service has read the tag list.
     [[nodiscard]] static bool finderTagAvailable();
 
     /// Subscribes again to the tag list; the preferences call it after the user granted access.
@@ -98,8 +99,8 @@ public:
     [[nodiscard]] bool isPolling() const { return m_pollTimer.isActive(); }
     [[nodiscard]] QString tagListFile() const { return m_tagFile; }
 
-    /// The poll interval of the tag list, in milliseconds.
-    static constexpr int kPollInterval = 60'000;
+    /// The poll interval of the tag list, in seconds.
+    static constexpr double kPollInterval = 60.0;
 
 private:
     void subscribeTags();
@@ -112,6 +113,6 @@ private:
     std::optional<QList<FinderTagEntry>> m_finderTags;
     QString m_tagFile;
     double m_lastModificationDate = 0;
-    QTimer m_pollTimer;
+    platform::Timer m_pollTimer;
     bool m_checking = false;
 };

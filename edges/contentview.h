@@ -30,6 +30,9 @@ public:
     virtual void setContentWindow(QWidget *window) { (void)window; }
     /// Saves what it keeps besides the note (settings of its own) and the note when dirty.
     virtual void save() {}
+    /// The pointer came onto the folded tab (`wanted`), or left it: a view that takes long to ready
+    /// may start on it now, off the main thread, and drops what it readied when it is not wanted.
+    virtual void prepareContentView(bool wanted) { (void)wanted; }
 
 protected:
     KTContentView() = default;

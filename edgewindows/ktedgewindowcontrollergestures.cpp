@@ -364,6 +364,9 @@ void KTEdgeWindowController::windowCursorDidEnter(MovableView *view)
     m_headerWindow->setLevel(raisedLevel());
     syncEdgeLevels();
     m_headerWindow->orderFront();
+    // A click may follow: the content readies itself meanwhile.
+    if (m_providedView)
+        m_providedView->prepareContentView(true);
     if (Settings::shared().expandWithMouseOver())
         expandWithCollapseTimer();
 }
@@ -400,7 +403,9 @@ void KTEdgeWindowController::windowCursorDidStop(MovableView *view)
 
 void KTEdgeWindowController::windowCursorDidExit(MovableView *view)
 {
-    (void)view;
+    // The pointer left the tab (not only its bubble) without unfolding it.
+    if (m_providedView && view && model() && !model()->isExpanded())
+        m_providedView->prepareContentView(false);
     dropBubblePopover();
     if (m_isAnimating || m_isDragging)
         return;

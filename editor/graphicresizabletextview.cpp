@@ -72,6 +72,15 @@ void GraphicResizableTextView::setNoteText(const AttributedString &text)
     m_settingText = false;
 }
 
+void GraphicResizableTextView::setNoteDocument(std::unique_ptr<QTextDocument> document)
+{
+    if (!document)
+        return;
+    m_settingText = true;
+    NoteTextConverter::adoptEditorDocument(*this, std::move(document));
+    m_settingText = false;
+}
+
 AttributedString GraphicResizableTextView::noteText() const { return NoteTextConverter::storedText(*document()); }
 
 void GraphicResizableTextView::documentReplaced() { PictureCellHandler::install(document()); }

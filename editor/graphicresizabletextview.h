@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class GraphicResizableTextView;
 
 /// What the text view asks of and tells its owner (the note's window controller).
@@ -53,6 +55,8 @@ public:
 
     /// Shows a note's text (stored form); its pictures become cells bound to this view.
     void setNoteText(const platform::AttributedString &text);
+    /// Shows a document made by NoteTextConverter::editorDocument, as setNoteText shows its text.
+    void setNoteDocument(std::unique_ptr<QTextDocument> document);
     /// The text as the note file stores it.
     [[nodiscard]] platform::AttributedString noteText() const;
     /// Called after the document's contents were replaced wholesale.

@@ -3,6 +3,7 @@
 
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/documents/ktdocument.h"
+#include "core/documents/notetext.h"
 #include "itemlabels/colorlabelmenuitemview.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewpreviewcontroller.h"
@@ -16,7 +17,11 @@
 #include "themes/ui/colorscroller.h"
 #include "themes/thememanager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLoggingCategory>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,6 +29,8 @@
 #include <QTextDocument>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcNoteEditor, "skiffpane.editor.controller")
 
@@ -141,9 +148,97 @@ void KTTextViewWindowController::loadNib()
     if (KTDocument *doc = document()) {
         if (const auto color = doc->backgroundColor())
             view->setBackgroundColor(color->toQColor());
-        if (doc->model() && doc->model()->attributedString())
-            view->setNoteText(*doc->model()->attributedString());
+        showModelText();
     }
+}
+
+void KTTextViewWindowController::showModelText()
+{
+    KTDocument *doc = document();
+    if (!m_textView || !doc || !doc->model() || !doc->model()->attributedString())
+        return;
+    if (m_preparedDocument)
+        m_textView->setNoteDocument(std::move(m_preparedDocument));
+    else
+        m_textView->setNoteText(*doc->model()->attributedString());
+}
+
+namespace {
+
+/// What tells that a note file changed: the inode, size and change time of the file, or of a
+/// package and each of its entries.
+QByteArray fileStamp(const QString &path)
+{
+    QByteArray stamp;
+    const auto add = [&stamp](const QString &item) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(item).constData(), &st) != 0) {
+            stamp += "-;";
+            return;
+        }
+        stamp += QByteArray::number(qulonglong(st.st_ino)) + ':' + QByteArray::number(qlonglong(st.st_size)) + ':'
+                 + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec))
+                 + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
+                 + QByteArray::number(qlonglong(st.st_ctim.tv_nsec)) + ';';
+    };
+    add(path);
+    if (QFileInfo(path).isDir()) {
+        const QDir dir(path);
+        for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+            stamp += QFile::encodeName(name) + '=';
+            add(dir.filePath(name));
+        }
+    }
+    return stamp;
+}
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+// Read and converted on a worker; the document lives in the controller's thread and is deleted
+// there, whichever thread drops it.
+struct KTTextViewWindowController::PreparedNote {
+    QByteArray stamp;
+    KTNoteText::Result read;
+    std::unique_ptr<QTextDocument, DeleteLater> document;
+};
+
+void KTTextViewWindowController::prepareContentView(bool wanted)
+{
+    if (!wanted) {
+        // Not waited for: what it made goes when it is done.
+        m_prepared = {};
+        return;
+    }
+    KTDocument *doc = document();
+    if (m_contentView || m_prepared.isValid() || !doc || !doc->model() || doc->model()->isDirty()
+        || !doc->fileURL().isLocalFile())
+        return;
+    const QString path = doc->fileURL().toLocalFile();
+    QThread *thread = QThread::currentThread();
+    m_prepared = QtConcurrent::run([path, thread] {
+        auto note = std::make_shared<PreparedNote>();
+        note->stamp = fileStamp(path);
+        note->read = KTNoteText::read(path);
+        // Changed while it was read: what was read may be half of each.
+        if (!note->read.document || fileStamp(path) != note->stamp)
+            return note;
+        note->document.reset(NoteTextConverter::editorDocument(note->read.document->text, thread).release());
+        return note;
+    });
+}
+
+std::shared_ptr<KTTextViewWindowController::PreparedNote> KTTextViewWindowController::takePreparedNote()
+{
+    if (!m_prepared.isValid())
+        return nullptr;
+    // Started when the pointer came onto the tab: what is left of it is less than doing it again.
+    std::shared_ptr<PreparedNote> note = m_prepared.result();
+    m_prepared = {};
+    return note;
 }
 
 void KTTextViewWindowController::unloadNib()
@@ -162,7 +257,15 @@ QWidget *KTTextViewWindowController::generateContentView()
     platform::DocumentError error;
     // Unsaved text (a save that failed, a file deleted outside) is newer than the file: it is kept.
     const bool unsaved = doc->model() && doc->model()->isDirty() && doc->model()->attributedString();
-    if (!unsaved && !doc->loadAttributedString(&error, nullptr)) {
+    bool loaded = false;
+    m_preparedDocument.reset();
+    if (const std::shared_ptr<PreparedNote> note = takePreparedNote();
+        note && note->document && !unsaved && fileStamp(doc->fileURL().toLocalFile()) == note->stamp) {
+        loaded = doc->loadAttributedString(&error, nullptr, std::move(note->read));
+        if (loaded)
+            m_preparedDocument.reset(note->document.release());
+    }
+    if (!unsaved && !loaded && !doc->loadAttributedString(&error, nullptr)) {
         qCWarning(lcNoteEditor) << "** could not read the note:" << error.message;
         if (showError)
             showError(error.message);
@@ -170,8 +273,9 @@ QWidget *KTTextViewWindowController::generateContentView()
     }
     const bool fresh = !m_contentView;
     QWidget *content = contentView();
-    if (!fresh && doc->model() && doc->model()->attributedString())
-        m_textView->setNoteText(*doc->model()->attributedString());
+    if (!fresh)
+        showModelText();
+    m_preparedDocument.reset();
     if (const auto color = doc->backgroundColor())
         m_textView->setBackgroundColor(color->toQColor());
     if (doc->model())

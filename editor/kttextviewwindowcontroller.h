@@ -16,6 +16,7 @@
 #include "platform/base/clock.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,7 @@
 #include <optional>
 
 class KTTextViewPreviewController;
+class QTextDocument;
 class QWidget;
 
 class KTTextViewWindowController : public KTTextViewWindowControllerBase,
@@ -63,6 +65,12 @@ public:
 
     /// Writes the nine text-checking settings while the editor is loaded, then saves a dirty note.
     void save() override;
+    /// Reads the note file and converts its text for the editor on a worker, so that the unfold
+    /// that may follow finds them done (used while the file stays as it was read); `wanted` false
+    /// drops them.
+    void prepareContentView(bool wanted) override;
+    /// Whether the worker asked for by prepareContentView() is done.
+    [[nodiscard]] bool isContentViewPrepared() const { return m_prepared.isValid() && m_prepared.isFinished(); }
 
     // KTContentView
     [[nodiscard]] QWidget *contentWidget() override { return contentView(); }
@@ -121,11 +129,20 @@ public:
 
 private:
     void markDirty();
+    /// Shows the model's text in the text view (the worker's conversion of it when there is one).
+    void showModelText();
     /// The editor's two scroll bars are ColorScrollers in the note's colour.
     void installColorScrollers();
     [[nodiscard]] QColor noteColor() const;
 
+    struct PreparedNote;
+    /// The worker's note, once it is done (waiting for it while it runs); null when none was asked.
+    [[nodiscard]] std::shared_ptr<PreparedNote> takePreparedNote();
+
     platform::Timer m_autosaveTimer;
+    QFuture<std::shared_ptr<PreparedNote>> m_prepared;
+    // The converted text that loadNib() shows in place of the model's (read from the same file).
+    std::unique_ptr<QTextDocument> m_preparedDocument;
     // Owned by the controller; the content window may hold it as a child meanwhile (and delete it
     // with itself), so it is watched rather than held.
     QPointer<QWidget> m_contentView;

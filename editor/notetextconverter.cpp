@@ -278,6 +278,40 @@ void NoteTextConverter::setEditorText(GraphicResizableTextView &view, const Attr
     view.documentReplaced();
 }
 
+std::unique_ptr<QTextDocument> NoteTextConverter::editorDocument(const AttributedString &text, QThread *thread)
+{
+    auto document = std::make_unique<QTextDocument>();
+    // Not laid out here: the view lays it out at its own width (see ZoomTextView::beginReplacingText).
+    document->setPageSize(QSizeF(0, 0));
+    document->setDocumentMargin(0);
+    document->setUndoRedoEnabled(false);
+    TextDocumentConverter::Options options;
+    options.decodePictures = false;
+    TextDocumentConverter(options).setDocumentText(*document, text);
+    convertPictures(*document, 0, document->characterCount(), nullptr);
+    document->setModified(false);
+    if (thread)
+        document->moveToThread(thread);
+    return document;
+}
+
+void NoteTextConverter::adoptEditorDocument(GraphicResizableTextView &view, std::unique_ptr<QTextDocument> document)
+{
+    QTextDocument *adopted = document.release();
+    adopted->setParent(&view);
+    adopted->setPageSize(QSizeF(0, 0));
+    for (const auto &[position, cell] : cellPositions(*adopted)) {
+        cell->setTextView(&view);
+        cell->fitToWidth(view.pictureWidth());
+    }
+    // The caret where setEditorText leaves it: after the text that went in.
+    view.setDocument(adopted, adopted->characterCount() - 1);
+    adopted->setUndoRedoEnabled(true);
+    adopted->setModified(false);
+    view.endReplacingText();
+    view.documentReplaced();
+}
+
 void NoteTextConverter::convertPictures(QTextDocument &document, int from, int to, GraphicResizableTextView *view)
 {
     QList<std::pair<int, QTextCharFormat>> pictures;

@@ -19,10 +19,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 class QTextDocument;
+class QThread;
 class GraphicResizableTextView;
 
 /// Where the editor gets the defaults of plain text it inserts; the application installs them.
@@ -58,6 +60,14 @@ public:
     // Editor form in a document.
     /// Shows `text` in `view`'s document with its stored pictures as cells bound to `view`.
     static void setEditorText(GraphicResizableTextView &view, const platform::AttributedString &text);
+    /// The costly half of setEditorText, on any thread: a document of `text` with its pictures as
+    /// cells bound to no view, not laid out, living in `thread` (the thread of the view that will
+    /// show it).
+    [[nodiscard]] static std::unique_ptr<QTextDocument> editorDocument(const platform::AttributedString &text,
+                                                                       QThread *thread);
+    /// The rest, in the view's thread: `view` shows `document` (from editorDocument) as it would
+    /// show its text after setEditorText, and owns it.
+    static void adoptEditorDocument(GraphicResizableTextView &view, std::unique_ptr<QTextDocument> document);
     /// Makes picture cells of the pictures between `from` and `to` (images from the file, or cells
     /// carried by PictureAttachment); binds them to `view` when given. Undoable when the caller's edit
     /// block is open.

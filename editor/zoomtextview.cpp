@@ -82,7 +82,9 @@ ZoomTextView::~ZoomTextView() = default;
 
 QTextDocument *ZoomTextView::document() const { return m_item->document(); }
 
-void ZoomTextView::setDocument(QTextDocument *document)
+void ZoomTextView::setDocument(QTextDocument *document) { setDocument(document, -1); }
+
+void ZoomTextView::setDocument(QTextDocument *document, int caret)
 {
     if (!document)
         document = new QTextDocument(this);
@@ -115,6 +117,12 @@ void ZoomTextView::setDocument(QTextDocument *document)
         old->deleteLater();
     if (document->parent() == this)
         m_ownDocument = document;
+    if (caret >= 0) {
+        // Placed while the document has no page size: later it would be laid out up to the caret.
+        QTextCursor cursor(document);
+        cursor.setPosition(std::clamp(caret, 0, std::max(0, document->characterCount() - 1)));
+        m_item->setTextCursor(cursor);
+    }
     layoutScene();
     Q_EMIT documentChanged(document);
 }

@@ -43,6 +43,9 @@ public:
     /// Replaces the document; a document whose parent is the view is the view's (deleted when it is
     /// replaced). Without one, an empty document of the view's own.
     void setDocument(QTextDocument *document);
+    /// As above, with the caret at `caret` in a document not laid out yet (its page size null): it
+    /// stays so until the view lays it out at its width.
+    void setDocument(QTextDocument *document, int caret);
     /// Around a wholesale replacement of the text: nothing is laid out in between, and afterwards
     /// the layout starts afresh: what shows first, then the rest of a long text in slices between
     /// the frames of whatever runs meanwhile (the unfold), so that the first key typed finds it done.

@@ -88,7 +88,7 @@ PreferenceController::PreferenceController(platform::UserDefaults &defaults, con
 {
     m_bundleID = [this] { return OVManager(m_bundle).bundleID(); };
     m_openPanelRunner = &OpenPanel::run;
-    m_tagsInitializer = [] { Xattr::sharedXattr()->initializeTags(); };
+    m_tagsInitializer = [] { Xattr::sharedXattr().initializeTags(); };
     m_paneServices.setLaunchOnStartup = [this](bool launch) { return setLaunchOnStartup(launch); };
     m_paneServices.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     m_paneServices.defaultFont = [this] { return defaultFont(); };

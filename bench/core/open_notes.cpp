@@ -10,6 +10,7 @@
 // hasAttachments). The folder is only read: nothing in it is written.
 
 #include "appsupport/applicationfolders.h"
+#include "appsupport/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "core/model/datamodel.h"
 #include "platform/files/bookmark.h"
@@ -261,8 +262,7 @@ int runGenerated(int notes, double latency)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/open-notes-XXXXXX"));
     useTemporaryHome(home.path());
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     const QString folder = defaultDocumentsFolderPath();
     QDir().mkpath(folder);
@@ -287,8 +287,7 @@ int runFolder(const QString &folder, double latency, bool list)
     const QString absolute = QFileInfo(folder).absoluteFilePath();
     useTemporaryHome(home.path());
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     const std::optional<QByteArray> bookmark = platform::Bookmark::create(absolute);
     if (!bookmark) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench-unfold [--runs R] [--program PATH] [--shots DIR]: the note editor in the real program, timed
-// from the X server's events. Each run starts the program in a fresh HOME with two notes on the
+// bench-unfold [--runs R] [--program PATH] [--shots DIR] [--frames]: the note editor in the real
+// program, timed from the X server's events. Each run starts the program in a fresh HOME with two notes on the
 // bottom edge: a 1 MB note with 20 pictures (an RTFD package, 400 x 500 points) and a note of
 // 10,000 words whose first words are misspelled. The benchmark clicks and types through XTEST and
 // watches every window of the program with DAMAGE (each painted rectangle, as it reaches the
@@ -20,7 +20,8 @@
 //     Hunspell's suggestions in it (goal < 50 ms).
 // A caret blink paints a strip a few pixels wide: only a wider repaint counts as a key's. Every wait
 // is bounded; a program still running at the end is killed and reaped. With --shots the screen is
-// saved after the note opens and while the context menu shows (for a look at what was timed).
+// saved after the note opens and while the context menu shows (for a look at what was timed);
+// --frames prints the time of each of the unfold's frames in every run.
 // Needs an X display with the XTEST and DAMAGE extensions: run it inside tests/e2e/xsession.sh.
 
 #include "bench/editor/notetext.h"
@@ -478,7 +479,7 @@ void screenshot(const QString &dir, const QString &name)
     QProcess::execute(qEnvironmentVariable("SKP_XSESSION"), {QStringLiteral("--screenshot"), QDir(dir).filePath(name)});
 }
 
-Run measure(const QString &program, const QString &shots, int index, xcb_connection_t *c)
+Run measure(const QString &program, const QString &shots, int index, xcb_connection_t *c, bool printFrames)
 {
     Run run;
     QTemporaryDir home;
@@ -550,6 +551,12 @@ Run measure(const QString &program, const QString &shots, int index, xcb_connect
             last = e.at;
         }
         run.frames = int(starts.size());
+        if (printFrames) {
+            QString line;
+            for (const double t : starts)
+                line += QStringLiteral(" %1").arg(t - big.clickAt, 0, 'f', 1);
+            std::printf("run %d, the unfold's frames after the click (ms):%s\n", index + 1, qPrintable(line));
+        }
         if (!starts.empty()) {
             run.firstFrameMs = starts.front() - big.clickAt;
             run.lastFrameMs = starts.back() - big.clickAt;
@@ -628,6 +635,7 @@ int main(int argc, char **argv)
     int runs = 3;
     QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("skiffpane"));
     QString shots;
+    bool printFrames = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
@@ -636,6 +644,8 @@ int main(int argc, char **argv)
             program = args.at(++i);
         else if (args.at(i) == QLatin1String("--shots") && i + 1 < args.size())
             shots = args.at(++i);
+        else if (args.at(i) == QLatin1String("--frames"))
+            printFrames = true;
     }
     xcb_connection_t *c = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xcb_connect(nullptr, nullptr);
     if (!c || xcb_connection_has_error(c)) {
@@ -650,7 +660,7 @@ int main(int argc, char **argv)
     }
     std::vector<Run> results;
     for (int r = 0; r < runs; ++r)
-        results.push_back(measure(program, shots, r, c));
+        results.push_back(measure(program, shots, r, c, printFrames));
 
     std::printf("%d run(s), medians ± half the spread, in ms (goals in brackets)\n", runs);
     std::printf("1 MB note with 20 pictures, 400 x 500 points, fold animation 300 ms:\n");

@@ -10,6 +10,7 @@
 // rename to the item showing its folder again from the new place (with the watching's own delays
 // as the program has them), and the wakeups of the item's timers and watches in three idle seconds.
 
+#include "appsupport/xattr.h"
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
@@ -249,8 +250,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     QList<int> sizes;
     const QStringList arguments = app.arguments();

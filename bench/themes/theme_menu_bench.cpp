@@ -4,6 +4,7 @@
 // later menu).
 
 #include "themes/theme.h"
+#include "appsupport/xattr.h"
 #include "themes/thememanager.h"
 #include "edges/brinkersextension.h"
 #include "themes/ui/themepickermenu.h"
@@ -66,8 +67,7 @@ int main(int argc, char **argv)
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     QApplication app(argc, argv);
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading every built-in character for all edges, and drawing tabs.
 
+#include "appsupport/xattr.h"
 #include "themes/notetheme.h"
 #include "themes/tabpicturecache.h"
 #include "themes/thememanager.h"
@@ -100,8 +101,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -88,7 +88,7 @@ QUrl aliasResolvedTest(const QUrl &url, QUrl *bookmark, bool showAlert)
     if (isAccessible(path))
         return resolved;
 
-    const QUrl grant = KTAliasSolver::shared()->bookmarkedURLForPath(path);
+    const QUrl grant = KTAliasSolver::shared().bookmarkedURLForPath(path);
     if (!grant.isEmpty()) {
         if (bookmark && QFileInfo::exists(grant.toLocalFile()))
             *bookmark = grant;

@@ -7,7 +7,6 @@
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -46,14 +45,11 @@ KTAliasSolver *s_shared = nullptr;
 
 } // namespace
 
-KTAliasSolver *KTAliasSolver::shared()
+KTAliasSolver &KTAliasSolver::shared()
 {
-    if (!s_shared) {
-        s_shared = new KTAliasSolver;
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, s_shared, &QObject::deleteLater);
-    }
-    return s_shared;
+    if (!s_shared)
+        qFatal("no shared KTAliasSolver registered: the program's composition root makes it first");
+    return *s_shared;
 }
 
 void KTAliasSolver::setShared(KTAliasSolver *solver)

@@ -26,8 +26,9 @@ public:
     /// The user-defaults key of the grants: a binary property list, an array of bookmark data.
     static inline const QString kBookmarksKey = QStringLiteral("KTAliasSolverWindowControllerBookmarks");
 
-    /// The one store, made on first use and kept for the run.
-    [[nodiscard]] static KTAliasSolver *shared();
+    /// The registered store; asking before one is registered is a programming error that ends
+    /// the program.
+    [[nodiscard]] static KTAliasSolver &shared();
     /// Registers `solver` (not owned; nullptr unregisters) as the shared one.
     static void setShared(KTAliasSolver *solver);
 

@@ -232,7 +232,12 @@ bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAt
         setError(error, platform::NSCocoaErrorDomain, 260, QStringLiteral("no file at %1").arg(path));
         return false;
     }
-    KTNoteText::Result result = KTNoteText::read(path, contents);
+    return loadAttributedString(error, attributes, KTNoteText::read(path, contents));
+}
+
+bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAttributes *attributes,
+                                      KTNoteText::Result result)
+{
     m_protectUnreadableFile = result.damaged;
     if (!result.document) {
         m_protectUnreadableFile = true;

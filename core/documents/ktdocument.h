@@ -7,6 +7,7 @@
 // window controller.
 
 #include "core/documents/ktwindowcontroller.h"
+#include "core/documents/notetext.h"
 #include "core/model/datamodel.h"
 #include "platform/base/color.h"
 #include "platform/documents/document.h"
@@ -143,6 +144,9 @@ public:
     /// that file when the caller has just read them.
     bool loadAttributedString(platform::DocumentError *error, platform::DocumentAttributes *attributes,
                               const std::optional<QByteArray> &contents = std::nullopt);
+    /// As above, with the file read already (on a worker, while it was unchanged since).
+    bool loadAttributedString(platform::DocumentError *error, platform::DocumentAttributes *attributes,
+                              KTNoteText::Result read);
 
     // Life cycle.
     /// Switches between RTF and RTFD as the text's attachments ask, then saves.

@@ -76,7 +76,7 @@ void DataModel::updateThemeUserInfo()
             info.insert(QStringLiteral("icon"), image);
     }
     QList<qint64> indexes;
-    for (const XattrTag &tag : Xattr::sharedXattr()->tagsAtURL(url)) {
+    for (const XattrTag &tag : Xattr::sharedXattr().tagsAtURL(url)) {
         if (!indexes.contains(tag.colorIndex()))
             indexes.append(tag.colorIndex());
     }

@@ -230,8 +230,8 @@ void KTFolderWindowController::checkContentsValidity()
         return;
     QVariantMap info = m->theme()->userInfo();
     QList<qint64> indexes;
-    if (Xattr *xattr = Xattr::sharedXattr(); xattr && !m_lastFolderURL.isEmpty()) {
-        for (const XattrTag &tag : xattr->tagsAtURL(m_lastFolderURL)) {
+    if (!m_lastFolderURL.isEmpty()) {
+        for (const XattrTag &tag : Xattr::sharedXattr().tagsAtURL(m_lastFolderURL)) {
             if (!indexes.contains(tag.colorIndex()))
                 indexes.append(tag.colorIndex());
         }

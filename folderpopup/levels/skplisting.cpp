@@ -154,16 +154,12 @@ QList<qint64> colorsOf(const QList<XattrTag> &tags)
 
 QList<qint64> tagColors(const QUrl &url)
 {
-    Xattr *xattr = Xattr::sharedXattr();
-    return xattr ? colorsOf(xattr->tagsAtURL(url)) : QList<qint64>();
+    return colorsOf(Xattr::sharedXattr().tagsAtURL(url));
 }
 
 TagColors tagColorsOffMainThread()
 {
-    Xattr *xattr = Xattr::sharedXattr();
-    if (!xattr)
-        return [](const QUrl &) { return QList<qint64>(); };
-    return [list = xattr->finderTags()](const QUrl &url) { return colorsOf(Xattr::tagsAtURL(url, list)); };
+    return [list = Xattr::sharedXattr().finderTags()](const QUrl &url) { return colorsOf(Xattr::tagsAtURL(url, list)); };
 }
 
 std::optional<QString> typeDescription(const QString &path)

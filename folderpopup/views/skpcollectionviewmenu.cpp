@@ -185,7 +185,8 @@ std::unique_ptr<QMenu> SKPCollectionView::createContextMenu(const SKPItemEntryPt
     auto *picker = new ColorLabelMenuItemView(tags ? QSize(190, 45) : QSize(190, 55));
     if (tags) {
         picker->setDisableHeader(true);
-        QStringList names = Xattr::sharedXattr()->finderFavoriteTags().value_or(QStringList());
+        const Xattr &xattr = Xattr::sharedXattr();
+        QStringList names = xattr.finderFavoriteTags().value_or(QStringList());
         // The first position removes every tag; the list's first entry is its placeholder.
         if (names.isEmpty())
             names.append(QString());
@@ -193,7 +194,7 @@ std::unique_ptr<QMenu> SKPCollectionView::createContextMenu(const SKPItemEntryPt
         const QList<platform::Color> labelColors = platform::fileLabelColors();
         QList<QColor> colors;
         for (qsizetype i = 0; i < names.size(); ++i) {
-            const qint64 number = i == 0 ? 0 : Xattr::sharedXattr()->labelColorIndexForTag(names.at(i));
+            const qint64 number = i == 0 ? 0 : xattr.labelColorIndexForTag(names.at(i));
             colors.append(labelColors.value(number, labelColors.value(0)).toQColor());
         }
         picker->setLabelTitles(names);
@@ -240,17 +241,17 @@ void SKPCollectionView::applyLabelToSelectedRows(const ColorLabelMenuItemView &p
         reloadData();
         return;
     }
-    Xattr *xattr = Xattr::sharedXattr();
+    Xattr &xattr = Xattr::sharedXattr();
     if (chosen >= picker.labelTitles().size())
         return;
     const QString name = picker.labelTitles().at(chosen);
     if (chosen == 0) {
-        xattr->removeAllTags(url);
-    } else if (xattr->tagsAtURL(url).contains(XattrTag(name, 0))) {
-        xattr->removeTag(XattrTag(name, 0), url);
+        xattr.removeAllTags(url);
+    } else if (xattr.tagsAtURL(url).contains(XattrTag(name, 0))) {
+        xattr.removeTag(XattrTag(name, 0), url);
     } else {
         // The tag keeps its own colour from the tag list, the one its circle shows.
-        xattr->addTag(XattrTag(name, xattr->labelColorIndexForTag(name)), url);
+        xattr.addTag(XattrTag(name, xattr.labelColorIndexForTag(name)), url);
     }
     reloadData();
 }
@@ -274,7 +275,7 @@ std::optional<QList<int>> SKPCollectionView::currentlySelectedLabels(const Color
         return position < 0 ? std::nullopt : std::optional<QList<int>>(QList<int>{int(position)});
     }
     QList<int> positions;
-    for (const XattrTag &tag : Xattr::sharedXattr()->tagsAtURL(QUrl::fromLocalFile(entry->path()))) {
+    for (const XattrTag &tag : Xattr::sharedXattr().tagsAtURL(QUrl::fromLocalFile(entry->path()))) {
         const int position = int(picker.labelTitles().indexOf(tag.name()));
         if (position >= 0 && !positions.contains(position))
             positions.append(position);

@@ -173,7 +173,6 @@ namespace {
 struct DefaultStore {
     QMutex mutex;
     UbiquitousKeyValueStore *registered = nullptr;
-    UbiquitousKeyValueStore *own = nullptr; // never destroyed: callers keep references
 };
 
 DefaultStore &defaultStoreState()
@@ -188,12 +187,9 @@ UbiquitousKeyValueStore &UbiquitousKeyValueStore::defaultStore()
 {
     DefaultStore &state = defaultStoreState();
     QMutexLocker lock(&state.mutex);
-    if (state.registered)
-        return *state.registered;
-    // Nothing registered (a tool, a test without the application): the process's own.
-    if (!state.own)
-        state.own = new UbiquitousKeyValueStore(CloudContainer::defaultContainer(), defaultLocalPath());
-    return *state.own;
+    if (!state.registered)
+        qFatal("no default UbiquitousKeyValueStore registered: the program's composition root makes it first");
+    return *state.registered;
 }
 
 void UbiquitousKeyValueStore::setDefaultStore(UbiquitousKeyValueStore *store)

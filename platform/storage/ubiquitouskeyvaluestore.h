@@ -46,8 +46,8 @@ public:
     UbiquitousKeyValueStore(CloudContainer &container, const QString &localPath, QObject *parent = nullptr);
     ~UbiquitousKeyValueStore() override;
 
-    /// The process's store: the one the application registered with setDefaultStore(), else one on
-    /// the default container with its local copy at defaultLocalPath(), made on first use and kept.
+    /// The process's store, the one registered with setDefaultStore(); asking before one is
+    /// registered is a programming error that ends the program.
     [[nodiscard]] static UbiquitousKeyValueStore &defaultStore();
     /// Registers `store` (not owned; nullptr unregisters) as the process's. The application
     /// registers its own; tests register fresh ones for every test.

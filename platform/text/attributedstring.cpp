@@ -2,6 +2,7 @@
 #include "platform/text/attributedstring.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -309,11 +310,12 @@ void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)
 {
     auto &runs = m_result.m_runs;
+    const auto &seen = std::as_const(runs); // reading does not detach
     qsizetype i = runs.size();
     bool changed = false;
-    while (i > 0 && runs[i - 1].start + runs[i - 1].length > from) {
+    while (i > 0 && seen[i - 1].start + seen[i - 1].length > from) {
         --i;
-        const auto &current = runs[i].attributes->paragraphStyle;
+        const auto &current = seen[i].attributes->paragraphStyle;
         if (current == style || (current && style && *current == *style))
             continue;
         if (runs[i].start < from) {

@@ -184,26 +184,39 @@ public:
     /// Room for `n` more characters at the end, counted in the size.
     char16_t *extend(size_t n)
     {
-        if (m_size + n > m_capacity)
-            grow(m_size + n);
+        // Sixteen spare characters past the size, for the widening step of appendLatin1().
+        if (m_size + n + 16 > m_capacity)
+            grow(m_size + n + 16);
         char16_t *at = m_data.get() + m_size;
         m_size += n;
         return at;
     }
-    void appendLatin1(const char *from, const char *to)
+    /// Widens the bytes from `from` to `to`; bytes up to `readable` (at or past `to`) may be
+    /// read, so that a short span takes one step instead of one per byte.
+    void appendLatin1(const char *from, const char *to, const char *readable)
     {
         char16_t *out = extend(size_t(to - from));
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (; to - from >= 16; from += 16, out += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+        const auto widen16 = [&zero](const char *in, char16_t *at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 8), _mm_unpackhi_epi8(v, zero));
+        };
+        for (; to - from >= 16; from += 16, out += 16)
+            widen16(from, out);
+        // The rest in one step where it can be read: what lands past the end is spare room.
+        if (from < to && readable - from >= 16) {
+            widen16(from, out);
+            return;
         }
+#else
+        (void)readable;
 #endif
         while (from < to)
             *out++ = uchar(*from++);
     }
+    void appendLatin1(const char *from, const char *to) { appendLatin1(from, to, to); }
     void append(const char16_t *from, size_t n) { std::memcpy(extend(n), from, n * sizeof(char16_t)); }
 
 private:

@@ -104,7 +104,7 @@ bool Reader::openGroup()
         return fail(QStringLiteral("groups nested deeper than %1").arg(m_limits.maxGroupDepth));
     if (m_stack.empty()) {
         GroupState g;
-        g.para = m_defaultPara;
+        g.para = &m_defaultPara;
         g.codePage = CodePage::windows1252();
         m_stack.push_back(std::move(g));
         return true;
@@ -112,6 +112,7 @@ bool Reader::openGroup()
     const bool uprChild = top().isUpr;
     m_stack.push_back(top());
     GroupState &g = top();
+    g.ownsPara = false;
     g.sink = -1;
     g.skipText = false;
     g.isField = false;
@@ -141,6 +142,7 @@ bool Reader::closeGroup()
         endParagraph(true);
     GroupState closing = std::move(m_stack.back());
     m_stack.pop_back();
+    releasePara(closing);
     m_dirty = true;
     if (closing.dest == Dest::FontTable && (m_stack.empty() || top().dest != Dest::FontTable))
         finishFontEntry();
@@ -204,10 +206,17 @@ bool Reader::controlWord()
             const Word word = lookupWord(w.name);
             // Most words of a file that other programs wrote mean nothing here: they only end
             // a pending lead byte.
-            if (word == Word::Unknown && !m_star && m_ucSkip == 0 && !m_stack.empty()
-                && top().dest != Dest::InfoTime) {
-                flushLead();
-                return true;
+            if (!m_star && m_ucSkip == 0 && !m_stack.empty()) {
+                GroupState &g = top();
+                if (word == Word::Unknown && g.dest != Dest::InfoTime) {
+                    flushLead();
+                    return true;
+                }
+                // Every non-ASCII character of a note is one.
+                if (word == Word::U && g.dest == Dest::Body) {
+                    bodyUnicode(g, w.param);
+                    return true;
+                }
             }
             return actOnWord(word, std::string_view(name, w.length), w.hasParam, w.param);
         }
@@ -270,10 +279,7 @@ bool Reader::actOnWord(Word word, std::string_view name, bool hasParam, int para
         return true;
     }
     if (word == Word::U && g.dest == Dest::Body) {
-        const int v = param < 0 ? param + 65536 : param;
-        flushLead();
-        emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
-        m_ucSkip = g.unicodeSkip;
+        bodyUnicode(g, param);
         return true;
     }
     if (!flushText())
@@ -382,11 +388,33 @@ void Reader::openSink(Dest d, QByteArray keyword)
 ParaState &Reader::mutablePara()
 {
     GroupState &g = top();
-    if (g.para.use_count() > 1 || g.para == m_defaultPara)
-        g.para = std::make_shared<ParaState>(*g.para);
+    if (!g.ownsPara) {
+        g.para = copyPara(*g.para);
+        g.ownsPara = true;
+    }
     g.para->resolved.reset();
     m_dirty = true;
     return *g.para;
+}
+
+ParaState *Reader::copyPara(const ParaState &from)
+{
+    if (m_spareParas.empty()) {
+        m_paras.push_back(std::make_unique<ParaState>(from));
+        return m_paras.back().get();
+    }
+    ParaState *p = m_spareParas.back();
+    m_spareParas.pop_back();
+    *p = from;
+    return p;
+}
+
+void Reader::releasePara(GroupState &g)
+{
+    if (g.ownsPara) {
+        m_spareParas.push_back(g.para);
+        g.ownsPara = false;
+    }
 }
 
 void Reader::plainSpan(const char *from, const char *to)
@@ -421,7 +449,7 @@ void Reader::plainSpan(const char *from, const char *to)
                 fail(QStringLiteral("more than %1 runs").arg(m_limits.maxRuns));
             return;
         }
-        m_pendingText.appendLatin1(from, to);
+        m_pendingText.appendLatin1(from, to, m_end);
         return;
     }
     case Dest::AttachmentName:

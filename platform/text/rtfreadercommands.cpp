@@ -392,7 +392,8 @@ bool Reader::paragraphWord(Word w, int param)
 {
     switch (w) {
     case Word::Pard:
-        top().para = m_defaultPara;
+        releasePara(top());
+        top().para = &m_defaultPara;
         m_dirty = true;
         return true;
     case Word::Ql: mutablePara().style.alignment = TextAlignment::Left; return true;

@@ -131,7 +131,10 @@ struct ParaState {
 struct GroupState {
     Dest dest = Dest::Body;
     CharState chars;
-    std::shared_ptr<ParaState> para;
+    /// The paragraph format: the parent's until the group changes it (ownsPara), then a copy
+    /// of the group's own from the reader's pool, so that opening a group counts no references.
+    ParaState *para = nullptr;
+    bool ownsPara = false;
     const codepage::CodePage *codePage = nullptr;
     int unicodeSkip = 1;     ///< \uc
     int sink = -1;           ///< index of the sink this group opened, -1 when it uses its parent's
@@ -304,6 +307,14 @@ private:
     void plainSpan(const char *from, const char *to);
     void textByte(uchar b);
     void emitChar(char16_t c);
+    /// \uN in the body (negative N counts from 65536), its fallback characters to be skipped.
+    void bodyUnicode(const GroupState &g, int param)
+    {
+        const int v = param < 0 ? param + 65536 : param;
+        flushLead();
+        emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
+        m_ucSkip = g.unicodeSkip;
+    }
     void emitString(QStringView s);
     /// Characters for the body are gathered here while nothing can change their attributes, so
     /// that a run of \uN and \'hh characters reaches the text in one append.
@@ -371,6 +382,9 @@ private:
 
     std::vector<QString> m_links;
     std::map<QString, int> m_linkIndex; // URL -> index into m_links
+    QString m_lastInstruction;          ///< the last field instruction met,
+    QString m_lastInstructionUrl;       ///< its URL (empty when it links nowhere)
+    int m_lastInstructionLink = -1;     ///< and that URL's index once a field used it
     qsizetype m_paragraphStart = 0;
     RichTextDocument m_doc;
     AttributedString::Builder m_builder;
@@ -423,7 +437,12 @@ private:
     /// The attributes in force while m_dirty is false: a set held by m_recent or m_cache.
     const AttributesPtr *m_current = nullptr;
     std::vector<std::shared_ptr<const ParagraphStyle>> m_recentStyles;
-    std::shared_ptr<ParaState> m_defaultPara = std::make_shared<ParaState>();
+    ParaState m_defaultPara;
+    /// Paragraph formats of the open groups that changed theirs, and spare ones to reuse.
+    std::vector<std::unique_ptr<ParaState>> m_paras;
+    std::vector<ParaState *> m_spareParas;
+    ParaState *copyPara(const ParaState &from);
+    void releasePara(GroupState &g);
 };
 
 } // namespace platform::rtf

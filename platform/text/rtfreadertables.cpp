@@ -307,6 +307,41 @@ void Reader::emitAttachment(FileWrapper wrapper, std::optional<Size> bounds)
     m_builder.append(QStringView(&c, 1), attrs);
 }
 
+// The URL a field instruction links to, or nothing.
+static QString linkOfInstruction(const QString &text)
+{
+    // HYPERLINK "url" with optional switches; \l "name" links inside the document.
+    const QString inst = text.trimmed();
+    if (!inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+        return {};
+    QStringView rest = QStringView(inst).mid(9).trimmed();
+    QString url;
+    bool local = false;
+    while (!rest.isEmpty()) {
+        if (rest.startsWith(u'\\')) {
+            local = local || rest.startsWith(u"\\l");
+            const qsizetype sp = rest.indexOf(u' ');
+            rest = sp < 0 ? QStringView() : rest.mid(sp + 1).trimmed();
+            continue;
+        }
+        if (rest.startsWith(u'"')) {
+            const qsizetype close = rest.indexOf(u'"', 1);
+            url = (close < 0 ? rest.mid(1) : rest.mid(1, close - 1)).toString();
+        } else {
+            const qsizetype sp = rest.indexOf(u' ');
+            url = (sp < 0 ? rest : rest.left(sp)).toString();
+        }
+        break;
+    }
+    // A quote cannot stand inside the instruction's quoted URL; one met outside it is debris.
+    url.remove(u'"');
+    if (url.isEmpty())
+        return {};
+    if (local)
+        url.prepend(u'#');
+    return url;
+}
+
 void Reader::finishSink(Sink &sink)
 {
     switch (sink.dest) {
@@ -320,43 +355,25 @@ void Reader::finishSink(Sink &sink)
         m_doc.attributes.otherInfo.append(InfoField{sink.keyword, QString::fromLatin1(sink.raw), true});
         break;
     case Dest::FieldInstruction: {
-        // HYPERLINK "url" with optional switches; \l "name" links inside the document.
-        const QString inst = sink.text.trimmed();
-        if (!inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
-            break;
-        QStringView rest = QStringView(inst).mid(9).trimmed();
-        QString url;
-        bool local = false;
-        while (!rest.isEmpty()) {
-            if (rest.startsWith(u'\\')) {
-                local = local || rest.startsWith(u"\\l");
-                const qsizetype sp = rest.indexOf(u' ');
-                rest = sp < 0 ? QStringView() : rest.mid(sp + 1).trimmed();
-                continue;
-            }
-            if (rest.startsWith(u'"')) {
-                const qsizetype close = rest.indexOf(u'"', 1);
-                url = (close < 0 ? rest.mid(1) : rest.mid(1, close - 1)).toString();
-            } else {
-                const qsizetype sp = rest.indexOf(u' ');
-                url = (sp < 0 ? rest : rest.left(sp)).toString();
-            }
-            break;
+        // Notes repeat a link in many fields: the last instruction's link is kept.
+        if (sink.text != m_lastInstruction) {
+            m_lastInstructionUrl = linkOfInstruction(sink.text);
+            m_lastInstruction = std::move(sink.text);
+            m_lastInstructionLink = -1;
         }
-        // A quote cannot stand inside the instruction's quoted URL; one met outside it is debris.
-        url.remove(u'"');
-        if (url.isEmpty())
+        if (m_lastInstructionUrl.isEmpty())
             break;
-        if (local)
-            url.prepend(u'#');
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
             if (it->isField) {
                 // One index per URL: runs of equal links then have equal states and share
                 // their attributes.
-                const auto [known, added] = m_linkIndex.try_emplace(url, int(m_links.size()));
-                if (added)
-                    m_links.push_back(url);
-                it->fieldLink = known->second;
+                if (m_lastInstructionLink < 0) {
+                    const auto [known, added] = m_linkIndex.try_emplace(m_lastInstructionUrl, int(m_links.size()));
+                    if (added)
+                        m_links.push_back(m_lastInstructionUrl);
+                    m_lastInstructionLink = known->second;
+                }
+                it->fieldLink = m_lastInstructionLink;
                 break;
             }
         break;

@@ -148,6 +148,7 @@ TEST_F(PreferenceWiringTest, AskingForAccessOpensTheFolderAccessWindowAndItsChoo
 {
     QTemporaryDir root;
     const QString locked = QFileInfo(root.path()).canonicalFilePath() + QStringLiteral("/locked.txt");
+    m_services.installGrants();
     auto prompts = std::make_unique<DesktopPrompts>();
     prompts->openFolderAccess(locked);
     KTAliasSolverWindowController *window = nullptr;
@@ -159,7 +160,7 @@ TEST_F(PreferenceWiringTest, AskingForAccessOpensTheFolderAccessWindowAndItsChoo
             chooser = found;
     }
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(&window->grants(), KTAliasSolver::shared());
+    EXPECT_EQ(&window->grants(), &KTAliasSolver::shared());
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->directory().path(), QFileInfo(locked).path());
     EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Select File to allow locked.txt"));

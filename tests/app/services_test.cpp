@@ -2,6 +2,7 @@
 #include "app/services.h"
 
 #include "appsupport/xattr.h"
+#include "core/access/ktaliassolver.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewwindowcontroller.h"
@@ -27,7 +28,8 @@ TEST(Services, EachSharedAccessorAnswersTheApplicationsInstanceWhileItLives)
         EXPECT_EQ(&Settings::shared(), &services.settings());
         EXPECT_EQ(&platform::UbiquitousKeyValueStore::defaultStore(), &services.syncedStore());
         EXPECT_EQ(&ThemeManager::sharedManager(), &services.themes());
-        EXPECT_EQ(Xattr::sharedXattr(), &services.tags());
+        EXPECT_EQ(&Xattr::sharedXattr(), &services.tags());
+        EXPECT_EQ(&KTAliasSolver::shared(), &services.grants());
         EXPECT_EQ(KTDocumentController::sharedDocumentController(), &services.documents());
         EXPECT_EQ(&PreferenceController::sharedPreferenceController(), &services.preferences());
         // The preferences seeded the defaults from the bundle, and the theme library has its prototypes.
@@ -60,6 +62,9 @@ TEST(ServicesDeathTest, AServiceNobodyMadeIsAProgrammingErrorThatSaysWhich)
         {"no shared Settings registered", [] { (void)Settings::shared(); }},
         {"no shared ThemeManager registered", [] { (void)ThemeManager::sharedManager(); }},
         {"no shared PreferenceController registered", [] { (void)PreferenceController::sharedPreferenceController(); }},
+        {"no shared Xattr registered", [] { (void)Xattr::sharedXattr(); }},
+        {"no shared KTAliasSolver registered", [] { (void)KTAliasSolver::shared(); }},
+        {"no default UbiquitousKeyValueStore registered", [] { (void)platform::UbiquitousKeyValueStore::defaultStore(); }},
     };
     for (const auto &c : cases) {
         EXPECT_DEATH(

@@ -10,6 +10,7 @@
 // Reports: "documents PATH", "ready", "saved NAME", "note NAME: TEXT" after every rescan, and
 // "colour N = #rrggbb" (the colour set as the note editor reads it) after every outside change.
 
+#include "appsupport/xattr.h"
 #include "core/controller/ktdocumentcontroller.h"
 #include "editor/ktnotetextview.h"
 #include "editor/kttextviewwindowcontroller.h"
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
     platform::UbiquitousKeyValueStore &store = services.installSyncedStore();
     store.setLatency(0.2);
     services.installThemes();
+    services.installTags();
     // As the application does: the editor reads the colour sets from the synced store first.
     KTTextViewWindowController::setKeyValueStoreLookup([&store](const QString &key) { return store.objectForKey(key); });
 

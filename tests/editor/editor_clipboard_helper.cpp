@@ -6,6 +6,7 @@
 //                                  clipboard until it is killed (or 60 s pass)
 //   editor-clipboard copy-text     the same for "Bold text" with "Bold" in bold
 
+#include "appsupport/xattr.h"
 #include "editor/ktnotetextview.h"
 #include "editor/notetextconverter.h"
 #include "tests/fakes/testservices.h"
@@ -25,8 +26,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     KTNoteTextView view;

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using platform::AttributedString;
 using platform::TextAttributes;
 
@@ -69,6 +71,17 @@ protected:
     QTemporaryDir m_dir{skptest::homePath() + QStringLiteral("/notes-XXXXXX")};
 };
 
+/// Inserts a 30 by 20 picture at the end of the text, as a paste does.
+void appendPicture(KTNoteTextView &view)
+{
+    QTextCursor end(view.document());
+    end.movePosition(QTextCursor::End);
+    view.setTextCursor(end);
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), editortest::pngBytes({30, 20}));
+    view.insertFromMimeData(&data);
+}
+
 } // namespace
 
 TEST_F(EditorTest, UnfoldReadsTheFileEditsMarkDirtyAndAPictureMakesThePackage)
@@ -83,13 +96,7 @@ TEST_F(EditorTest, UnfoldReadsTheFileEditsMarkDirtyAndAPictureMakesThePackage)
     EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("Hello world"));
     EXPECT_FALSE(document->model()->isDirty());
 
-    QTextCursor end(view->document());
-    end.movePosition(QTextCursor::End);
-    view->setTextCursor(end);
-    auto *data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), editortest::pngBytes({30, 20}));
-    view->insertFromMimeData(data);
-    delete data;
+    appendPicture(*view);
     EXPECT_TRUE(document->model()->isDirty());
     c->save();
 
@@ -113,6 +120,79 @@ TEST_F(EditorTest, UnfoldReadsTheFileEditsMarkDirtyAndAPictureMakesThePackage)
     c->save();
     EXPECT_EQ(document->fileURL().toLocalFile(), path(QStringLiteral("Note.rtf")));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isFile());
+}
+
+// The pointer on a folded tab has the note read and converted on a worker: the unfold shows it as
+// it would show the file read then, only while the file is as the worker read it, and unsaved
+// text wins over both.
+TEST_F(EditorTest, TextReadAheadShowsAsTheFileAndGivesWayToAChangedFileAndUnsavedText)
+{
+    const QString name = QStringLiteral("Ahead.rtf");
+    skptest::writeFile(path(name), "{\\rtf1\\ansi {\\b Hello} world}");
+    auto document = open(name);
+    ASSERT_TRUE(document);
+    KTTextViewWindowController *c = controller(*document);
+    const auto waitForWorker = [&] { return QTest::qWaitFor([&] { return c->isContentViewPrepared(); }, 5000); };
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the file as the worker read it", [] {}, QStringLiteral("Hello world")},
+        {"the file written again after the worker read it",
+         [&] { skptest::writeFile(path(name), "{\\rtf1\\ansi {\\b Hello} again, longer}"); },
+         QStringLiteral("Hello again, longer")},
+        {"unsaved text in the note",
+         [&] {
+             document->model()->setAttributedString(AttributedString(QStringLiteral("not saved yet")));
+             document->model()->setDirty(true);
+         },
+         QStringLiteral("not saved yet")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c->prepareContentView(true);
+        ASSERT_TRUE(waitForWorker());
+        k.meanwhile();
+        ASSERT_TRUE(c->generateContentView());
+        EXPECT_EQ(c->textView()->document()->toPlainText(), k.shown);
+        EXPECT_TRUE(c->textView()->noteText().attributesAt(0).font->bold || k.shown == QStringLiteral("not saved yet"));
+        EXPECT_EQ(c->textView()->textCursor().position(), k.shown.size()) << "the caret after the text, as it goes in";
+        c->setContentWindow(nullptr);
+        document->model()->setDirty(false);
+        skptest::writeFile(path(name), "{\\rtf1\\ansi {\\b Hello} world}");
+    }
+}
+
+// A package read ahead shows its pictures as cells of the editor, as one read at the unfold.
+TEST_F(EditorTest, APackageReadAheadShowsItsPicturesAsCellsOfTheEditor)
+{
+    skptest::writeFile(path(QStringLiteral("P.rtf")), "{\\rtf1\\ansi {\\b Hello} world}");
+    auto document = open(QStringLiteral("P.rtf"));
+    ASSERT_TRUE(document);
+    KTTextViewWindowController *c = controller(*document);
+    ASSERT_TRUE(c->generateContentView());
+    appendPicture(*c->textView());
+    c->save();
+    c->setContentWindow(nullptr);
+    ASSERT_TRUE(document->fileURL().toLocalFile().endsWith(QStringLiteral(".rtfd")));
+
+    ASSERT_TRUE(c->generateContentView());
+    const QString direct = c->textView()->document()->toPlainText();
+    c->setContentWindow(nullptr);
+    c->prepareContentView(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isContentViewPrepared(); }, 5000));
+    ASSERT_TRUE(c->generateContentView());
+    KTNoteTextView *view = c->textView();
+    EXPECT_EQ(view->document()->toPlainText(), direct);
+    const auto cells = NoteTextConverter::cellPositions(*view->document());
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells.first().second->textView(), view);
+    EXPECT_EQ(view->document()->parent(), view);
+    EXPECT_FALSE(view->document()->isModified());
+    EXPECT_TRUE(view->document()->isUndoRedoEnabled());
+    EXPECT_FALSE(document->model()->isDirty());
 }
 
 TEST_F(EditorTest, AnEmptyNoteTypesInTheDefaultFontAndColour)

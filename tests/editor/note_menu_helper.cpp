@@ -3,6 +3,7 @@
 // "item X Y", the screen point of "Move to Trash", for note_trash.sh to click; then "trashed" once
 // the note has gone to the Trash, or "error <reason>", and ends (at the latest after 30 s).
 
+#include "appsupport/xattr.h"
 #include "editor/ktnotecontextmenu.h"
 #include "editor/kttextviewwindowcontroller.h"
 
@@ -21,8 +22,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     if (argc < 3) {
         std::fprintf(stderr, "usage: skp-e2e-note-menu NOTES_FOLDER NOTE_FILE\n");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every unit-test binary.
 
+#include "appsupport/xattr.h"
 #include "tests/fakes/testservices.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@
 namespace {
 
 // Gives every test its own empty HOME with XDG folders inside, removed afterwards, and standard
-// user defaults, settings and a synced store in it. After each test no top-level window may be left open.
+// user defaults, settings, a synced store and the tag service in it. After each test no top-level window may be left open.
 class FreshHomeListener : public testing::EmptyTestEventListener
 {
 public:
@@ -36,9 +37,7 @@ public:
         qputenv("XDG_DATA_HOME", data.toUtf8());
         qputenv("XDG_CACHE_HOME", cache.toUtf8());
         m_services = std::make_unique<skptest::TestServices>();
-        m_services->installDefaults();
-        m_services->installSettings();
-        m_services->installSyncedStore();
+        m_services->installBasics();
     }
 
     void OnTestEnd(const testing::TestInfo &) override

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "framework/cgcoloradditions.h"
 #include "platform/data/userdefaults.h"
-#include "platform/storage/cloudcontainer.h"
 #include "platform/storage/ubiquitouskeyvaluestore.h"
 #include "tests/support/test_env.h"
 #include "themes/colorsets.h"
@@ -10,7 +9,6 @@
 #include "themes/ui/sharedpanels.h"
 
 #include <QColorDialog>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -170,16 +168,10 @@ TEST_F(ColorSetsTest, PopoverEditsBothStoresThroughItsOwnControls)
 TEST_F(ColorSetsTest, WithoutAnotherStoreTheProcesssSyncedStoreIsRead)
 {
     ColorSets::setKeyValueStore(nullptr);
-    const QString synced = skptest::homePath() + QStringLiteral("/Sync");
-    QDir().mkpath(synced);
-    platform::CloudContainer container;
-    container.setFolderPath(synced);
-    platform::UbiquitousKeyValueStore store(container, skptest::homePath() + QStringLiteral("/kv.plist"));
-    platform::UbiquitousKeyValueStore::setDefaultStore(&store);
+    platform::UbiquitousKeyValueStore &store = platform::UbiquitousKeyValueStore::defaultStore();
     store.setString(QStringLiteral("#102030"), ColorSets::colorKey(1));
     defaults().setString(QStringLiteral("#405060"), ColorSets::colorKey(1));
     EXPECT_EQ(hex(ColorSets::color(1)), QStringLiteral("#102030"));
     ColorSets::setTitle(5, QStringLiteral("Slate"));
     EXPECT_EQ(store.stringForKey(ColorSets::titleKey(5)), QStringLiteral("Slate"));
-    platform::UbiquitousKeyValueStore::setDefaultStore(nullptr);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tab-render: writes a PNG of one tab, to look at the tabs of every theme by eye.
 
+#include "appsupport/xattr.h"
 #include "tests/fakes/testservices.h"
 #include "themes/notetheme.h"
 #include "themes/thememanager.h"
@@ -18,8 +19,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     services.installThemes();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes a PNG of one tab."));

@@ -9,6 +9,7 @@
 //                               (just inside the top of the third row) and waits for a real drag of
 //                               rows: prints the new "order" of keys and the "selected" rows, then exits
 
+#include "appsupport/xattr.h"
 #include "tests/fakes/testservices.h"
 #include "themes/theme.h"
 #include "themes/thememanager.h"
@@ -77,8 +78,7 @@ int main(int argc, char **argv)
     const QString out = argc > 1 && !pick && !drag ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     skptest::TestServices services;
-    services.installDefaults();
-    services.installSettings();
+    services.installBasics();
     ThemeManager &manager = services.installThemes();
     Theme::setLibrary(&manager);
     const QList<CharacterThemeEntry *> collections = manager.collections();

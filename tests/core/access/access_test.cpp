@@ -6,6 +6,7 @@
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
 #include "tests/core/access/solverfixture.h"
+#include "tests/fakes/testservices.h"
 #include "tests/core/recordingprompts.h"
 #include "tests/support/test_env.h"
 
@@ -71,8 +72,9 @@ TEST(Aliases, UnreadableItemsFallBackToTheGrantThatCoversThem)
     QTemporaryDir root;
     const QString data = makeDir(root, QStringLiteral("Data"));
     const QString data2 = makeDir(root, QStringLiteral("Data2"));
-    KTAliasSolver *solver = KTAliasSolver::shared();
-    ASSERT_EQ(solver->addGrantsForPaths({data}), 1);
+    skptest::TestServices services;
+    KTAliasSolver &solver = services.installGrants();
+    ASSERT_EQ(solver.addGrantsForPaths({data}), 1);
     Aliases::setAccessTest([](const QString &) { return false; });
     RecordingPrompts prompts;
     prompts.answer = [](const KTAlert &) { return 1; }; // "No"
@@ -99,8 +101,8 @@ TEST(Aliases, UnreadableItemsFallBackToTheGrantThatCoversThem)
     EXPECT_EQ(prompts.accessRequests, QStringList{sibling.toLocalFile()});
 
     Aliases::setAccessTest({});
-    solver->removeGrants({0});
-    EXPECT_TRUE(solver->bookmarks().isEmpty());
+    solver.removeGrants({0});
+    EXPECT_TRUE(solver.bookmarks().isEmpty());
 }
 
 TEST(KTAliasSolverCoverage, ComparesCanonicalPathComponents)

@@ -360,7 +360,7 @@ TEST_F(DataModelFolder, TagColoursAreDistinctInFirstSeenOrder)
         GTEST_SKIP() << "no user xattrs on this file system";
     // Without a tag list every named tag has colour 0; the label number adds its own colour.
     const QUrl url = QUrl::fromLocalFile(folder);
-    ASSERT_TRUE(Xattr::sharedXattr()->setTags({XattrTag(QStringLiteral("Work"), 0), XattrTag(QStringLiteral("Home"), 0)}, url));
+    ASSERT_TRUE(Xattr::sharedXattr().setTags({XattrTag(QStringLiteral("Work"), 0), XattrTag(QStringLiteral("Home"), 0)}, url));
     ASSERT_TRUE(platform::setLabelNumber(folder, 6));
 
     DataModel model;

@@ -9,6 +9,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
+#include "tests/fakes/testservices.h"
 #include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
@@ -316,11 +317,12 @@ TEST(XattrShared, ObserversOfTheFirstCheckGetTheServiceBeingStarted)
     Xattr *seen = nullptr;
     platform::NotificationCenter::defaultCenter().addObserver(
         XattrDidChangeNotification, &context, [&](const platform::Notification &) {
-            seen = Xattr::sharedXattr();
+            seen = &Xattr::sharedXattr();
             EXPECT_EQ(seen->labelColorIndexForTag(QStringLiteral("Red")), 6);
         });
-    Xattr *shared = Xattr::sharedXattr();
-    EXPECT_EQ(seen, shared);
+    skptest::TestServices services;
+    Xattr &shared = services.installTags();
+    EXPECT_EQ(seen, &shared);
     EXPECT_TRUE(Xattr::finderTagAvailable());
     platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("FinderTagBookmark"));
 }

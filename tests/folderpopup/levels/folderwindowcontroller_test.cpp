@@ -225,12 +225,12 @@ TEST_F(FolderControllerTest, TheFoldersTagColoursGoOnTheTab)
     const QString tagged = dir->path() + QStringLiteral("/Tagged");
     ASSERT_TRUE(QDir().mkpath(tagged));
     // An uncoloured tag, and the red label.
-    ASSERT_TRUE(Xattr::sharedXattr()->setTags({XattrTag(QStringLiteral("Plain"), 0)}, QUrl::fromLocalFile(tagged)));
+    ASSERT_TRUE(Xattr::sharedXattr().setTags({XattrTag(QStringLiteral("Plain"), 0)}, QUrl::fromLocalFile(tagged)));
     ASSERT_TRUE(platform::setLabelNumber(tagged, 6));
     KTFolderWindowController &c = controller(tagged);
     c.checkContentsValidity();
     EXPECT_EQ(model().theme()->userInfo().value(QStringLiteral("labelColors")).toList(), (QVariantList{0, 6}));
-    ASSERT_TRUE(Xattr::sharedXattr()->removeAllTags(QUrl::fromLocalFile(tagged)));
+    ASSERT_TRUE(Xattr::sharedXattr().removeAllTags(QUrl::fromLocalFile(tagged)));
     c.checkContentsValidity();
     EXPECT_FALSE(model().theme()->userInfo().contains(QStringLiteral("labelColors")));
 

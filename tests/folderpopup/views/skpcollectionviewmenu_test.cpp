@@ -15,6 +15,7 @@
 #include "platform/files/extendedattributes.h"
 #include "platform/files/filelabels.h"
 #include "platform/windows/previewpanel.h"
+#include "tests/fakes/testservices.h"
 #include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
 
@@ -304,19 +305,12 @@ protected:
         platform::UserDefaults &defaults = platform::UserDefaults::standard();
         defaults.setObject(platform::Bookmark::create(tagList).value(), QStringLiteral("FinderTagBookmark"));
         defaults.setObject(platform::Bookmark::create(favourites).value(), QStringLiteral("FinderPreferences"));
-        xattr = std::make_unique<Xattr>(&defaults);
-        Xattr::setSharedXattr(xattr.get());
-        xattr->initializeTags();
+        // A service of the test's own: its poll timer runs on the fixture's clock and goes before it.
+        m_tagServices.installTags();
         ASSERT_TRUE(Xattr::finderTagAvailable());
         file = tagDir->filePath(QStringLiteral("file.txt"));
         skptest::writeFile(file, "x");
         addEntry(file);
-    }
-    void TearDown() override
-    {
-        Xattr::setSharedXattr(nullptr);
-        xattr.reset();
-        FolderGridTest::TearDown();
     }
     /// The stored tag entries ("name\ncolour").
     QStringList stored() const
@@ -330,7 +324,7 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> tagDir;
-    std::unique_ptr<Xattr> xattr;
+    skptest::TestServices m_tagServices;
     QString file;
 };
 

@@ -133,6 +133,18 @@ TEST(RtfLexer, GatheredLatin1WidensEveryByteAndKeepsWhatCameBefore)
     }
     ASSERT_EQ(buffer.size(), expected.size());
     EXPECT_EQ(std::u16string(buffer.data(), buffer.size()), expected);
+
+    // Short spans with bytes after them to read: what the wide step writes past the span must
+    // not show, and the next span must land right after it.
+    CharBuffer roomy;
+    std::u16string wanted;
+    for (size_t length : {size_t(1), size_t(7), size_t(15), size_t(16), size_t(17), size_t(31), size_t(0), size_t(3)}) {
+        const char *from = bytes.data() + length;
+        roomy.appendLatin1(from, from + length, bytes.data() + bytes.size());
+        for (size_t i = 0; i < length; ++i)
+            wanted += char16_t(uchar(from[i]));
+        ASSERT_EQ(std::u16string(roomy.data(), roomy.size()), wanted) << length;
+    }
 }
 
 TEST(RtfLexer, ShortWordsLexAsTheGeneralPathDoes)

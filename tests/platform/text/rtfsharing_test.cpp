@@ -78,14 +78,24 @@ TEST(RtfAttributeSharing, RepeatedLinksShareTheirSetAndDifferentLinksDoNot)
     const QByteArray rtf = "{\\rtf1\\ansi "
                            "{\\field{\\*\\fldinst HYPERLINK \"https://a.example/\"}{\\fldrslt one}} x "
                            "{\\field{\\*\\fldinst HYPERLINK \"https://b.example/\"}{\\fldrslt two}} x "
-                           "{\\field{\\*\\fldinst HYPERLINK \"https://a.example/\"}{\\fldrslt three}}}";
+                           "{\\field{\\*\\fldinst HYPERLINK \"https://a.example/\"}{\\fldrslt three}} x "
+                           // the same instruction twice in a row, then fields that link nowhere
+                           "{\\field{\\*\\fldinst HYPERLINK \"https://a.example/\"}{\\fldrslt four}} x "
+                           "{\\field{\\*\\fldinst PAGE}{\\fldrslt five}} x "
+                           "{\\field{\\*\\fldinst PAGE}{\\fldrslt six}} x "
+                           "{\\field{\\*\\fldinst HYPERLINK \"https://c.example/\"}{\\fldrslt seven}}}";
     const platform::RichTextDocument doc = platform::readRtf(rtf).value();
     const QString &text = doc.text.string();
     const auto set = [&](const char *word) { return doc.text.attributesPointerAt(text.indexOf(QLatin1String(word))); };
     EXPECT_EQ(set("one")->link, QStringLiteral("https://a.example/"));
     EXPECT_EQ(set("two")->link, QStringLiteral("https://b.example/"));
     EXPECT_EQ(set("three")->link, QStringLiteral("https://a.example/"));
+    EXPECT_EQ(set("four")->link, QStringLiteral("https://a.example/"));
+    EXPECT_FALSE(set("five")->link);
+    EXPECT_FALSE(set("six")->link);
+    EXPECT_EQ(set("seven")->link, QStringLiteral("https://c.example/"));
     EXPECT_EQ(set("one"), set("three"));
+    EXPECT_EQ(set("one"), set("four"));
     EXPECT_NE(set("one"), set("two"));
 }
 
