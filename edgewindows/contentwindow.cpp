@@ -6,6 +6,7 @@
 #include "edgewindows/headerwindow.h"
 #include "themes/theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -213,13 +214,16 @@ void ContentWindow::resizeEvent(QResizeEvent *event)
         m_mainContentView->setGeometry(rect());
 }
 
-void ContentWindow::paintEvent(QPaintEvent *)
+void ContentWindow::paintEvent(QPaintEvent *event)
 {
     // Override-redirect windows get no shadow from the window manager: a soft one in the margin.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF content = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    for (int i = int(kMargin); i > 0; --i) {
+    // A repaint of the content alone (a key typed in the note) leaves the margin as it is: the
+    // rings are drawn, at the window's size, only for a repaint that reaches it.
+    const bool margin = !(event->region() - QRegion(content.toRect())).isEmpty();
+    for (int i = int(kMargin); margin && i > 0; --i) {
         QPainterPath ring;
         ring.addRoundedRect(content.adjusted(-i, -i + 2, i, i + 2), i, i);
         painter.fillPath(ring, QColor(0, 0, 0, 6));

@@ -192,8 +192,15 @@ QByteArray fileStamp(const QString &path)
     return stamp;
 }
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
+/// Deletes an object in its own thread: at once there, else when that thread's loop next runs.
+struct DeleteInItsThread {
+    void operator()(QObject *object) const
+    {
+        if (object->thread() == QThread::currentThread())
+            delete object;
+        else
+            object->deleteLater();
+    }
 };
 
 } // namespace
@@ -203,7 +210,7 @@ struct DeleteLater {
 struct KTTextViewWindowController::PreparedNote {
     QByteArray stamp;
     KTNoteText::Result read;
-    std::unique_ptr<QTextDocument, DeleteLater> document;
+    std::unique_ptr<QTextDocument, DeleteInItsThread> document;
 };
 
 void KTTextViewWindowController::prepareContentView(bool wanted)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/singleinstance.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 
 #include <QDir>
@@ -9,10 +10,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -87,11 +86,8 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
 
 void SingleInstance::accept(QLocalSocket *socket)
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const qint64 now = clock.elapsed();
-    while (!m_recent.isEmpty() && now - m_recent.first() >= 1000)
+    const double now = Clock::current().now();
+    while (!m_recent.isEmpty() && now - m_recent.first() >= 1.0)
         m_recent.removeFirst();
     // Any program of this user can connect: a flood is turned away at the door, unread.
     if (m_open >= kMaximumConnections || m_recent.size() >= kMaximumConnectionsPerSecond) {
@@ -101,17 +97,19 @@ void SingleInstance::accept(QLocalSocket *socket)
     }
     m_recent.append(now);
     ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        --m_open;
+        m_idle.erase(socket);
+    });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
     // A connection that sends nothing is not held open.
-    auto *idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] {
+    auto idle = std::make_unique<Timer>();
+    idle->start(kIdleTimeout, [socket] {
         socket->abort();
         socket->deleteLater();
     });
-    idle->start(kIdleTimeoutMs);
+    m_idle[socket] = std::move(idle);
     readFrom(socket);
 }
 

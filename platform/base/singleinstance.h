@@ -5,10 +5,13 @@
 // folder (reachable by this user only); a later start hands its arguments to it and ends, so that
 // two processes never edit the same notes.
 
+#include "platform/base/clock.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 
 class QLocalServer;
 class QLocalSocket;
@@ -44,8 +47,8 @@ public:
     static constexpr int kMaximumConnections = 8;
     /// Connections accepted per second; more are closed at once.
     static constexpr int kMaximumConnectionsPerSecond = 10;
-    /// Milliseconds a connection may take to send its message before it is closed.
-    static constexpr int kIdleTimeoutMs = 2000;
+    /// Seconds a connection may take to send its message before it is closed.
+    static constexpr double kIdleTimeout = 2.0;
 
 Q_SIGNALS:
     /// Another start handed over its arguments. They come from anyone who can start the program:
@@ -59,8 +62,10 @@ private:
     QString m_path;
     QString m_refusal;
     int m_open = 0;
-    /// When each of the last connections came, oldest first (milliseconds of a steady clock).
-    QList<qint64> m_recent;
+    /// When each of the last connections came, oldest first (seconds on the clock).
+    QList<double> m_recent;
+    /// The wait of each open connection for its message; it goes with the connection.
+    std::unordered_map<QLocalSocket *, std::unique_ptr<Timer>> m_idle;
     std::unique_ptr<QLocalServer> m_server;
 };
 

@@ -28,7 +28,7 @@ constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | 
 // Notes are flat files or one-level packages; deeper trees are watched only this far.
 constexpr int kMaxDepth = 8;
 // How often a held batch looks again whether it may be delivered.
-constexpr int kRetryMs = 100;
+constexpr double kRetryDelay = 0.1;
 
 QString cleanFolder(const QString &path)
 {
@@ -46,13 +46,7 @@ struct FolderWatcher::Watches {
     bool warnedAboutLimit = false;
 };
 
-FolderWatcher::FolderWatcher(QObject *parent) : QObject(parent), m_watches(std::make_unique<Watches>())
-{
-    m_latencyTimer.setSingleShot(true);
-    m_retryTimer.setSingleShot(true);
-    connect(&m_latencyTimer, &QTimer::timeout, this, &FolderWatcher::deliver);
-    connect(&m_retryTimer, &QTimer::timeout, this, &FolderWatcher::deliver);
-}
+FolderWatcher::FolderWatcher(QObject *parent) : QObject(parent), m_watches(std::make_unique<Watches>()) {}
 
 FolderWatcher::~FolderWatcher()
 {
@@ -93,7 +87,7 @@ void FolderWatcher::stop()
     m_latencyTimer.stop();
     m_retryTimer.stop();
     m_pending.clear();
-    m_sinceDelivery.invalidate();
+    m_lastDelivery.reset();
     m_notifier.reset();
     if (m_fd >= 0)
         ::close(m_fd); // removes every watch with it
@@ -242,14 +236,13 @@ void FolderWatcher::noteChange(const QString &folder)
         m_pending.append(folder);
     if (m_latencyTimer.isActive() || m_retryTimer.isActive())
         return;
-    const int latency = int(m_latency * 1000.0);
+    const auto deliverLater = [this](double delay) { m_latencyTimer.start(delay, [this] { deliver(); }); };
     if (m_leadingDelay <= 0) {
-        m_latencyTimer.start(latency);
+        deliverLater(m_latency);
         return;
     }
-    const int leading = int(m_leadingDelay * 1000.0);
-    const qint64 since = m_sinceDelivery.isValid() ? m_sinceDelivery.elapsed() : qint64(latency);
-    m_latencyTimer.start(since >= latency ? leading : std::max(leading, int(latency - since)));
+    const double since = m_lastDelivery ? Clock::current().now() - *m_lastDelivery : m_latency;
+    deliverLater(since >= m_latency ? m_leadingDelay : std::max(m_leadingDelay, m_latency - since));
 }
 
 bool FolderWatcher::mustWait() const
@@ -265,11 +258,11 @@ void FolderWatcher::deliver()
         return;
     if (mustWait()) {
         if (m_holds == 0) // a hold ends with its own delivery
-            m_retryTimer.start(kRetryMs);
+            m_retryTimer.start(kRetryDelay, [this] { deliver(); });
         return;
     }
     const QStringList batch = std::exchange(m_pending, {});
-    m_sinceDelivery.start();
+    m_lastDelivery = Clock::current().now();
     const Callback callback = m_callback; // the callback may restart this watcher
     if (callback)
         callback(batch);
@@ -285,7 +278,7 @@ FolderWatcher::Hold::~Hold()
     if (!m_watcher)
         return;
     if (--m_watcher->m_holds == 0 && !m_watcher->m_pending.isEmpty() && !m_watcher->m_latencyTimer.isActive())
-        m_watcher->m_retryTimer.start(0);
+        m_watcher->m_retryTimer.start(0, [watcher = m_watcher.data()] { watcher->deliver(); });
 }
 
 } // namespace platform

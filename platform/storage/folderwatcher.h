@@ -16,15 +16,16 @@
 // is alive: the changes stay queued and arrive as one batch once the way is clear, so callbacks
 // never run in the middle of a modal session or a folder move.
 
+#include "platform/base/clock.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -98,15 +99,16 @@ private:
     double m_latency = kDefaultLatency;
     bool m_recursive = true;
     double m_leadingDelay = 0;
-    QElapsedTimer m_sinceDelivery;
+    /// When the last batch was delivered, on the clock; unset before the first.
+    std::optional<double> m_lastDelivery;
     Callback m_callback;
     BusyQuery m_busy;
     int m_holds = 0;
     std::unique_ptr<Watches> m_watches;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QStringList m_pending;
-    QTimer m_latencyTimer;
-    QTimer m_retryTimer;
+    Timer m_latencyTimer;
+    Timer m_retryTimer;
 };
 
 } // namespace platform

@@ -116,12 +116,7 @@ private:
 
 } // namespace
 
-ItemTracker::ItemTracker(QObject *parent)
-    : QObject(parent)
-{
-    m_deliveryTimer.setSingleShot(true);
-    connect(&m_deliveryTimer, &QTimer::timeout, this, &ItemTracker::deliver);
-}
+ItemTracker::ItemTracker(QObject *parent) : QObject(parent) {}
 
 ItemTracker::~ItemTracker()
 {
@@ -154,8 +149,8 @@ bool ItemTracker::start(const QString &path, double latencySeconds, Callback cal
     m_lastPath = currentPath();
     watchAncestors(m_lastPath);
     m_callback = std::move(callback);
-    m_latencyMs = int(latencySeconds * 1000);
-    m_sinceDelivery.invalidate();
+    m_latency = latencySeconds;
+    m_lastDelivery.reset();
     return true;
 }
 
@@ -240,16 +235,18 @@ void ItemTracker::schedule()
 {
     if (m_deliveryTimer.isActive())
         return;
-    const int leading = int(kLeadingDelay * 1000);
-    int delay = leading;
-    if (m_sinceDelivery.isValid() && m_sinceDelivery.elapsed() < m_latencyMs)
-        delay = std::max(leading, int(m_latencyMs - m_sinceDelivery.elapsed()));
-    m_deliveryTimer.start(delay);
+    double delay = kLeadingDelay;
+    if (m_lastDelivery) {
+        const double since = Clock::current().now() - *m_lastDelivery;
+        if (since < m_latency)
+            delay = std::max(kLeadingDelay, m_latency - since);
+    }
+    m_deliveryTimer.start(delay, [this] { deliver(); });
 }
 
 void ItemTracker::deliver()
 {
-    m_sinceDelivery.start();
+    m_lastDelivery = Clock::current().now();
     const bool moved = std::exchange(m_movePending, false);
     const bool attributes = std::exchange(m_attributesPending, false);
     if (moved) {

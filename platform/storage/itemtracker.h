@@ -17,14 +17,15 @@
 // else `latency` after the previous delivery: an isolated change shows at once, a burst arrives
 // once per latency at most.
 
+#include "platform/base/clock.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -71,9 +72,10 @@ private:
     QString m_lastPath;
     Callback m_callback;
     AttributesCallback m_attributesCallback;
-    QTimer m_deliveryTimer;
-    QElapsedTimer m_sinceDelivery;
-    int m_latencyMs = 3000;
+    Timer m_deliveryTimer;
+    /// When the last delivery ran, on the clock; unset before the first.
+    std::optional<double> m_lastDelivery;
+    double m_latency = 3.0;
     bool m_movePending = false;
     bool m_attributesPending = false;
 };

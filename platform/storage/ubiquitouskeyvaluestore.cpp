@@ -150,14 +150,8 @@ UbiquitousKeyValueStore::UbiquitousKeyValueStore(CloudContainer &container, cons
 {
     const StoreFile local = readStoreFile(m_localPath);
     m_entries = local.entries;
-    m_settle.setSingleShot(true);
-    setLatency(kDefaultLatency);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        watch();
-        reconcile();
-    });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &UbiquitousKeyValueStore::settleLater);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &UbiquitousKeyValueStore::settleLater);
     connect(&m_container, &CloudContainer::identityDidChange, this, [this] {
         watch();
         reconcile();
@@ -215,9 +209,12 @@ QString UbiquitousKeyValueStore::storePath() const
     return folder ? *folder + u'/' + storeFileName() : QString();
 }
 
-void UbiquitousKeyValueStore::setLatency(double seconds)
+void UbiquitousKeyValueStore::settleLater()
 {
-    m_settle.setInterval(int(std::max(0.0, seconds) * 1000));
+    m_settle.start(m_latency, [this] {
+        watch();
+        reconcile();
+    });
 }
 
 QVariant UbiquitousKeyValueStore::objectForKey(const QString &key) const

@@ -16,12 +16,13 @@
 //
 // Other files of the synced folder are never opened, moved or deleted.
 
+#include "platform/base/clock.h"
+
 #include <QFileSystemWatcher>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <optional>
@@ -76,7 +77,7 @@ public:
     /// The store's file in the synced folder; empty without a synced folder.
     [[nodiscard]] QString storePath() const;
     [[nodiscard]] QString localPath() const { return m_localPath; }
-    void setLatency(double seconds);
+    void setLatency(double seconds) { m_latency = seconds > 0 ? seconds : 0; }
 
     /// One stored value with the time it was set (milliseconds since 1970, UTC); no value: removed.
     struct Entry {
@@ -96,6 +97,8 @@ private:
     /// Reads, merges and writes; announces keys that changed from outside.
     bool reconcile();
     void watch();
+    /// (Re)starts the wait for outside changes to settle.
+    void settleLater();
     void setLocked(const QString &key, const std::optional<QVariant> &value);
 
     CloudContainer &m_container;
@@ -103,7 +106,8 @@ private:
     mutable QMutex m_mutex;
     Entries m_entries;
     QFileSystemWatcher m_watcher;
-    QTimer m_settle;
+    double m_latency = kDefaultLatency;
+    Timer m_settle;
 };
 
 } // namespace platform

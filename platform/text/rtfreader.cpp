@@ -212,7 +212,12 @@ bool Reader::controlWord()
                     flushLead();
                     return true;
                 }
-                // Every non-ASCII character of a note is one.
+                // Every non-ASCII character of a note is \uc0\uN.
+                if (word == Word::Uc && g.dest != Dest::InfoTime) {
+                    flushLead();
+                    g.unicodeSkip = std::clamp(w.param, 0, 16);
+                    return true;
+                }
                 if (word == Word::U && g.dest == Dest::Body) {
                     bodyUnicode(g, w.param);
                     return true;

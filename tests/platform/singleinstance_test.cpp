@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/singleinstance.h"
 
+#include "tests/fakes/steppedclock.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,46 +86,57 @@ TEST(SingleInstance, AnythingButASocketAtThePathRefusesTheStartAndStaysThere)
 
 TEST(SingleInstance, AFloodOfConnectionsIsTurnedAwayAndIdleOnesAreClosed)
 {
+    skptest::SteppedClock clock;
     QTemporaryDir dir;
     SingleInstance first(QStringLiteral("instance"), dir.path());
     ASSERT_EQ(first.claim({}), SingleInstance::Claim::Running);
     QSignalSpy activated(&first, &SingleInstance::activated);
+    const auto connected = [](const std::vector<std::unique_ptr<QLocalSocket>> &sockets) {
+        return std::count_if(sockets.begin(), sockets.end(),
+                             [](const auto &s) { return s->state() == QLocalSocket::ConnectedState; });
+    };
 
-    // Connections that send nothing: at most a few are served, and those only until they idle out.
+    // Connections that send nothing: a few are served, the rest turned away at once.
     std::vector<std::unique_ptr<QLocalSocket>> idle;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 20; ++i) {
         auto socket = std::make_unique<QLocalSocket>();
         socket->connectToServer(first.socketPath());
         idle.push_back(std::move(socket));
     }
-    QTest::qWait(200);
-    const auto open = [&idle] {
-        return std::count_if(idle.begin(), idle.end(),
-                             [](const auto &s) { return s->state() == QLocalSocket::ConnectedState; });
-    };
-    EXPECT_LE(open(), SingleInstance::kMaximumConnections);
-    QTRY_COMPARE_WITH_TIMEOUT(open(), 0, SingleInstance::kIdleTimeoutMs + 3000);
+    ASSERT_TRUE(clock.until([&] { return connected(idle) == SingleInstance::kMaximumConnections; }));
+    // Those served are closed once they have idled for the time allowed, and not before.
+    clock.advance(SingleInstance::kIdleTimeout * 0.9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connected(idle), SingleInstance::kMaximumConnections);
+    clock.advance(SingleInstance::kIdleTimeout * 0.2);
+    EXPECT_TRUE(clock.until([&] { return connected(idle) == 0; }));
 
-    // Many messages in a burst: only so many a second are heard.
+    // Many messages in one burst: only so many a second are heard.
     std::vector<std::unique_ptr<QLocalSocket>> talkers;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
         auto socket = std::make_unique<QLocalSocket>();
         socket->connectToServer(first.socketPath());
         socket->write("[\"x\"]\n");
         socket->flush();
         talkers.push_back(std::move(socket));
     }
-    QTest::qWait(500);
+    ASSERT_TRUE(clock.until([&] { return connected(talkers) == 0; })) << "each is heard or turned away";
     EXPECT_GE(activated.size(), 1);
     EXPECT_LE(activated.size(), SingleInstance::kMaximumConnectionsPerSecond);
 
-    // An oversized message is dropped unread.
+    // A second later the door is open again, but an oversized message is dropped unread.
     activated.clear();
-    QTest::qWait(1100);
+    clock.advance(1.1);
     QLocalSocket big;
     big.connectToServer(first.socketPath());
     big.write(QByteArray(SingleInstance::kMaximumMessage + 10, 'a'));
     big.flush();
-    QTRY_COMPARE_WITH_TIMEOUT(big.state(), QLocalSocket::UnconnectedState, 5000);
+    ASSERT_TRUE(clock.until([&] { return big.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(activated.size(), 0);
+    QLocalSocket heard;
+    heard.connectToServer(first.socketPath());
+    heard.write("[\"y\"]\n");
+    heard.flush();
+    ASSERT_TRUE(clock.until([&] { return !activated.isEmpty(); }));
+    EXPECT_EQ(activated.first().first().toStringList(), QStringList{QStringLiteral("y")});
 }

@@ -7,12 +7,12 @@
 // did not search) goes to standard error. A file that is no readable saved search, or a query
 // that does not parse, exits 2 with the reason.
 
+#include "platform/base/clock.h"
 #include "platform/storage/metadataquery.h"
 
 #include <QCoreApplication>
 #include <QSet>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -78,6 +78,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QSet<QString> shown;
     QStringList notesShown;
+    platform::Timer liveEnd;
     const auto printNotes = [&] {
         for (const QString &n : query.notes()) {
             if (!notesShown.contains(n)) {
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
             app.quit();
             return;
         }
-        QTimer::singleShot(int(live * 1000), &app, &QCoreApplication::quit);
+        liveEnd.start(live, [&app] { app.quit(); });
     });
     QObject::connect(&query, &platform::MetadataQuery::didUpdate, &app, [&] {
         QSet<QString> now;

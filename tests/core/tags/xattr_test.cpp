@@ -9,6 +9,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
+#include "tests/fakes/steppedclock.h"
 #include "tests/fakes/testservices.h"
 #include "tests/fakes/xattrtestdir.h"
 #include "tests/support/test_env.h"
@@ -238,6 +239,24 @@ TEST_F(XattrTest, TheTagListIsSortedAndEveryEntryIsChecked)
     EXPECT_EQ(m_xattr->labelColorIndexForTag(QStringLiteral("Red")), 6);
     EXPECT_EQ(m_xattr->labelColorIndexForTag(QStringLiteral("Huge")), 0);
     EXPECT_TRUE(m_xattr->isPolling());
+}
+
+TEST_F(XattrTest, TheTagListIsCheckedAgainEveryMinute)
+{
+    skptest::SteppedClock clock;
+    grantTagList({entry(QStringLiteral("Red"), qint64(6))});
+    ASSERT_EQ(m_notifications, 1);
+    writeTagList({entry(QStringLiteral("Blue"), qint64(4))}, 5);
+    clock.advance(Xattr::kPollInterval - 1);
+    EXPECT_EQ(m_notifications, 1) << "not before the minute is up";
+    clock.advance(2);
+    EXPECT_EQ(m_notifications, 2);
+    EXPECT_EQ(m_xattr->labelColorIndexForTag(QStringLiteral("Blue")), 4);
+    writeTagList({entry(QStringLiteral("Gray"), qint64(1))}, 10);
+    clock.advance(Xattr::kPollInterval);
+    EXPECT_EQ(m_notifications, 3) << "and every minute after";
+    EXPECT_EQ(m_xattr->labelColorIndexForTag(QStringLiteral("Gray")), 1);
+    m_xattr.reset(); // its timer is on the clock, which goes first
 }
 
 TEST_F(XattrTest, TheTagListFollowsItsFileAndPostsOnlyOnChange)

@@ -5,11 +5,11 @@
 
 #include "platform/storage/itemtracker.h"
 
+#include "tests/fakes/steppedclock.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,9 @@ using platform::ItemTracker;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
+// Seconds of virtual time per turn while waiting for a delivery: less than the leading delay, so
+// a test sees how soon it came.
+constexpr double kStep = 0.05;
 
 } // namespace
 
@@ -39,14 +34,24 @@ TEST(ItemTracker, FollowsMovesAndRenames)
     const QString folder = dir.filePath(QStringLiteral("Watched"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Trash/files"))));
+    skptest::SteppedClock clock;
     QStringList reports;
     ItemTracker tracker;
-    ASSERT_TRUE(tracker.start(folder, 0.05, [&reports](const QString &path) { reports << path; }));
+    ASSERT_TRUE(tracker.start(folder, 1.0, [&reports](const QString &path) { reports << path; }));
+    // A second item renamed after the change inside: once it is reported, the change inside has
+    // been read (one inotify queue serves both) and would have been reported too.
+    const QString marker = dir.filePath(QStringLiteral("Marker"));
+    ASSERT_TRUE(QDir().mkpath(marker));
+    QStringList markerReports;
+    ItemTracker markerTracker;
+    ASSERT_TRUE(markerTracker.start(marker, 1.0, [&markerReports](const QString &path) { markerReports << path; }));
 
     QFile inside(folder + QStringLiteral("/note.txt"));
     ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
     inside.close();
-    QTest::qWait(150);
+    ASSERT_TRUE(QDir().rename(marker, marker + QStringLiteral("2")));
+    ASSERT_TRUE(clock.until([&] { return !markerReports.isEmpty(); }, kStep));
+    clock.advance(2.0);
     EXPECT_TRUE(reports.isEmpty()) << "changes inside are not the folder's";
 
     // Renamed and then moved away within one burst: one report, with where it is now.
@@ -54,8 +59,8 @@ TEST(ItemTracker, FollowsMovesAndRenames)
     const QString trashed = dir.filePath(QStringLiteral("Trash/files/Renamed"));
     ASSERT_TRUE(QDir().rename(folder, renamed));
     ASSERT_TRUE(QDir().rename(renamed, trashed));
-    ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(clock.until([&] { return !reports.isEmpty(); }, kStep));
+    clock.advance(2.0);
     EXPECT_EQ(reports, QStringList{trashed});
     EXPECT_EQ(tracker.currentPath(), trashed);
 
@@ -79,6 +84,7 @@ TEST(ItemTracker, FollowsWhenAFolderAboveIsRenamedOrMoved)
     for (const QString &item : {folder, file}) {
         SCOPED_TRACE(item.toStdString());
         const QString start = QFileInfo(item).absoluteFilePath();
+        skptest::SteppedClock clock;
         QStringList reports;
         ItemTracker tracker;
         ASSERT_TRUE(tracker.start(start, 0.05, [&reports](const QString &path) { reports << path; }));
@@ -87,14 +93,14 @@ TEST(ItemTracker, FollowsWhenAFolderAboveIsRenamedOrMoved)
         const QString renamed = dir.filePath(QStringLiteral("Renamed"));
         ASSERT_TRUE(QDir().rename(grandparent, renamed));
         const QString afterRename = QString(start).replace(grandparent, renamed);
-        ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }));
+        ASSERT_TRUE(clock.until([&] { return !reports.isEmpty(); }, kStep));
         EXPECT_EQ(reports, QStringList{afterRename});
 
         // The new way is watched: a further move of another folder above is followed too.
         const QString moved = dir.filePath(QStringLiteral("Elsewhere/Parent"));
         ASSERT_TRUE(QDir().rename(renamed + QStringLiteral("/Parent"), moved));
         const QString afterMove = moved + u'/' + QFileInfo(start).fileName();
-        ASSERT_TRUE(waitFor([&] { return reports.size() == 2; }));
+        ASSERT_TRUE(clock.until([&] { return reports.size() == 2; }, kStep));
         EXPECT_EQ(reports.last(), afterMove);
 
         // Back where it was, for the next item.
@@ -112,20 +118,42 @@ TEST(ItemTracker, ReportsTheItemsOwnAttributesApart)
     QFile inside(folder + QStringLiteral("/note.txt"));
     ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
     inside.close();
+    const QString marker = dir.filePath(QStringLiteral("Marker"));
+    ASSERT_TRUE(QDir().mkpath(marker));
+    skptest::SteppedClock clock;
     int moves = 0;
     int attributes = 0;
     ItemTracker tracker;
     tracker.setAttributesCallback([&attributes] { ++attributes; });
-    ASSERT_TRUE(tracker.start(folder, 0.05, [&moves](const QString &) { ++moves; }));
+    ASSERT_TRUE(tracker.start(folder, 10.0, [&moves](const QString &) { ++moves; }));
+    int markerAttributes = 0;
+    ItemTracker markerTracker;
+    markerTracker.setAttributesCallback([&markerAttributes] { ++markerAttributes; });
+    ASSERT_TRUE(markerTracker.start(marker, 10.0, [](const QString &) {}));
 
     const QByteArray value = "x";
     if (::setxattr(QFile::encodeName(inside.fileName()).constData(), "user.skp.test", value.constData(), 1, 0) != 0)
         GTEST_SKIP() << "no user extended attributes here";
-    QTest::qWait(400);
+    // Once the marker's change behind it is reported, the entry's was read.
+    ASSERT_EQ(::setxattr(QFile::encodeName(marker).constData(), "user.skp.test", value.constData(), 1, 0), 0);
+    ASSERT_TRUE(clock.until([&] { return markerAttributes == 1; }, kStep));
+    clock.advance(20.0);
     EXPECT_EQ(attributes, 0) << "an entry's attributes are not the folder's";
 
+    // An isolated change arrives after the leading delay, not the latency.
     ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.skp.test", value.constData(), 1, 0), 0);
-    ASSERT_TRUE(waitFor([&] { return attributes == 1; }, 1000)) << "an isolated change arrives at once";
+    ASSERT_TRUE(clock.untilScheduled());
+    clock.advance(ItemTracker::kLeadingDelay * 0.9);
+    EXPECT_EQ(attributes, 0);
+    clock.advance(ItemTracker::kLeadingDelay * 0.2);
+    EXPECT_EQ(attributes, 1) << "an isolated change arrives at once";
+    // One right after it waits for the latency since that delivery.
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "user.skp.test", "y", 1, 0), 0);
+    ASSERT_TRUE(clock.untilScheduled());
+    clock.advance(9.0);
+    EXPECT_EQ(attributes, 1) << "a burst arrives once per latency at most";
+    clock.advance(1.5);
+    EXPECT_EQ(attributes, 2);
     EXPECT_EQ(moves, 0);
 }
 
@@ -147,6 +175,7 @@ TEST(ItemTracker, ManyItemsShareOneInstanceAndTheFoldersAboveThem)
     for (int i = 0; i < kItems; ++i)
         ASSERT_TRUE(QDir().mkpath(parent + QStringLiteral("/Item%1").arg(i)));
     const int before = inotifyInstances();
+    skptest::SteppedClock clock;
     QStringList reports;
     std::vector<std::unique_ptr<ItemTracker>> trackers;
     for (int i = 0; i < kItems; ++i) {
@@ -160,8 +189,8 @@ TEST(ItemTracker, ManyItemsShareOneInstanceAndTheFoldersAboveThem)
     trackers.front().reset();
     const QString renamed = dir.filePath(QStringLiteral("Renamed"));
     ASSERT_TRUE(QDir().rename(parent, renamed));
-    ASSERT_TRUE(waitFor([&] { return reports.size() == kItems - 1; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(clock.until([&] { return reports.size() == kItems - 1; }, kStep));
+    clock.advance(1.0);
     EXPECT_EQ(reports.size(), kItems - 1);
     EXPECT_TRUE(reports.contains(renamed + QStringLiteral("/Item%1").arg(kItems - 1)));
     EXPECT_FALSE(reports.contains(renamed + QStringLiteral("/Item0")));

@@ -4,20 +4,27 @@
 #include "platform/data/propertylist.h"
 #include "platform/storage/cloudcontainer.h"
 #include "tests/fakes/logcapture.h"
+#include "tests/fakes/steppedclock.h"
 #include "tests/support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using platform::UbiquitousKeyValueStore;
 using Entries = UbiquitousKeyValueStore::Entries;
 
 namespace {
+
+// The latency of the test's stores, and the virtual time that passes per turn while a test waits
+// for the synced folder's watcher.
+constexpr double kLatency = 1.0;
+constexpr double kStep = 0.25;
 
 // Two machines: each its own local copy, both on one synced folder.
 class KeyValueStoreTest : public testing::Test
@@ -33,7 +40,7 @@ protected:
     std::unique_ptr<UbiquitousKeyValueStore> machine(const QString &name)
     {
         auto store = std::make_unique<UbiquitousKeyValueStore>(m_container, skptest::homePath() + u'/' + name + QStringLiteral(".plist"));
-        store->setLatency(0.05);
+        store->setLatency(kLatency);
         return store;
     }
     [[nodiscard]] QString storeFile() const { return m_synced + u'/' + UbiquitousKeyValueStore::storeFileName(); }
@@ -48,6 +55,10 @@ protected:
     }
     static QVariantMap entry(const QVariant &value, qint64 time) { return {{QStringLiteral("Value"), value}, {QStringLiteral("Time"), time}}; }
 
+    // Settles what the stores' watchers saw: virtual time goes on until `done`.
+    [[nodiscard]] bool settles(const std::function<bool()> &done) { return m_clock.until(done, kStep); }
+
+    skptest::SteppedClock m_clock;
     QString m_synced;
     platform::CloudContainer m_container;
 };
@@ -61,13 +72,15 @@ TEST_F(KeyValueStoreTest, TwoWritersKeepBothKeysAndTheNewestValue)
     QSignalSpy changedOnA(a.get(), &UbiquitousKeyValueStore::didChangeExternally);
     a->setString(QStringLiteral("#ff0000"), QStringLiteral("BGColorSet2"));
     a->setString(QStringLiteral("old"), QStringLiteral("shared"));
-    QTest::qWait(5);
+    // B's values are set later than A's, on the wall clock their times come from.
+    for (const qint64 set = QDateTime::currentMSecsSinceEpoch(); QDateTime::currentMSecsSinceEpoch() == set;) {
+    }
     b->setString(QStringLiteral("TAB1"), QStringLiteral("KTDefaultThemeIdentifier"));
     b->setString(QStringLiteral("new"), QStringLiteral("shared"));
 
     // B merged A's keys before writing; A learns of B's through the watcher, not from its own writes.
     EXPECT_EQ(b->stringForKey(QStringLiteral("BGColorSet2")), QStringLiteral("#ff0000"));
-    QTRY_COMPARE_WITH_TIMEOUT(a->stringForKey(QStringLiteral("shared")), QStringLiteral("new"), 5000);
+    ASSERT_TRUE(settles([&] { return a->stringForKey(QStringLiteral("shared")) == QStringLiteral("new"); }));
     EXPECT_EQ(a->stringForKey(QStringLiteral("KTDefaultThemeIdentifier")), QStringLiteral("TAB1"));
     QStringList announced;
     for (const QList<QVariant> &call : changedOnA)
@@ -80,13 +93,13 @@ TEST_F(KeyValueStoreTest, TwoWritersKeepBothKeysAndTheNewestValue)
     // machine that wrote it puts it back.
     ASSERT_TRUE(platform::writePropertyListFile(
         storeFile(), QVariantMap{{QStringLiteral("Entries"), QVariantMap{{QStringLiteral("x"), entry(1, 1)}}}}, platform::PlistFormat::Xml));
-    QTRY_VERIFY_WITH_TIMEOUT(skptest::readFile(storeFile()).contains("BGColorSet2"), 5000);
+    ASSERT_TRUE(settles([&] { return skptest::readFile(storeFile()).contains("BGColorSet2"); }));
     EXPECT_TRUE(skptest::readFile(storeFile()).contains("KTDefaultThemeIdentifier"));
-    QTRY_COMPARE_WITH_TIMEOUT(b->objectForKey(QStringLiteral("x")).toLongLong(), 1, 5000);
+    ASSERT_TRUE(settles([&] { return b->objectForKey(QStringLiteral("x")).toLongLong() == 1; }));
 
     // A removal is a newer value too, and each machine's local copy keeps everything.
     a->removeObjectForKey(QStringLiteral("shared"));
-    QTRY_VERIFY_WITH_TIMEOUT(b->objectForKey(QStringLiteral("shared")).isNull(), 5000);
+    ASSERT_TRUE(settles([&] { return b->objectForKey(QStringLiteral("shared")).isNull(); }));
     EXPECT_EQ(syncedFiles(), QStringList({UbiquitousKeyValueStore::storeFileName()}));
     UbiquitousKeyValueStore reopened(m_container, b->localPath());
     EXPECT_EQ(reopened.dictionaryRepresentation(), b->dictionaryRepresentation());
@@ -163,7 +176,7 @@ TEST_F(KeyValueStoreTest, WritesWithoutSyncedFolderArePushedOnceOneIsNamed)
     EXPECT_FALSE(a->setObject(QVariant::fromValue(QSize(1, 2)), QStringLiteral("bad")));
 
     m_container.setFolderPath(m_synced);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(storeFile()), 5000);
+    ASSERT_TRUE(settles([&] { return QFileInfo::exists(storeFile()); }));
     EXPECT_EQ(machine(QStringLiteral("b"))->stringForKey(QStringLiteral("k")), QStringLiteral("offline"));
 }
 
