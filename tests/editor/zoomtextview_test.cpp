@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/zoomtextview.h"
 
+#include "platform/base/clock.h"
 #include "platform/data/userdefaults.h"
 #include "tests/editor/editor_test_support.h"
 
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -20,6 +22,15 @@
 #include <limits>
 
 namespace {
+
+// Timers of the views made meanwhile run on a virtual clock, which the test steps.
+struct OnVirtualClock {
+    platform::VirtualClock clock;
+    OnVirtualClock() { platform::Clock::setCurrent(&clock); }
+    ~OnVirtualClock() { platform::Clock::setCurrent(nullptr); }
+    OnVirtualClock(const OnVirtualClock &) = delete;
+    OnVirtualClock &operator=(const OnVirtualClock &) = delete;
+};
 
 struct ShownView {
     ZoomTextView view;
@@ -141,6 +152,33 @@ TEST(ZoomTextView, PinchAndCtrlWheelStayWithinLimits)
     EXPECT_NEAR(s.view.shownZoom(), 0.45, 1e-9);
 }
 
+// A pinch rewraps the lines at once; the view settles (the first line shown brought to the top)
+// three quarters of a second after the last step, on the clock.
+TEST(ZoomTextView, APinchSettlesThreeQuartersOfASecondAfterItsLastStep)
+{
+    OnVirtualClock time;
+    platform::VirtualClock &clock = time.clock;
+    ShownView s;
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("line %1 of the note\n").arg(i);
+    s.view.document()->setPlainText(text);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = s.view.verticalScrollBar();
+    const QRectF block = s.view.document()->documentLayout()->blockBoundingRect(s.view.document()->findBlockByNumber(100));
+    bar->setValue(int(block.top()) + 5);
+    s.view.magnify(0.5);
+    s.view.magnify(0.25);
+    // Settled, the paragraph at the top of the view starts at its top.
+    const int first = s.view.cursorForPosition(QPoint(0, 0)).position();
+    const QRectF top = s.view.document()->documentLayout()->blockBoundingRect(s.view.document()->findBlock(first));
+    const int settled = int(std::floor(top.top() * s.view.shownZoom()));
+    clock.advance(ZoomTextView::ReloadDelayMs / 1000.0 - 0.05);
+    EXPECT_NE(bar->value(), settled) << "settled before the delay";
+    clock.advance(0.1);
+    EXPECT_EQ(bar->value(), settled);
+}
+
 TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
 {
     ShownView s;
@@ -176,11 +214,8 @@ TEST(ZoomTextView, ZoomMenuChecksExactValuesAndSetsTheDefault)
 // slice that runs: it waits for one block of the layout, not for the slice's whole budget.
 TEST(ZoomTextView, ALongTextIsLaidOutInSlicesThatGiveWayToFramesAndAgainAtANewWidth)
 {
-    platform::VirtualClock clock;
-    platform::Clock::setCurrent(&clock);
-    struct Restore {
-        ~Restore() { platform::Clock::setCurrent(nullptr); }
-    } restore;
+    OnVirtualClock time;
+    platform::VirtualClock &clock = time.clock;
     ShownView s;
     QTextDocument *document = s.view.document();
     QString text;

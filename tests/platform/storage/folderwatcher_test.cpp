@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/storage/folderwatcher.h"
 
+#include "tests/fakes/steppedclock.h"
 #include "tests/support/test_env.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ namespace {
 constexpr double kLatency = 0.15;
 
 struct WatchedFolder {
+    skptest::SteppedClock clock;
     QTemporaryDir dir;
     FolderWatcher watcher;
     QList<QStringList> batches;
@@ -28,12 +29,18 @@ struct WatchedFolder {
     {
         return watcher.start(dir.path(), kLatency, [this](const QStringList &batch) { batches.append(batch); });
     }
-    // Long enough for a batch that was not held to have arrived.
-    void waitPastLatency(double factor = 4)
+    // Takes in what the kernel reported, then lets time run on long enough for a batch that was
+    // not held to have arrived.
+    void runPastLatency(double factor = 4)
     {
-        QElapsedTimer clock;
-        clock.start();
-        (void)QTest::qWaitFor([&] { return clock.elapsed() > kLatency * 1000 * factor; }, int(kLatency * 1000 * factor) + 1000);
+        QCoreApplication::processEvents();
+        clock.advance(kLatency * factor);
+    }
+    // Waits for the `count`th batch, time running on as the changes come in.
+    [[nodiscard]] bool arrives(qsizetype count, const QList<QStringList> *of = nullptr)
+    {
+        const QList<QStringList> &seen = of ? *of : batches;
+        return clock.until([&] { return seen.size() == count; }, kLatency / 4);
     }
 };
 
@@ -46,17 +53,18 @@ TEST(FolderWatcher, BurstArrivesAsOneBatchAfterTheLatency)
     ASSERT_TRUE(f.start());
     EXPECT_EQ(f.watcher.watchCount(), 2);
 
-    QElapsedTimer clock;
-    clock.start();
     skptest::writeFile(f.path(QStringLiteral("a.rtf")), "a");
     skptest::writeFile(f.path(QStringLiteral("b.rtf")), "b");
     skptest::writeFile(f.path(QStringLiteral("pkg.rtfd/TXT.rtf")), "c");
-    QTRY_COMPARE_WITH_TIMEOUT(f.batches.size(), 1, 5000);
-    EXPECT_GE(clock.elapsed(), qint64(kLatency * 1000) - 10);
+    ASSERT_TRUE(f.clock.untilScheduled());
+    f.clock.advance(kLatency * 0.9);
+    EXPECT_TRUE(f.batches.isEmpty()) << "not before the latency";
+    f.clock.advance(kLatency * 0.2);
+    ASSERT_EQ(f.batches.size(), 1);
     // Folders, each once, in the order they first changed.
     EXPECT_EQ(f.batches[0], QStringList({f.path(), f.path(QStringLiteral("pkg.rtfd"))}));
 
-    f.waitPastLatency();
+    f.runPastLatency();
     EXPECT_EQ(f.batches.size(), 1);
 }
 
@@ -65,10 +73,10 @@ TEST(FolderWatcher, FoldersMadeAfterTheStartAreWatchedToo)
     WatchedFolder f;
     ASSERT_TRUE(f.start());
     QDir().mkpath(f.path(QStringLiteral("new.rtfd")));
-    QTRY_COMPARE_WITH_TIMEOUT(f.batches.size(), 1, 5000);
+    ASSERT_TRUE(f.arrives(1));
 
     skptest::writeFile(f.path(QStringLiteral("new.rtfd/TXT.rtf")), "x");
-    QTRY_COMPARE_WITH_TIMEOUT(f.batches.size(), 2, 5000);
+    ASSERT_TRUE(f.arrives(2));
     EXPECT_EQ(f.batches[1], QStringList({f.path(QStringLiteral("new.rtfd"))}));
 }
 
@@ -80,14 +88,15 @@ TEST(FolderWatcher, BatchWaitsForAModalDialogAndArrivesAfterIt)
     QDialog dialog;
     QTimer::singleShot(0, &dialog, [&] {
         skptest::writeFile(f.path(QStringLiteral("during-modal.rtf")), "x");
-        f.waitPastLatency();
+        (void)f.clock.untilScheduled();
+        f.runPastLatency();
         batchesSeenInsideModal = int(f.batches.size());
         dialog.accept();
     });
     dialog.exec();
 
     EXPECT_EQ(batchesSeenInsideModal, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(f.batches.size(), 1, 5000);
+    EXPECT_TRUE(f.arrives(1));
 }
 
 TEST(FolderWatcher, HoldDefersDeliveryUntilItEnds)
@@ -99,12 +108,13 @@ TEST(FolderWatcher, HoldDefersDeliveryUntilItEnds)
         {
             FolderWatcher::Hold inner(f.watcher);
             skptest::writeFile(f.path(QStringLiteral("a.rtf")), "x");
-            f.waitPastLatency();
+            ASSERT_TRUE(f.clock.untilScheduled());
+            f.runPastLatency();
         }
-        f.waitPastLatency(2);
+        f.runPastLatency(2);
         EXPECT_TRUE(f.batches.isEmpty());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.batches.size(), 1, 5000);
+    EXPECT_TRUE(f.arrives(1));
 }
 
 TEST(FolderWatcher, BusyQueryHoldsDeliveryWhileTrue)
@@ -114,10 +124,11 @@ TEST(FolderWatcher, BusyQueryHoldsDeliveryWhileTrue)
     f.watcher.setBusyQuery([&] { return busy; });
     ASSERT_TRUE(f.start());
     skptest::writeFile(f.path(QStringLiteral("a.rtf")), "x");
-    f.waitPastLatency();
+    ASSERT_TRUE(f.clock.untilScheduled());
+    f.runPastLatency();
     EXPECT_TRUE(f.batches.isEmpty());
     busy = false;
-    QTRY_COMPARE_WITH_TIMEOUT(f.batches.size(), 1, 5000);
+    EXPECT_TRUE(f.arrives(1));
 }
 
 TEST(FolderWatcher, RestartingOrStoppingDropsWhatWasPending)
@@ -125,15 +136,17 @@ TEST(FolderWatcher, RestartingOrStoppingDropsWhatWasPending)
     WatchedFolder f;
     ASSERT_TRUE(f.start());
     skptest::writeFile(f.path(QStringLiteral("a.rtf")), "x");
-    QCoreApplication::processEvents(); // the write is queued in the kernel already: take it in
+    ASSERT_TRUE(f.clock.untilScheduled()); // taken in: a batch is on its way
     ASSERT_TRUE(f.start());
-    f.waitPastLatency();
+    f.runPastLatency();
     EXPECT_TRUE(f.batches.isEmpty());
 
+    skptest::writeFile(f.path(QStringLiteral("a.rtf")), "y");
+    ASSERT_TRUE(f.clock.untilScheduled());
     f.watcher.stop();
     EXPECT_FALSE(f.watcher.isRunning());
     skptest::writeFile(f.path(QStringLiteral("b.rtf")), "x");
-    f.waitPastLatency();
+    f.runPastLatency();
     EXPECT_TRUE(f.batches.isEmpty());
 }
 
@@ -148,25 +161,26 @@ TEST(FolderWatcher, RootThatGoesAndComesBackIsWatchedAgain)
 
     // Moved away: reported, and changes in its new place are not taken for changes of the root.
     ASSERT_TRUE(QDir().rename(root, away));
-    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 1, 5000);
+    ASSERT_TRUE(f.arrives(1, &batches));
     EXPECT_EQ(batches[0], QStringList({root}));
     skptest::writeFile(away + QStringLiteral("/pkg.rtfd/TXT.rtf"), "x");
-    f.waitPastLatency();
-    EXPECT_EQ(batches.size(), 1);
 
-    // Back under its name: reported, and watched below again.
+    // Back under its name: reported (the write in its other place, read before, is in no batch),
+    // and watched below again.
     ASSERT_TRUE(QDir().rename(away, root));
-    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 2, 5000);
+    ASSERT_TRUE(f.arrives(2, &batches));
+    f.runPastLatency();
+    ASSERT_EQ(batches.size(), 2);
     EXPECT_EQ(batches[1], QStringList({root}));
     skptest::writeFile(root + QStringLiteral("/pkg.rtfd/TXT.rtf"), "y");
-    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 3, 5000);
+    ASSERT_TRUE(f.arrives(3, &batches));
     EXPECT_EQ(batches[2], QStringList({root + QStringLiteral("/pkg.rtfd")}));
 
     // Removed for good, then made anew.
     ASSERT_TRUE(QDir(root).removeRecursively());
-    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 4, 5000);
+    ASSERT_TRUE(f.arrives(4, &batches));
     QDir().mkpath(root);
-    QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 5, 5000);
+    ASSERT_TRUE(f.arrives(5, &batches));
     EXPECT_TRUE(f.watcher.isRunning());
 }
 
