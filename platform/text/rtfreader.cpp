@@ -68,6 +68,12 @@ std::optional<RichTextDocument> Reader::read(QString *error)
             break;
         case '\\':
             ok = controlWord();
+            // Words follow words more often than not: the next one is read here, not after
+            // another turn of the loop.
+            while (ok && m_p < m_end && *m_p == '\\' && !m_failed && !m_stack.empty()) {
+                ++m_p;
+                ok = controlWord();
+            }
             break;
         case '\r':
         case '\n':
@@ -221,6 +227,10 @@ bool Reader::controlWord()
                 if (word == Word::U && g.dest == Dest::Body) {
                     bodyUnicode(g, w.param);
                     return true;
+                }
+                if (isCharacterWord(word) && !isTableDest(g.dest) && g.dest != Dest::InfoTime) {
+                    flushLead();
+                    return flushText() && characterWord(word, w.hasParam, w.param);
                 }
             }
             return actOnWord(word, std::string_view(name, w.length), w.hasParam, w.param);
