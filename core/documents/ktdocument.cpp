@@ -232,7 +232,8 @@ bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAt
         setError(error, platform::NSCocoaErrorDomain, 260, QStringLiteral("no file at %1").arg(path));
         return false;
     }
-    return loadAttributedString(error, attributes, KTNoteText::read(path, contents));
+    // The model keeps a clean file's bytes and reads its text from them when it is wanted.
+    return loadAttributedString(error, attributes, KTNoteText::read(path, contents, KTNoteText::Reading::Attributes));
 }
 
 bool KTDocument::loadAttributedString(DocumentError *error, platform::DocumentAttributes *attributes,

@@ -3,6 +3,7 @@
 
 #include "platform/base/fileio.h"
 #include "platform/text/filewrapper.h"
+#include "platform/text/rtfattributesreader.h"
 #include "platform/text/rtfd.h"
 
 #include <QFileInfo>
@@ -46,11 +47,16 @@ std::optional<platform::RichTextDocument> readClosed(const QByteArray &data, con
     return platform::readRtf(closed, options, &error);
 }
 
-Result readFile(const QByteArray &data)
+Result readFile(const QByteArray &data, Reading reading)
 {
     Result result;
-    result.document = platform::readRtf(data, {}, &result.error);
-    if (result.document) {
+    if (reading == Reading::Attributes) {
+        if (std::optional<platform::DocumentAttributes> attributes = platform::readRtfAttributes(data, {}, &result.error)) {
+            result.document = platform::RichTextDocument{{}, std::move(*attributes)};
+            result.rtf = data;
+            return result;
+        }
+    } else if ((result.document = platform::readRtf(data, {}, &result.error))) {
         result.rtf = data;
         return result;
     }
@@ -61,11 +67,11 @@ Result readFile(const QByteArray &data)
 
 } // namespace
 
-Result read(const QString &path, const std::optional<QByteArray> &contents)
+Result read(const QString &path, const std::optional<QByteArray> &contents, Reading reading)
 {
     Result result;
     if (contents)
-        return readFile(*contents);
+        return readFile(*contents, reading);
     const QFileInfo info(path);
     if (info.isDir()) {
         result.document = platform::readRtfd(path, &result.error);
@@ -92,7 +98,7 @@ Result read(const QString &path, const std::optional<QByteArray> &contents)
     const std::optional<platform::FileWrapper> file = platform::FileWrapper::read(path, &result.error);
     if (!file)
         return result;
-    return readFile(file->regularFileContents());
+    return readFile(file->regularFileContents(), reading);
 }
 
 } // namespace KTNoteText

@@ -44,7 +44,8 @@ std::optional<RichTextDocument> Reader::read(QString *error)
     m_builder.setAttributesUnique();
     // Text is rarely more characters than the file has bytes; a file that is mostly a skipped
     // picture must not reserve its size in text, so the guess stops at 16 Mi and grows from there.
-    m_builder.reserve(std::min<qsizetype>({m_data.size(), m_limits.maxTextLength, qsizetype(16) << 20}));
+    if (!m_textless)
+        m_builder.reserve(std::min<qsizetype>({m_data.size(), m_limits.maxTextLength, qsizetype(16) << 20}));
 
     while (m_p < m_end) {
         const uchar c = uchar(*m_p);
@@ -448,7 +449,7 @@ void Reader::plainSpan(const char *from, const char *to)
     GroupState &g = top();
     switch (g.dest) {
     case Dest::Body: {
-        if (g.skipText)
+        if (g.skipText || m_textless)
             return;
         const size_t pending = m_pendingText.size();
         if (m_builder.length() + qsizetype(pending) + (to - from) > m_limits.maxTextLength) {
@@ -575,7 +576,7 @@ void Reader::emitString(QStringView s)
 {
     GroupState &g = top();
     if (g.dest == Dest::Body) {
-        if (g.skipText)
+        if (g.skipText || m_textless)
             return;
         if (m_builder.length() + qsizetype(m_pendingText.size()) + s.size() > m_limits.maxTextLength) {
             fail(QStringLiteral("text longer than %1 characters").arg(m_limits.maxTextLength));
@@ -599,6 +600,8 @@ void Reader::emitString(QStringView s)
 void Reader::emitChar(char16_t c)
 {
     const GroupState &g = top();
+    if (g.dest == Dest::Body && m_textless)
+        return;
     if (g.dest == Dest::Body && !g.skipText
         && m_builder.length() + qsizetype(m_pendingText.size()) < m_limits.maxTextLength) {
         *m_pendingText.extend(1) = c;

@@ -274,9 +274,11 @@ inline bool isTextDest(Dest d)
 class Reader
 {
 public:
-    Reader(const QByteArray &data, const RtfReadOptions &options)
+    /// `textless`: the document's text is not built (its attributes and the verdict are the same),
+    /// for a caller that keeps the bytes and reads the text later.
+    Reader(const QByteArray &data, const RtfReadOptions &options, bool textless = false)
         : m_data(data), m_p(data.constData()), m_end(data.constData() + data.size()), m_options(options),
-          m_limits(options.limits)
+          m_limits(options.limits), m_textless(textless)
     {}
 
     std::optional<RichTextDocument> read(QString *error);
@@ -356,6 +358,7 @@ private:
     const TextLimits &m_limits;
     QString m_error;
     bool m_failed = false;
+    const bool m_textless;
 
     std::vector<GroupState> m_stack;
     std::vector<Sink> m_sinks;

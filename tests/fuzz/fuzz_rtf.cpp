@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any input: the reader answers a document or an error. A document it answers writes out as RTF that
-// reads back to the same text and runs.
+// Any input: the reader answers a document or an error, and the attributes-only read answers the
+// same verdict, message and attributes. A document it answers writes out as RTF that reads back to
+// the same text and runs.
 
+#include "platform/text/rtfattributesreader.h"
 #include "platform/text/rtfreader.h"
 #include "platform/text/rtfwriter.h"
 
@@ -24,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Small caps keep each run fast; the code paths are the same.
     options.limits.maxTextLength = 1 << 20;
     options.limits.maxBinaryBytes = 1 << 16;
-    auto doc = readRtf(bytes, options);
+    QString error, attributesError;
+    auto doc = readRtf(bytes, options, &error);
+    const auto attributes = readRtfAttributes(bytes, options.limits, &attributesError);
+    if (doc.has_value() != attributes.has_value() || error != attributesError
+        || (doc && !(doc->attributes == *attributes)))
+        std::abort();
     if (!doc)
         return 0;
     const QByteArray written = writeRtf(doc->text, doc->attributes);
