@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // rtf-bench [--reader] [MiB ...] | --inputs DIR | --lists
 // First the reader alone on plain, styled, group-heavy and picture-heavy inputs of each size (median
-// and spread of MiB/s); with --reader only that. Then reads and writes generated notes of the given
+// and spread of MiB/s, in full and for the attributes alone); with --reader only that. Then reads and writes generated notes of the given
 // sizes (default 1 and 10 MiB) of styled runs, a thousand paragraphs and unicode text; prints MiB/s
 // (in process, best of several runs), peak memory over the text size, and, like with like, whole processes on the same file run
 // the same number of times (our reader as rtf-inspect, `unrtf --text`, `pandoc -f rtf -t plain`)
@@ -11,6 +11,7 @@
 // 1 MiB inputs into DIR. Last (with --lists only that), notes made of lists of 1,000 to 100,000 items
 // into the editor's document and back.
 
+#include "platform/text/rtfattributesreader.h"
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfreader.h"
 #include "platform/text/rtfwriter.h"
@@ -298,6 +299,18 @@ void readerThroughput(double megabytes, int repeats)
         std::printf("  %-14s %8.1f ± %5.1f MiB/s  (%lld bytes, %lld characters)\n", input.name,
                     rates[rates.size() / 2], (rates.back() - rates.front()) / 2, qint64(input.rtf.size()),
                     qint64(length));
+        // What opening a note reads: the verdict and the attributes, without the text.
+        std::vector<double> attributeRates;
+        for (int i = 0; i < repeats; ++i) {
+            const auto start = Clock::now();
+            const bool read = readRtfAttributes(input.rtf).has_value();
+            attributeRates.push_back(input.rtf.size() / MB / seconds(Clock::now() - start));
+            if (!read)
+                break;
+        }
+        std::sort(attributeRates.begin(), attributeRates.end());
+        std::printf("  %-14s %8.1f ± %5.1f MiB/s  attributes only\n", "", attributeRates[attributeRates.size() / 2],
+                    (attributeRates.back() - attributeRates.front()) / 2);
     }
 }
 
