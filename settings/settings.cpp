@@ -467,6 +467,21 @@ bool Settings::setEdgeClickWindow(qint64 screenIndex, qint64 edges)
     return setInteger(UserDefaultsKeys::edgeClickWindowKey(screenIndex), edges);
 }
 
+QVariant Settings::storedFolderGrants() const
+{
+    return value(QStringLiteral("KTAliasSolverWindowControllerBookmarks"));
+}
+
+bool Settings::setFolderGrants(const QByteArray &propertyList)
+{
+    return setValue(QStringLiteral("KTAliasSolverWindowControllerBookmarks"), propertyList);
+}
+
+bool Settings::setDamagedFolderGrants(const QVariant &stored)
+{
+    return setValue(QStringLiteral("KTAliasSolverWindowControllerBookmarks-damaged"), stored);
+}
+
 std::optional<bool> Settings::textCheck(TextCheck check) const
 {
     return storedBool(UserDefaultsKeys::textCheckingKey(int(check)));

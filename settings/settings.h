@@ -236,6 +236,13 @@ public:
     /// "FinderTagBookmark" and "FinderPreferences": the bookmark of that file; nothing removes it.
     bool setFileManagerBookmark(FileManagerFile file, const std::optional<QByteArray> &bookmark);
 
+    /// "KTAliasSolverWindowControllerBookmarks": the folder grants as stored (null when absent),
+    /// for their owner to check; written as one property list of bookmark data.
+    [[nodiscard]] QVariant storedFolderGrants() const;
+    bool setFolderGrants(const QByteArray &propertyList);
+    /// Sets aside grants that could not be read under "KTAliasSolverWindowControllerBookmarks-damaged".
+    bool setDamagedFolderGrants(const QVariant &stored);
+
     // Any key of the catalogue, read with its fallback and range. The preference panes read and
     // write only through these.
     [[nodiscard]] bool boolValue(const QString &key) const;

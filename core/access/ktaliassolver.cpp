@@ -6,6 +6,7 @@
 #include "platform/files/bookmark.h"
 #include "platform/data/propertylist.h"
 #include "platform/data/userdefaults.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,8 +17,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcAccess, "skiffpane.core.access")
-
-const QString kDamagedBookmarksKey = QStringLiteral("KTAliasSolverWindowControllerBookmarks-damaged");
 
 // The canonical form of a path that need not exist: its deepest existing ancestor resolved
 // (links and all), the missing rest appended as written.
@@ -74,8 +73,8 @@ KTAliasSolver::~KTAliasSolver()
 
 void KTAliasSolver::loadGrants()
 {
-    platform::UserDefaults &defaults = m_defaults ? *m_defaults : platform::UserDefaults::standard();
-    const QVariant stored = defaults.objectForKey(kBookmarksKey);
+    const Settings settings(m_defaults ? *m_defaults : platform::UserDefaults::standard());
+    const QVariant stored = settings.storedFolderGrants();
     if (!stored.isValid())
         return;
     QString error;
@@ -109,7 +108,7 @@ void KTAliasSolver::startAccess(Grant &grant)
 
 void KTAliasSolver::storeGrants()
 {
-    platform::UserDefaults &defaults = m_defaults ? *m_defaults : platform::UserDefaults::standard();
+    Settings settings(m_defaults ? *m_defaults : platform::UserDefaults::standard());
     QVariantList items;
     for (const Grant &grant : std::as_const(m_grants))
         items.append(grant.data);
@@ -121,10 +120,10 @@ void KTAliasSolver::storeGrants()
     }
     if (m_damagedStore) {
         // What could not be read is set aside, not lost, before the first replacement.
-        defaults.setObject(*m_damagedStore, kDamagedBookmarksKey);
+        settings.setDamagedFolderGrants(*m_damagedStore);
         m_damagedStore.reset();
     }
-    defaults.setObject(*data, kBookmarksKey);
+    settings.setFolderGrants(*data);
 }
 
 int KTAliasSolver::addGrantsForPaths(const QStringList &paths)

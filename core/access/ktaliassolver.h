@@ -23,9 +23,6 @@ class KTAliasSolver : public QObject
     Q_OBJECT
 
 public:
-    /// The user-defaults key of the grants: a binary property list, an array of bookmark data.
-    static inline const QString kBookmarksKey = QStringLiteral("KTAliasSolverWindowControllerBookmarks");
-
     /// The registered store; asking before one is registered is a programming error that ends
     /// the program.
     [[nodiscard]] static KTAliasSolver &shared();

@@ -259,11 +259,16 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
          QByteArray("\x00tl", 3)},
         {"FinderPreferences", [](Settings &s) { s.setFileManagerBookmark(FileManagerFile::Preferences, QByteArray("fp")); },
          QByteArray("fp")},
+        {"KTAliasSolverWindowControllerBookmarks", [](Settings &s) { s.setFolderGrants(QByteArray("bplist00")); },
+         QByteArray("bplist00")},
+        {"KTAliasSolverWindowControllerBookmarks-damaged", [](Settings &s) { s.setDamagedFolderGrants(QStringLiteral("odd")); },
+         QStringLiteral("odd")},
     };
     EXPECT_FALSE(settings.usesICloudChosen());
     defaults.setObject(QStringLiteral("yesterday"), QStringLiteral("RemoteFolderModificationDate"));
     EXPECT_FALSE(settings.remoteFolderModificationDate().isValid()) << "a stored value that is no date";
     EXPECT_TRUE(settings.documentsFolderBookmark().isEmpty());
+    EXPECT_TRUE(settings.storedFolderGrants().isNull());
     for (const auto &c : cases) {
         const QString key = QString::fromLatin1(c.key);
         defaults.removeObjectForKey(key);
@@ -275,6 +280,7 @@ TEST_F(SettingsTest, TypedWritersKeepTheStoredFormatAndTheRange)
     // What the written keys read back as.
     EXPECT_TRUE(settings.usesICloudChosen()) << "NO is an answer too";
     EXPECT_EQ(settings.documentsFolderBookmark(), QByteArray("\x00bm", 3));
+    EXPECT_EQ(settings.storedFolderGrants(), QVariant(QByteArray("bplist00"))) << "handed over as stored";
     EXPECT_EQ(settings.themeIdentifierOrder(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(settings.disabledCollectionPaths(), QStringList{QStringLiteral("x")});
     EXPECT_TRUE(settings.themeManagerRecents().isEmpty());

@@ -145,7 +145,7 @@ TEST_F(GrantsTest, GrantsAreStoredAsAnArrayOfBookmarksAndAccessedWhileLoaded)
         auto solver = makeGrants();
         solver->addGrantsForPaths({m_a, m_b});
         EXPECT_EQ(platform::Bookmark::accessCount(m_a), 1);
-        EXPECT_TRUE(m_defaults->dataForKey(KTAliasSolver::kBookmarksKey).startsWith("bplist00"));
+        EXPECT_TRUE(m_defaults->dataForKey(QStringLiteral("KTAliasSolverWindowControllerBookmarks")).startsWith("bplist00"));
         EXPECT_EQ(storedGrants(), solver->bookmarks());
     }
     EXPECT_EQ(platform::Bookmark::accessCount(m_a), 0);
@@ -163,13 +163,13 @@ TEST_F(GrantsTest, DamagedStoredGrantsAreKeptAsideNotLost)
         QStringLiteral("text instead of data"),
     };
     for (const QVariant &value : damaged) {
-        m_defaults->setObject(value, KTAliasSolver::kBookmarksKey);
-        m_defaults->removeObjectForKey(KTAliasSolver::kBookmarksKey + QStringLiteral("-damaged"));
+        m_defaults->setObject(value, QStringLiteral("KTAliasSolverWindowControllerBookmarks"));
+        m_defaults->removeObjectForKey(QStringLiteral("KTAliasSolverWindowControllerBookmarks") + QStringLiteral("-damaged"));
         auto solver = makeGrants();
         EXPECT_TRUE(solver->bookmarks().isEmpty());
-        EXPECT_EQ(m_defaults->objectForKey(KTAliasSolver::kBookmarksKey), value) << "untouched on load";
+        EXPECT_EQ(m_defaults->objectForKey(QStringLiteral("KTAliasSolverWindowControllerBookmarks")), value) << "untouched on load";
         solver->addGrantsForPaths({m_a});
-        EXPECT_EQ(m_defaults->objectForKey(KTAliasSolver::kBookmarksKey + QStringLiteral("-damaged")),
+        EXPECT_EQ(m_defaults->objectForKey(QStringLiteral("KTAliasSolverWindowControllerBookmarks") + QStringLiteral("-damaged")),
                   value);
         EXPECT_EQ(storedGrants().size(), 1);
     }

@@ -38,7 +38,7 @@ protected:
     QList<QByteArray> storedGrants() const
     {
         const std::optional<QVariant> plist =
-            platform::readPropertyList(m_defaults->dataForKey(KTAliasSolver::kBookmarksKey));
+            platform::readPropertyList(m_defaults->dataForKey(QStringLiteral("KTAliasSolverWindowControllerBookmarks")));
         QList<QByteArray> result;
         for (const QVariant &item : plist.value_or(QVariantList()).toList())
             result.append(item.toByteArray());
