@@ -204,7 +204,9 @@ void KTTextViewWindowController::prepareContentView(bool wanted)
 {
     if (!wanted) {
         // Not waited for: what it made goes when it is done.
+        m_preparedWatcher.reset();
         m_prepared = {};
+        dropViewBuiltAhead();
         return;
     }
     KTDocument *doc = document();
@@ -223,6 +225,50 @@ void KTTextViewWindowController::prepareContentView(bool wanted)
         note->document.reset(NoteTextConverter::editorDocument(note->read.document->text, thread).release());
         return note;
     });
+    m_preparedWatcher = std::make_unique<QFutureWatcher<std::shared_ptr<PreparedNote>>>();
+    QObject::connect(m_preparedWatcher.get(), &QFutureWatcherBase::finished, m_preparedWatcher.get(),
+                     [this] { buildViewAhead(); });
+    m_preparedWatcher->setFuture(m_prepared);
+}
+
+QSize KTTextViewWindowController::unfoldedSize() const
+{
+    const DataModel *m = model();
+    const platform::Size content = m ? m->contentSize() : platform::Size{};
+    return QSizeF(content.width + 2 * ShadowInset, content.height + 2 * ShadowInset).toSize().expandedTo(QSize(1, 1));
+}
+
+void KTTextViewWindowController::buildViewAhead()
+{
+    KTDocument *doc = document();
+    if (m_contentView || !m_prepared.isValid() || !m_prepared.isFinished() || !doc || !doc->model()
+        || doc->model()->isDirty() || doc->model()->isExpanded())
+        return;
+    std::shared_ptr<PreparedNote> note = m_prepared.result();
+    if (!note || !note->document || fileStamp(doc->fileURL().toLocalFile()) != note->stamp)
+        return; // the unfold reads the file itself
+    m_prepared = {};
+    m_builtAhead = note;
+    m_preparedDocument.reset(note->document.release());
+    loadNib();
+    if (m_preparedDocument) // the model holds no text yet: the view shows the worker's
+        m_textView->setNoteDocument(std::move(m_preparedDocument));
+    dressTextView();
+    // Laid out at the size the content window gives it, its scroll bar included: shown, but not
+    // on screen, so that the view's resizes and its layout slices run as they would on screen.
+    m_contentView->setAttribute(Qt::WA_DontShowOnScreen, true);
+    m_contentView->resize(unfoldedSize());
+    m_contentView->show();
+}
+
+void KTTextViewWindowController::dropViewBuiltAhead()
+{
+    if (!m_builtAhead)
+        return;
+    m_builtAhead.reset();
+    m_textView = nullptr;
+    // Hidden and off screen, it is never inside an event of its own here: it goes at once.
+    delete m_contentView.data();
 }
 
 std::shared_ptr<KTTextViewWindowController::PreparedNote> KTTextViewWindowController::takePreparedNote()
@@ -237,6 +283,7 @@ std::shared_ptr<KTTextViewWindowController::PreparedNote> KTTextViewWindowContro
 
 void KTTextViewWindowController::unloadNib()
 {
+    m_builtAhead.reset();
     if (KTDocument *doc = document(); doc && doc->model() && m_textView)
         doc->model()->setVertical(m_textView->isVerticalLayout());
     m_textView = nullptr;
@@ -253,7 +300,21 @@ QWidget *KTTextViewWindowController::generateContentView()
     const bool unsaved = doc->model() && doc->model()->isDirty() && doc->model()->attributedString();
     bool loaded = false;
     m_preparedDocument.reset();
-    if (const std::shared_ptr<PreparedNote> note = takePreparedNote();
+    bool builtAhead = false;
+    if (m_builtAhead) {
+        const std::shared_ptr<PreparedNote> note = std::exchange(m_builtAhead, nullptr);
+        if (!unsaved && m_contentView && m_contentView->size() == unfoldedSize()
+            && fileStamp(doc->fileURL().toLocalFile()) == note->stamp)
+            builtAhead = loaded = doc->loadAttributedString(&error, nullptr, std::move(note->read));
+        if (builtAhead) {
+            m_contentView->hide();
+            m_contentView->setAttribute(Qt::WA_DontShowOnScreen, false);
+        } else {
+            m_builtAhead = note;
+            dropViewBuiltAhead();
+        }
+    }
+    if (const std::shared_ptr<PreparedNote> note = loaded ? nullptr : takePreparedNote();
         note && note->document && !unsaved && fileStamp(doc->fileURL().toLocalFile()) == note->stamp) {
         loaded = doc->loadAttributedString(&error, nullptr, std::move(note->read));
         if (loaded)
@@ -267,14 +328,10 @@ QWidget *KTTextViewWindowController::generateContentView()
     }
     const bool fresh = !m_contentView;
     QWidget *content = contentView();
-    if (!fresh)
+    if (!fresh && !builtAhead)
         showModelText();
     m_preparedDocument.reset();
-    if (const auto color = doc->backgroundColor())
-        m_textView->setBackgroundColor(color->toQColor());
-    if (doc->model())
-        m_textView->setVerticalLayout(doc->model()->isVertical());
-    installColorScrollers();
+    dressTextView();
     const auto &text = doc->model() ? doc->model()->attributedString() : std::nullopt;
     if (!text || text->isEmpty()) {
         // An empty note types in the default font and colour.
@@ -286,6 +343,16 @@ QWidget *KTTextViewWindowController::generateContentView()
         m_textView->document()->setModified(false);
     }
     return content;
+}
+
+void KTTextViewWindowController::dressTextView()
+{
+    KTDocument *doc = document();
+    if (const auto color = doc->backgroundColor())
+        m_textView->setBackgroundColor(color->toQColor());
+    if (doc->model())
+        m_textView->setVerticalLayout(doc->model()->isVertical());
+    installColorScrollers();
 }
 
 void KTTextViewWindowController::installColorScrollers()
@@ -337,7 +404,7 @@ void KTTextViewWindowController::takeFocus()
 
 void KTTextViewWindowController::commitEditing()
 {
-    if (DataModel *m = model(); m && m_textView && m->isDirty())
+    if (DataModel *m = model(); m && hasTextView() && m->isDirty())
         m->setAttributedString(m_textView->noteText());
 }
 

@@ -17,7 +17,9 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 
@@ -70,7 +72,12 @@ public:
     /// drops them.
     void prepareContentView(bool wanted) override;
     /// Whether the worker asked for by prepareContentView() is done.
-    [[nodiscard]] bool isContentViewPrepared() const { return m_prepared.isValid() && m_prepared.isFinished(); }
+    [[nodiscard]] bool isContentViewPrepared() const
+    {
+        return m_builtAhead || (m_prepared.isValid() && m_prepared.isFinished());
+    }
+    /// Whether the editor's view was built from the worker's document before the unfold asked for it.
+    [[nodiscard]] bool hasViewBuiltAhead() const { return m_builtAhead && m_contentView; }
 
     // KTContentView
     [[nodiscard]] QWidget *contentWidget() override { return contentView(); }
@@ -79,7 +86,8 @@ public:
     void commitEditing() override;
 
     // KTTextViewWindowControllerBase
-    [[nodiscard]] bool hasTextView() const override { return m_textView != nullptr; }
+    /// A view built ahead of the unfold only shows the file: it holds no text of the note's yet.
+    [[nodiscard]] bool hasTextView() const override { return m_textView != nullptr && !m_builtAhead; }
     [[nodiscard]] bool isTextViewInWindow() const override;
     [[nodiscard]] platform::AttributedString textViewText() const override;
     void setTextViewText(const platform::AttributedString &text) override;
@@ -135,9 +143,21 @@ private:
     struct PreparedNote;
     /// The worker's note, once it is done (waiting for it while it runs); null when none was asked.
     [[nodiscard]] std::shared_ptr<PreparedNote> takePreparedNote();
+    /// The worker is done while the pointer still rests on the folded tab: the editor's view is
+    /// built from its document at the size it will show at, so the unfold only has to show it.
+    void buildViewAhead();
+    /// The view built ahead is no longer what the unfold would show: it goes.
+    void dropViewBuiltAhead();
+    /// The content's size in the content window: the note's size and the shadow margin.
+    [[nodiscard]] QSize unfoldedSize() const;
+    /// What both a view built ahead and one built at the unfold get from the note.
+    void dressTextView();
 
     platform::Timer m_autosaveTimer;
     QFuture<std::shared_ptr<PreparedNote>> m_prepared;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<PreparedNote>>> m_preparedWatcher;
+    // The worker's note whose document the view built ahead shows (its stamp and what it read).
+    std::shared_ptr<PreparedNote> m_builtAhead;
     // The converted text that loadNib() shows in place of the model's (read from the same file).
     std::unique_ptr<QTextDocument> m_preparedDocument;
     // Owned by the controller; the content window may hold it as a child meanwhile (and delete it

@@ -16,7 +16,9 @@
 #include "tests/support/test_env.h"
 #include "themes/thememanager.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QPointer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QPushButton>
@@ -195,6 +197,120 @@ TEST_F(EditorTest, APackageReadAheadShowsItsPicturesAsCellsOfTheEditor)
     EXPECT_FALSE(view->document()->isModified());
     EXPECT_TRUE(view->document()->isUndoRedoEnabled());
     EXPECT_FALSE(document->model()->isDirty());
+}
+
+// The editor's view built while the pointer rests on the folded tab is what the unfold shows: the
+// same picture, scroll range and saved file as a view built at the click. A file changed before the
+// click, or the pointer leaving the tab, drops it.
+TEST_F(EditorTest, AViewBuiltAheadShowsAndSavesAsOneBuiltAtTheClickAndGoesWhenTheFileChanges)
+{
+    const QString name = QStringLiteral("Ahead.rtf");
+    QByteArray rtf = "{\\rtf1\\ansi {\\b Title}\\par ";
+    for (int i = 0; i < 60; ++i)
+        rtf += "A line of words long enough to wrap at the width of the note, number " + QByteArray::number(i) + "\\par ";
+    rtf += "The end.}";
+    // Each unfold is of the note as it was first written, opened anew.
+    std::unique_ptr<KTDocument> document;
+    KTTextViewWindowController *c = nullptr;
+    const auto reopen = [&] {
+        document.reset();
+        skptest::writeFile(path(name), rtf);
+        document = open(name);
+        c = document ? controller(*document) : nullptr;
+        return c != nullptr;
+    };
+    ASSERT_TRUE(reopen());
+    const platform::Size size = document->model()->contentSize();
+    const QSize unfolded = QSizeF(size.width + 2 * KTTextViewWindowController::ShadowInset,
+                                  size.height + 2 * KTTextViewWindowController::ShadowInset).toSize();
+    const auto buildAhead = [&] {
+        c->prepareContentView(true);
+        return QTest::qWaitFor([&] { return c->hasViewBuiltAhead(); }, 5000);
+    };
+
+    struct Seen {
+        QImage shown;
+        int scrollRange = 0;
+        QByteArray saved;
+    };
+    // Unfolds into a window of the content window's size, types at the end and saves.
+    const auto unfold = [&](bool ahead) {
+        Seen seen;
+        if (!reopen() || (ahead && !buildAhead())) {
+            ADD_FAILURE() << "no view was built ahead";
+            return seen;
+        }
+        QWidget window;
+        window.resize(unfolded);
+        QWidget *content = c->generateContentView();
+        if (!content) {
+            ADD_FAILURE() << "no content";
+            return seen;
+        }
+        EXPECT_FALSE(c->hasViewBuiltAhead());
+        EXPECT_TRUE(c->hasTextView());
+        content->setParent(&window);
+        content->setGeometry(window.rect());
+        content->show();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        KTNoteTextView *view = c->textView();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLaidOut(); }, 5000));
+        QApplication::processEvents();
+        seen.shown = content->grab().toImage();
+        seen.scrollRange = view->verticalScrollBar()->maximum();
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        view->setTextCursor(end);
+        view->setFocus();
+        QTest::keyClicks(view->viewport(), QStringLiteral(" Typed"));
+        c->save();
+        // The text as saved, after the note's own record (which names the file's inode).
+        const QByteArray saved = skptest::readFile(document->fileURL().toLocalFile());
+        seen.saved = saved.mid(saved.indexOf("\\paperw"));
+        EXPECT_FALSE(document->model()->isDirty());
+        c->setContentWindow(nullptr);
+        return seen;
+    };
+
+    const Seen atClick = unfold(false);
+    const Seen builtAhead = unfold(true);
+    ASSERT_FALSE(atClick.shown.isNull());
+    EXPECT_GT(atClick.scrollRange, 0) << "the note is longer than it shows: its scroll bar is up";
+    EXPECT_EQ(builtAhead.scrollRange, atClick.scrollRange);
+    EXPECT_TRUE(builtAhead.shown == atClick.shown) << "the view built ahead shows differently";
+    EXPECT_TRUE(atClick.saved.contains("The end. Typed"));
+    EXPECT_EQ(builtAhead.saved.toStdString(), atClick.saved.toStdString()) << "saved differently";
+
+    // Dropped: the file written again before the click (the unfold shows the new text), and the
+    // pointer leaving the tab.
+    struct Drop {
+        const char *name;
+        std::function<void()> meanwhile;
+        QString shown;
+    };
+    const Drop drops[] = {
+        {"the file written again", [&] { skptest::writeFile(path(name), "{\\rtf1\\ansi Written again}"); },
+         QStringLiteral("Written again")},
+        {"the pointer left the tab", [&] { c->prepareContentView(false); }, QString()},
+    };
+    for (const Drop &d : drops) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(reopen());
+        ASSERT_TRUE(buildAhead());
+        QPointer<QWidget> ahead = c->contentView();
+        d.meanwhile();
+        if (!d.shown.isEmpty()) {
+            ASSERT_TRUE(c->generateContentView());
+            EXPECT_EQ(c->textView()->document()->toPlainText(), d.shown);
+            EXPECT_NE(c->contentView(), ahead.data());
+        } else {
+            EXPECT_FALSE(c->hasViewBuiltAhead());
+            EXPECT_FALSE(c->textView());
+        }
+        EXPECT_TRUE(ahead.isNull()) << "the view built ahead is deleted";
+        c->setContentWindow(nullptr);
+    }
 }
 
 TEST_F(EditorTest, AnEmptyNoteTypesInTheDefaultFontAndColour)
