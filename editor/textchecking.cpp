@@ -56,17 +56,24 @@ bool worthChecking(QStringView word)
     return word.front().isLetter();
 }
 
+// The dictionary spells with plain apostrophes; smart quotes type typographic ones.
+constexpr QChar kTypographicApostrophe = u'\u2019';
+
+QString withPlainApostrophes(const QString &word)
+{
+    return QString(word).replace(kTypographicApostrophe, u'\'');
+}
+
 QStringList guessesOf(Hunspell &hunspell, bool utf8, const QString &word)
 {
     QStringList result;
-    // The dictionary spells with plain apostrophes; a word typed with typographic ones (smart quotes)
-    // is looked up as the spelling check reads it, and its guesses keep the apostrophe it was typed with.
-    const bool typographic = utf8 && word.contains(u'\u2019');
-    const QString asked = typographic ? QString(word).replace(u'\u2019', u'\'') : word;
+    // Looked up as the spelling check reads the word; the guesses keep the apostrophe it was typed with.
+    const bool typographic = utf8 && word.contains(kTypographicApostrophe);
+    const QString asked = typographic ? withPlainApostrophes(word) : word;
     for (const std::string &s : hunspell.suggest(utf8 ? asked.toStdString() : asked.toLatin1().toStdString())) {
         QString guess = utf8 ? QString::fromStdString(s) : QString::fromLatin1(s.c_str());
         if (typographic)
-            guess.replace(u'\'', u'\u2019');
+            guess.replace(u'\'', kTypographicApostrophe);
         result << guess;
     }
     return result;
@@ -237,16 +244,13 @@ bool SpellChecker::isCorrect(const QString &word) const
         return true;
     std::string encoded;
     if (m_utf8) {
-        encoded = word.toStdString();
+        encoded = withPlainApostrophes(word).toStdString();
     } else {
         for (QChar c : word)
             if (c.unicode() > 0xff)
                 return true; // the dictionary cannot spell it: no judgement
         encoded = word.toLatin1().toStdString();
     }
-    // Typographic apostrophes read as the dictionary's plain ones.
-    if (m_utf8)
-        encoded = QString(word).replace(u'\u2019', u'\'').toStdString();
     const bool correct = m_hunspell->spell(encoded);
     if (m_cache.size() > MaxCachedWords)
         m_cache.clear();
