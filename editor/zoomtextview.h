@@ -51,8 +51,10 @@ public:
     /// the frames of whatever runs meanwhile (the unfold), so that the first key typed finds it done.
     void beginReplacingText();
     void endReplacingText();
-    /// Texts longer than this show before they are laid out in full.
-    static constexpr int LongTextLength = 64 * 1024;
+    /// Texts longer than this show before they are laid out in full. Every text is laid out
+    /// through the slices: left to Qt's own background layout, a few hundred lines with a picture
+    /// shown a second time in a new window stopped part way, its scroll range short of its end.
+    static constexpr int LongTextLength = 0;
     /// The longest a slice of that layout holds the event loop; a slice ends sooner when another
     /// call on the clock (an animation's frame) falls due.
     static constexpr int LayoutSliceMs = 4;
