@@ -51,7 +51,16 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         const uchar c = uchar(*m_p);
         if (plainTable[c]) {
             const char *q = scanPlain(m_p + 1, m_end);
-            plainSpan(m_p, q);
+            // Most spans are a few words of the body between two words: gathered here, the
+            // rest (long spans, tables, skipped bytes, the limits) by plainSpan().
+            const GroupState &g = top();
+            const qsizetype length = q - m_p;
+            if (m_ucSkip == 0 && m_pendingLead < 0 && g.dest == Dest::Body && !g.skipText && !m_textless
+                && length < 64
+                && m_builder.length() + qsizetype(m_pendingText.size()) + length <= m_limits.maxTextLength) [[likely]]
+                m_pendingText.appendLatin1(m_p, q, m_end);
+            else
+                plainSpan(m_p, q);
             m_p = q;
             if (m_failed)
                 return done();
@@ -150,6 +159,11 @@ bool Reader::closeGroup()
         Sink sink = std::move(m_sinks.back());
         m_sinks.pop_back();
         finishSink(sink);
+        // The next sink writes into this one's room: a note makes one for every link's field.
+        if (sink.text.isDetached()) {
+            sink.text.resize(0);
+            m_spareSinkText = std::move(sink.text);
+        }
     }
     return !m_failed;
 }
@@ -456,7 +470,7 @@ void Reader::openSink(Dest d, QByteArray keyword)
     GroupState &g = top();
     g.dest = d;
     g.sink = int(m_sinks.size());
-    m_sinks.push_back(Sink{d, std::move(keyword), {}, {}, 0, 0});
+    m_sinks.push_back(Sink{d, std::move(keyword), std::exchange(m_spareSinkText, QString()), {}, 0, 0});
 }
 
 ParaState &Reader::mutablePara()

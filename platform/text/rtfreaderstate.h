@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::rtf {
@@ -404,6 +405,7 @@ private:
 
     std::vector<GroupState> m_stack;
     std::vector<Sink> m_sinks;
+    QString m_spareSinkText; ///< empty, with the room a closed sink's text had
     bool m_star = false;
     int m_ucSkip = 0;
     int m_pendingLead = -1;
