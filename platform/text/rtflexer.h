@@ -75,14 +75,21 @@ constexpr uint64_t nonDigits(uint64_t v)
     return ~(atLeast0 & ~past9 & ~v) & highBits;
 }
 
-// The value of the `n` (1 to 8) ASCII digits in the low bytes of `v`.
-constexpr uint32_t digitsValue(uint64_t v, unsigned n)
+// The value of digits that fill the high bytes of `x` (digit values, not ASCII), leading zero
+// digits in the low bytes.
+constexpr uint32_t justifiedDigitsValue(uint64_t x)
 {
-    uint64_t x = (v - '0' * ones) << (8 * (8 - n)); // leading zero digits fill the low bytes
     x = ((x & 0x0F0F0F0F0F0F0F0Full) * (256 * 10 + 1)) >> 8;
     x = ((x & 0x00FF00FF00FF00FFull) * (65536 * 100 + 1)) >> 16;
     x = ((x & 0x0000FFFF0000FFFFull) * ((uint64_t(1) << 32) * 10000 + 1)) >> 32;
     return uint32_t(x);
+}
+
+// The value of the `n` (1 to 8) ASCII digits in the low bytes of `v`. Subtracting '0' borrows only
+// upwards, out of the bytes that the shift drops.
+constexpr uint32_t digitsValue(uint64_t v, unsigned n)
+{
+    return justifiedDigitsValue((v - '0' * ones) << (8 * (8 - n)));
 }
 
 } // namespace lex
@@ -332,6 +339,78 @@ inline bool lexShortWord(const char *p, const char *end, ShortWord &out)
     }
     q += q < end && *q == ' '; // a parameter of many digits can reach the end
     out.next = q;
+    return true;
+}
+
+/// A control word of one to seven letters, most words of a file, lexed without a loop or a
+/// branch on its shape: its letters as one little-endian word (zero-padded), where its parameter's
+/// digits are, and the byte after its delimiter. The parameter's value is worked out only when
+/// asked for: most words that other programs write mean nothing here.
+struct TinyWord {
+    uint64_t key = 0;
+    const char *digits = nullptr; ///< the parameter's first digit, after its sign
+    const char *next = nullptr;
+    unsigned length = 0;
+    unsigned digitCount = 0;      ///< 0 to 7
+    bool negative = false;
+
+    [[nodiscard]] bool hasParam() const { return negative || digitCount; }
+    /// The parameter; its digits lie where ShortWordRoom bytes from the word's start can be read.
+    [[nodiscard]] int param() const
+    {
+        // The digits to the top, in two shifts so that none of them is a whole word wide.
+        const uint64_t x = ((lex::load8(digits) - '0' * lex::ones) << 1) << (63 - 8 * digitCount);
+        const int value = int(lex::justifiedDigitsValue(x));
+        return negative ? -value : value;
+    }
+};
+
+/// Lexes the control word whose letters start at `p`, with at least ShortWordRoom bytes readable
+/// from `p`. Answers false, lexing nothing, unless it has one to seven letters and a parameter of
+/// at most seven digits.
+inline bool lexTinyWord(const char *p, TinyWord &out)
+{
+#if defined(__SSE2__)
+    // One load classifies the sixteen bytes that hold the word, its parameter and delimiter.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i folded = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const auto within = [](__m128i x, char most) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(most)), x); };
+    const unsigned letters = unsigned(_mm_movemask_epi8(within(folded, 'z' - 'a')));
+    const unsigned digits = unsigned(_mm_movemask_epi8(within(digit, 9)));
+    const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const unsigned n = unsigned(std::countr_one(letters));
+    if (n - 1 >= 7) // none, or eight or more
+        return false;
+    const unsigned negative = (minus >> n) & 1;
+    const unsigned start = n + negative;
+    const unsigned count = unsigned(std::countr_one(digits >> start));
+    if (count >= 8)
+        return false;
+    const unsigned end = start + count; // at most fifteen
+    out.key = uint64_t(_mm_cvtsi128_si64(v)) & ((uint64_t(1) << (8 * n)) - 1);
+    out.next = p + end + ((spaces >> end) & 1);
+#else
+    const uint64_t w = lex::load8(p);
+    const uint64_t nl = lex::nonLetters(w);
+    if (!nl || (nl & 0x80))
+        return false;
+    const unsigned n = unsigned(std::countr_zero(nl)) / 8;
+    const unsigned negative = p[n] == '-';
+    const unsigned start = n + negative;
+    const uint64_t nd = lex::nonDigits(lex::load8(p + start));
+    if (!nd)
+        return false;
+    const unsigned count = unsigned(std::countr_zero(nd)) / 8;
+    const unsigned end = start + count;
+    out.key = w & ((uint64_t(1) << (8 * n)) - 1);
+    out.next = p + end + (p[end] == ' ');
+#endif
+    out.digits = p + start;
+    out.length = n;
+    out.digitCount = count;
+    out.negative = negative;
     return true;
 }
 

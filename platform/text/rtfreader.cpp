@@ -67,13 +67,7 @@ std::optional<RichTextDocument> Reader::read(QString *error)
             ok = closeGroup();
             break;
         case '\\':
-            ok = controlWord();
-            // Words follow words more often than not: the next one is read here, not after
-            // another turn of the loop.
-            while (ok && m_p < m_end && *m_p == '\\' && !m_failed && !m_stack.empty()) {
-                ++m_p;
-                ok = controlWord();
-            }
+            ok = controlWords();
             break;
         case '\r':
         case '\n':
@@ -200,6 +194,61 @@ bool Reader::skipGroup()
         }
     }
     return fail(QStringLiteral("unexpected end of file inside a skipped group"));
+}
+
+bool Reader::controlWords()
+{
+    // Words follow words more often than not: the next one is read here, not after another turn
+    // of the caller's loop. Short words that change nothing or only the characters' format are
+    // acted on here; the rest go the general way. The document group is open: read() stops
+    // when it closes.
+    for (;;) {
+        TinyWord w;
+        if (m_end - m_p >= ShortWordRoom && lexTinyWord(m_p, w)) [[likely]] {
+            const char *name = m_p;
+            m_p = w.next;
+            const Word word = lookupTinyWord(w.key);
+            bool done = false;
+            if (!m_star && m_ucSkip == 0) [[likely]] {
+                GroupState &g = top();
+                if (word == Word::Unknown) {
+                    // Most words of a file that other programs wrote mean nothing here: they only
+                    // end a pending lead byte.
+                    if (g.dest != Dest::InfoTime) {
+                        flushLead();
+                        goto next;
+                    }
+                } else if (word == Word::U) {
+                    // Every non-ASCII character of a note is \uc0\uN.
+                    if (g.dest == Dest::Body) {
+                        bodyUnicode(g, w.param());
+                        done = true;
+                    }
+                } else if (word == Word::Uc) {
+                    if (g.dest != Dest::InfoTime) {
+                        flushLead();
+                        g.unicodeSkip = std::clamp(w.param(), 0, 16);
+                        done = true;
+                    }
+                } else if (isCharacterWord(word) && !isTableDest(g.dest) && g.dest != Dest::InfoTime) {
+                    flushLead();
+                    if (!flushText() || !characterWord(word, w.hasParam(), w.param()))
+                        return false;
+                    done = true;
+                }
+            }
+            if (!done && !actOnWord(word, std::string_view(name, w.length), w.hasParam(), w.param()))
+                return false;
+        } else if (!controlWord()) {
+            return false;
+        }
+        if (m_failed || m_stack.empty())
+            return true;
+    next:
+        if (m_p >= m_end || *m_p != '\\')
+            return true;
+        ++m_p;
+    }
 }
 
 bool Reader::controlWord()

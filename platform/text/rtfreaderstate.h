@@ -223,7 +223,7 @@ inline constexpr unsigned WordSlotBits = 10;
 /// The control words the reader knows, by PackedName::slot(), at most a quarter full so that
 /// probes stay short and always end at an empty slot (rtfwords.cpp).
 using WordSlots = std::array<WordSlot, size_t(1) << WordSlotBits>;
-extern const WordSlots wordSlots;
+[[gnu::visibility("hidden")]] extern const WordSlots wordSlots;
 
 /// The meaning of a packed control word, or Word::Unknown (also for words longer than
 /// PackedName::MaxLength, which no known word is).
@@ -234,6 +234,24 @@ inline Word lookupWord(const PackedName &key)
         if (s.word == Word::Unknown || s.name == key)
             return s.word;
     }
+}
+
+/// Control words of one to seven letters (TinyWord keys), each in a slot of its own by a
+/// multiplicative hash that rtfwords.cpp finds when it is compiled: a slot holds a word's letters
+/// in its low seven bytes and its meaning in the top one, so that a lookup is one load and one
+/// compare. Empty slots are zero, which no key is.
+inline constexpr unsigned TinyWordBits = 12;
+struct TinyWordTable {
+    uint64_t multiplier = 0;
+    std::array<uint64_t, size_t(1) << TinyWordBits> entries{};
+};
+[[gnu::visibility("hidden")]] extern const TinyWordTable tinyWords;
+static_assert(int(Word::RtlMark) < 256, "a word's meaning must fit the top byte of its slot");
+
+inline Word lookupTinyWord(uint64_t key)
+{
+    const uint64_t slot = tinyWords.entries[size_t((key * tinyWords.multiplier) >> (64 - TinyWordBits))];
+    return (slot & 0x00FFFFFFFFFFFFFFull) == key ? Word(slot >> 56) : Word::Unknown;
 }
 
 /// Words that change the characters' format (outside the tables, where some mean other things).
@@ -271,7 +289,8 @@ inline bool isTextDest(Dest d)
 
 /// One reading of one file. The members are defined in rtfreader.cpp (structure and text),
 /// rtfreadertables.cpp (tables, attributes, destinations) and rtfreadercommands.cpp (control words).
-class Reader
+/// Hidden, so that the calls between them are direct rather than through the library's tables.
+class [[gnu::visibility("hidden")]] Reader
 {
 public:
     /// `textless`: the document's text is not built (its attributes and the verdict are the same),
@@ -288,6 +307,8 @@ private:
     bool openGroup();
     bool closeGroup();
     bool controlSymbol();
+    /// The control word after a backslash and the words that follow it straight away.
+    bool controlWords();
     bool controlWord();
     /// What a lexed control word does, by its meaning; `name` is its letters (cut at 64).
     bool actOnWord(Word word, std::string_view name, bool hasParam, int param);
@@ -312,7 +333,12 @@ private:
     {
         const int v = param < 0 ? param + 65536 : param;
         flushLead();
-        emitChar(v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD));
+        const char16_t c = v >= 0 && v <= 0xFFFF ? char16_t(v) : char16_t(0xFFFD);
+        if (!g.skipText && !m_textless
+            && m_builder.length() + qsizetype(m_pendingText.size()) < m_limits.maxTextLength) [[likely]]
+            *m_pendingText.extend(1) = c;
+        else
+            emitChar(c);
         m_ucSkip = g.unicodeSkip;
     }
     void emitString(QStringView s);

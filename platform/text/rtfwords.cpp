@@ -106,9 +106,41 @@ constexpr WordTable table = [] {
     return m;
 }();
 
+// The words of one to seven letters from the table above, and a multiplier that gives each a
+// slot of its own: candidates from a fixed sequence until one fits (a few dozen tries at an
+// eighth full).
+constexpr TinyWordTable tinyTable = [] {
+    const auto isTiny = [](const PackedName &n) { return n.part[1] == 0 && (n.part[0] >> 56) == 0; };
+    uint64_t state = 0;
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        // splitmix64
+        state += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        TinyWordTable t;
+        t.multiplier = (z ^ (z >> 31)) | 1;
+        bool fits = true;
+        for (const WordSlot &e : table.entries) {
+            if (e.word == Word::Unknown || !isTiny(e.name))
+                continue;
+            uint64_t &slot = t.entries[size_t((e.name.part[0] * t.multiplier) >> (64 - TinyWordBits))];
+            if (slot != 0) {
+                fits = false;
+                break;
+            }
+            slot = e.name.part[0] | uint64_t(e.word) << 56;
+        }
+        if (fits)
+            return t;
+    }
+    throw "no multiplier gives each short control word a slot of its own";
+}();
+
 } // namespace
 
-// External through its declaration in the header; filled before any code runs.
+// External through their declarations in the header; filled before any code runs.
 constinit const WordSlots wordSlots = table.entries;
+constinit const TinyWordTable tinyWords = tinyTable;
 
 } // namespace platform::rtf

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 using namespace platform::rtf;
@@ -154,7 +156,8 @@ TEST(RtfLexer, ShortWordsLexAsTheGeneralPathDoes)
         "b ", "b0", "i-", "par\n", "pard\\plain", "fs24 x", "cf-3 ", "u8226?", "uc0\\u955 ", "f0\xe9",
         "li-720 ", "sl-", "ansicpg1252\n", "fonttbl{", "cocoartf2822 ", "abcdefgh", "abcdefghi12",
         "abcdefghijklmno ", "abcdefghijklmnop", "expandedcolortbl;", "cf12345678901234567890 ",
-        "fs2147483647 ", "fs99999999999 ", "z}", "Zz9",
+        "fs2147483647 ", "fs99999999999 ", "z}", "Zz9", "u-4064 ", "fs1234567 ", "fs12345678 ", "u-1234567\\",
+        "li-12345678 ", "b-\\i", "ul- x", "abcdefg99 ", "abcdefg-", "q\xe9", "f\n",
     };
     for (const std::string &c : cases) {
         const std::string text = c + std::string(ShortWordRoom, '\0');
@@ -176,5 +179,20 @@ TEST(RtfLexer, ShortWordsLexAsTheGeneralPathDoes)
         EXPECT_EQ(w.hasParam, hasParam) << c;
         EXPECT_EQ(w.param, int(*letters == '-' ? -value : value)) << c;
         EXPECT_EQ(w.next - text.data(), p + (*p == ' ') - text.data()) << c;
+
+        // The one-step lexer of the shortest words agrees wherever it answers, and answers for
+        // every word of one to seven letters with a parameter of at most seven digits.
+        TinyWord t;
+        const bool tiny = lexTinyWord(text.data(), t);
+        const size_t digits = size_t(std::find_if_not(letters + (*letters == '-'), end, isDigit) - letters
+                                     - (*letters == '-'));
+        ASSERT_EQ(tiny, length >= 1 && length <= 7 && digits <= 7) << c;
+        if (!tiny)
+            continue;
+        EXPECT_EQ(t.length, length) << c;
+        EXPECT_EQ(t.key, w.name.part[0]) << c;
+        EXPECT_EQ(t.hasParam(), w.hasParam) << c;
+        EXPECT_EQ(t.param(), w.param) << c;
+        EXPECT_EQ(t.next, w.next) << c;
     }
 }
