@@ -127,15 +127,23 @@ void KTNoteTextView::keyPressEvent(QKeyEvent *event)
 
 // ---- Fonts and colours
 
-void KTNoteTextView::applyFont(const QFont &font)
+void KTNoteTextView::applyFont(const QFont &chosen, const QFont &shown)
 {
     QTextCharFormat change;
-    change.setFontFamilies({font.family()});
-    change.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 12);
-    change.setFontWeight(font.weight());
-    change.setFontItalic(font.italic());
-    change.setFontUnderline(font.underline());
-    change.setFontStrikeOut(font.strikeOut());
+    if (chosen.family() != shown.family())
+        change.setFontFamilies({chosen.family()});
+    if (chosen.pointSizeF() != shown.pointSizeF())
+        change.setFontPointSize(chosen.pointSizeF() > 0 ? chosen.pointSizeF() : 12);
+    if (chosen.weight() != shown.weight())
+        change.setFontWeight(chosen.weight());
+    if (chosen.italic() != shown.italic())
+        change.setFontItalic(chosen.italic());
+    if (chosen.underline() != shown.underline())
+        change.setFontUnderline(chosen.underline());
+    if (chosen.strikeOut() != shown.strikeOut())
+        change.setFontStrikeOut(chosen.strikeOut());
+    if (change.properties().isEmpty())
+        return;
     QTextCursor c = textCursor();
     c.mergeCharFormat(change);
     setTextCursor(c);
@@ -212,14 +220,20 @@ void KTNoteTextView::showFonts()
     if (probe.hasSelection())
         probe.setPosition(probe.selectionEnd());
     const QFont current = probe.charFormat().font();
-    bool chosen = false;
-    // Face, size and the underline and strikethrough effects; the colour has its own panel.
-    const QFont font = QFontDialog::getFont(&chosen, current, this, localized("Fonts"));
-    QPointer<KTNoteTextView> alive(this);
-    if (!alive)
+    // Face, size and the underline and strikethrough effects; the colour has its own panel. What
+    // the panel shows before any pick is the baseline: its lists round the font to what they hold.
+    QPointer<QFontDialog> panel = new QFontDialog(this);
+    panel->setWindowTitle(localized("Fonts"));
+    panel->setCurrentFont(current);
+    const QFont shown = panel->currentFont();
+    const bool chosen = panel->exec() == QDialog::Accepted;
+    // Gone with the view, which was closed meanwhile.
+    if (!panel)
         return;
+    const QFont font = panel->selectedFont();
+    delete panel;
     if (chosen)
-        applyFont(font);
+        applyFont(font, shown);
     takeKeyboardBack();
 }
 
@@ -232,7 +246,10 @@ void KTNoteTextView::showColors()
         probe.setPosition(probe.selectionEnd());
     const QBrush brush = probe.charFormat().foreground();
     const QColor current = brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color();
+    QPointer<KTNoteTextView> alive(this);
     const QColor color = QColorDialog::getColor(current, this, localized("Colors"));
+    if (!alive)
+        return;
     if (color.isValid())
         applyTextColor(color);
     takeKeyboardBack();

@@ -39,8 +39,9 @@ public:
     void showFonts();
     /// The colour panel for the text colour, modal.
     void showColors();
-    /// Sets the face, size, underline and strikethrough of `font`.
-    void applyFont(const QFont &font);
+    /// Gives the selection (or the typing attributes) what `chosen` changes from `shown`, the font
+    /// the panel opened with: a mixed selection keeps its other faces, sizes and styles.
+    void applyFont(const QFont &chosen, const QFont &shown);
     void applyTextColor(const QColor &color);
     /// One point bigger (up to 60) or smaller (down to 6), run by run.
     void makeBigger();

@@ -2,6 +2,7 @@
 #include "platform/documents/document.h"
 
 #include "platform/base/log.h"
+#include "platform/files/filenames.h"
 
 #include <QFileInfo>
 
@@ -83,7 +84,8 @@ bool Document::writeToURL(const QUrl &url, const QString &type, SaveOperation op
         return false;
     }
     QString message;
-    if (!wrapper->write(url.toLocalFile(), &message)) {
+    // A document kept as a link to a file elsewhere is written there, so that both keep following it.
+    if (!wrapper->write(writeTargetOf(url.toLocalFile()), &message)) {
         if (error)
             *error = {NSCocoaErrorDomain, NSFileWriteUnknownError, message};
         return false;

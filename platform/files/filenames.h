@@ -15,4 +15,9 @@ namespace platform {
 /// `name` for a message: printable ASCII as it is, every other byte as \xNN (a backslash as \\).
 [[nodiscard]] QString escapedFileName(const QByteArray &name);
 
+/// The item a write to `path` replaces: for a symbolic link, what the chain of links ends at, so
+/// that the new contents go through the link and the link itself stays; otherwise `path` itself
+/// (also for a loop of links, which no write can follow).
+[[nodiscard]] QString writeTargetOf(const QString &path);
+
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/storage/versionstore.h"
 
 #include "platform/files/extendedattributes.h"
+#include "platform/files/filenames.h"
 #include "platform/base/log.h"
 #include "platform/text/filewrapper.h"
 
@@ -132,7 +133,7 @@ bool VersionStore::replaceItemAtURL(const FileVersion &version, const QUrl &url,
 {
     QString message;
     const std::optional<FileWrapper> wrapper = FileWrapper::read(version.path, &message);
-    if (!wrapper || !wrapper->write(withoutTrailingSlash(url.toLocalFile()), &message)) {
+    if (!wrapper || !wrapper->write(writeTargetOf(withoutTrailingSlash(url.toLocalFile())), &message)) {
         if (error)
             *error = QStringLiteral("cannot restore %1: %2").arg(version.path, message);
         return false;

@@ -211,13 +211,19 @@ public:
         m_ours[desk] = QSet<xcb_window_t>(ids.begin(), ids.end());
         if (ids.empty())
             return;
+        // A modal window of ours (the font panel, an alert waiting for its answer) stays above the
+        // raised windows: they wait on it for input, and it would open hidden behind a note.
+        const xcb_window_t ceiling = aboveAll ? modalFrame() : XCB_WINDOW_NONE;
         // Only the windows out of place move: each configure comes back to Qt as an event it
         // answers with round trips, and a thousand tabs made in order need none.
-        size_t first = inPlaceCount(m_root, ids, aboveAll);
+        size_t first = inPlaceCount(m_root, ids, aboveAll, ceiling);
         if (first == ids.size())
             return;
         if (first == 0) {
-            if (aboveAll) {
+            if (ceiling != XCB_WINDOW_NONE) {
+                const uint32_t values[] = {ceiling, XCB_STACK_MODE_BELOW};
+                xcb_configure_window(m_c, ids.front(), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            } else if (aboveAll) {
                 const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
                 xcb_configure_window(m_c, ids.front(), XCB_CONFIG_WINDOW_STACK_MODE, values);
             }
@@ -776,11 +782,34 @@ private:
     // mapping never count as another program's.
     [[nodiscard]] bool isOwn(xcb_window_t window) const { return (window & ~m_idMask) == m_idBase; }
 
+    // The root's child that holds the application's modal window (the window manager's frame
+    // around it, or the window itself); none while no modal window shows. A round trip a level
+    // of the tree, only while one shows.
+    [[nodiscard]] xcb_window_t modalFrame() const
+    {
+        QWindow *modal = QGuiApplication::modalWindow();
+        if (!modal || !modal->isVisible() || !modal->handle() || m_surfaces.contains(modal))
+            return XCB_WINDOW_NONE;
+        xcb_window_t window = nativeWindow(modal);
+        // Window managers frame a client once, or twice with a decoration parent.
+        for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
+            const auto reply = xcbReply(xcb_query_tree_reply, m_c, xcb_query_tree(m_c, window));
+            if (!reply)
+                return XCB_WINDOW_NONE;
+            if (reply->parent == m_root)
+                return window;
+            window = reply->parent;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
     // How many of `ids` (bottom to top) already stand in that order, each directly above the one
     // before, among the root's children; with `aboveAll` also with no other program's window above
-    // the first of them. Windows of ours not in `ids` are passed over: where they stand is of no
-    // concern here. One round trip, however many windows.
-    [[nodiscard]] size_t inPlaceCount(xcb_window_t parent, const std::vector<xcb_window_t> &ids, bool aboveAll) const
+    // the first of them, short of `ceiling` (when there is one), which must stand above them all.
+    // Windows of ours not in `ids` are passed over: where they stand is of no concern here. One
+    // round trip, however many windows.
+    [[nodiscard]] size_t inPlaceCount(xcb_window_t parent, const std::vector<xcb_window_t> &ids, bool aboveAll,
+                                      xcb_window_t ceiling = XCB_WINDOW_NONE) const
     {
         const auto reply = xcbReply(xcb_query_tree_reply, m_c, xcb_query_tree(m_c, parent));
         if (!reply)
@@ -792,16 +821,19 @@ private:
         std::vector<xcb_window_t> tree;
         tree.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            if (wanted.contains(children[i]) || !isOwn(children[i]))
+            if (wanted.contains(children[i]) || !isOwn(children[i]) || children[i] == ceiling)
                 tree.push_back(children[i]);
         }
         const auto start = std::find(tree.begin(), tree.end(), ids.front());
         if (start == tree.end())
             return 0;
-        if (aboveAll && std::any_of(start, tree.end(), [&](xcb_window_t w) { return !wanted.contains(w); }))
+        const auto top = ceiling == XCB_WINDOW_NONE ? tree.end() : std::find(start, tree.end(), ceiling);
+        if (ceiling != XCB_WINDOW_NONE && top == tree.end())
+            return 0;
+        if (aboveAll && std::any_of(start, top, [&](xcb_window_t w) { return !wanted.contains(w); }))
             return 0;
         size_t n = 1;
-        for (auto it = start + 1; it != tree.end() && n < ids.size() && *it == ids[n]; ++it)
+        for (auto it = start + 1; it != top && n < ids.size() && *it == ids[n]; ++it)
             ++n;
         return n;
     }

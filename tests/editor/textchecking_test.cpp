@@ -247,7 +247,7 @@ TEST(TextChecking, FontItemsAndKeysFormatTheSelectionUndoably)
 
     v.view.setTextCursor(all);
     v.view.applyTextColor(QColor(200, 0, 0));
-    v.view.applyFont(QFont(QStringLiteral("DejaVu Serif"), 20));
+    v.view.applyFont(QFont(QStringLiteral("DejaVu Serif"), 20), QFont());
     platform::TextAttributes styled = v.view.noteText().attributesAt(2);
     EXPECT_EQ(styled.font->pointSize, 20);
     EXPECT_TRUE(styled.font->name.remove(u' ').startsWith(QStringLiteral("DejaVuSerif"))) << styled.font->name.toStdString();

@@ -350,12 +350,25 @@ TEST_F(ControllerTest, SaveOverALinkedFileChangedOnDiskKeepsTheOtherSidesText)
     const QList<platform::FileVersion> versions = controller.versionStore().otherVersionsOfItemAtURL(a->fileURL());
     ASSERT_EQ(versions.size(), 1);
     EXPECT_TRUE(skptest::readFile(versions[0].path).contains("the other side's text"));
-    EXPECT_TRUE(skptest::readFile(docs(QStringLiteral("A.rtf"))).contains("this machine's text"));
+    // The save goes through the link: the file elsewhere holds the text, and the note is still the link.
+    EXPECT_TRUE(QFileInfo(docs(QStringLiteral("A.rtf"))).isSymLink());
+    EXPECT_TRUE(skptest::readFile(target).contains("this machine's text"));
 
     // Our own save is no change for the next one.
     type(a, QStringLiteral("this machine, again"));
     ASSERT_TRUE(controller.saveThisDocument(a));
     EXPECT_EQ(controller.versionStore().otherVersionsOfItemAtURL(a->fileURL()).size(), 1);
+    EXPECT_TRUE(QFileInfo(docs(QStringLiteral("A.rtf"))).isSymLink());
+    EXPECT_TRUE(skptest::readFile(target).contains("this machine, again"));
+    EXPECT_EQ(QDir(m_docs + QStringLiteral("-elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("A.rtf")});
+
+    // An edit made through the other path is still seen as a change.
+    waitPastLatency();
+    skptest::writeFile(target, skptest::noteRTF(QStringLiteral("the other side, later")));
+    type(a, QStringLiteral("this machine, last"));
+    ASSERT_TRUE(controller.saveThisDocument(a));
+    EXPECT_EQ(controller.versionStore().otherVersionsOfItemAtURL(a->fileURL()).size(), 2);
+    EXPECT_TRUE(skptest::readFile(target).contains("this machine, last"));
 }
 
 TEST_F(ControllerTest, FolderThatCannotBeListedClosesNothing)

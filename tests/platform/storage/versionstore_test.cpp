@@ -48,6 +48,49 @@ TEST(VersionStore, KeepsEachStateOfAFileOldestFirst)
     EXPECT_TRUE(store.otherVersionsOfItemAtURL(fileURL(note)).isEmpty());
 }
 
+// A note kept as a link to a file elsewhere gets its version back in that file; the link stays.
+TEST(VersionStore, RestoringALinkedNoteWritesThroughTheLink)
+{
+    struct Case {
+        const char *name;
+        QString textFile; // inside the item: empty for a plain file
+        bool viaSecondLink;
+        bool trailingSlash;
+    };
+    const Case cases[] = {
+        {"file", QString(), false, false},
+        {"file behind two links", QString(), true, false},
+        {"package addressed with a slash", QStringLiteral("/TXT.rtf"), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        VersionStore store(dir.path() + QStringLiteral("/Versions"));
+        const QString suffix = c.textFile.isEmpty() ? QStringLiteral(".rtf") : QStringLiteral(".rtfd");
+        const QString real = dir.path() + QStringLiteral("/elsewhere/Real") + suffix;
+        const QString note = dir.path() + QStringLiteral("/docs/Note") + suffix;
+        skptest::writeFile(real + c.textFile, "kept");
+        ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/docs")));
+        QString first = real;
+        if (c.viaSecondLink) {
+            first = dir.path() + QStringLiteral("/elsewhere/Middle") + suffix;
+            ASSERT_TRUE(QFile::link(real, first));
+        }
+        ASSERT_TRUE(QFile::link(first, note));
+        const QString address = c.trailingSlash ? note + u'/' : note;
+        ASSERT_TRUE(store.addVersionOfItemAtURL(fileURL(address), fileURL(address)));
+        skptest::writeFile(real + c.textFile, "changed");
+
+        const QList<FileVersion> versions = store.otherVersionsOfItemAtURL(fileURL(address));
+        ASSERT_EQ(versions.size(), 1);
+        ASSERT_TRUE(store.replaceItemAtURL(versions[0], fileURL(address)));
+        EXPECT_EQ(skptest::readFile(real + c.textFile), "kept");
+        EXPECT_TRUE(QFileInfo(note).isSymLink());
+        if (c.viaSecondLink)
+            EXPECT_TRUE(QFileInfo(first).isSymLink());
+    }
+}
+
 TEST(VersionStore, PackagesAreCopiedWholeAndOldVersionsArePruned)
 {
     QTemporaryDir dir;
