@@ -79,7 +79,7 @@ constexpr uint64_t nonDigits(uint64_t v)
 // digits in the low bytes.
 constexpr uint32_t justifiedDigitsValue(uint64_t x)
 {
-    x = ((x & 0x0F0F0F0F0F0F0F0Full) * (256 * 10 + 1)) >> 8;
+    x = (x * (256 * 10 + 1)) >> 8; // each byte is 0 to 9: no carries between pairs
     x = ((x & 0x00FF00FF00FF00FFull) * (65536 * 100 + 1)) >> 16;
     x = ((x & 0x0000FFFF0000FFFFull) * ((uint64_t(1) << 32) * 10000 + 1)) >> 32;
     return uint32_t(x);
