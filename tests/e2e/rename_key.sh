@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl+Alt+R in an unfolded note opens its rename popover through the program's own key handling;
-# the name typed there and Return give the note's file its new name. While no note has the keyboard
-# the key opens nothing.
+# the name typed there and Return give the note's file its new name, and the note's text has the
+# keyboard again once the popover goes (after Escape too). While no note has the keyboard the key
+# opens nothing.
 # Usage (inside xsession.sh, one 1600x1000 screen): rename_key.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,7 @@ skp_private_home "$work"
 skp_later_run
 export QT_QPA_PLATFORM=xcb
 notes=$XDG_DATA_HOME/Skiffpane
+inspect=$build/bin/rtf-inspect
 skp_write_note "$notes/Errands.rtf" 0 0.5 0 false "Post office"
 
 "$build/bin/skiffpane" >"$work/log" 2>&1 &
@@ -57,6 +59,27 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ "$(shown)" -eq "$windows_open" ] || { skp_viewable >&2; skp_fail "the popover stayed open"; }
+
+# What is typed next goes into the note, after a rename and after an Escape alike.
+sleep 0.5
+xdotool type --delay 40 " stamps"
+xdotool key ctrl+alt+r
+for _ in $(seq 50); do
+  [ "$(shown)" -gt "$windows_open" ] && break
+  sleep 0.1
+done
+[ "$(shown)" -gt "$windows_open" ] || { skp_viewable >&2; skp_fail "Ctrl+Alt+R opened no rename popover the second time"; }
+xdotool key Escape
+for _ in $(seq 50); do
+  [ "$(shown)" -eq "$windows_open" ] && break
+  sleep 0.1
+done
+sleep 0.5
+xdotool type --delay 40 " bread"
+sleep 0.3
+skp_fold_and_read "$notes/Errands today.rtf" bread
+text=$(jq -r .text <<<"$saved")
+[[ "$text" == *"stamps bread"* ]] || skp_fail "the keys typed after the rename popover went elsewhere: \"$text\""
 
 kill -TERM "$pid"
 skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
