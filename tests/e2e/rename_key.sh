@@ -36,12 +36,25 @@ skp_click_window '^300x'
 skp_wait_windows '^320x220' 20 || { skp_viewable >&2; skp_fail "the note did not unfold"; }
 sleep 1 # the editor takes the keyboard once the animation is over
 windows_open=$(shown)
-xdotool key ctrl+alt+r
-for _ in $(seq 50); do
-  [ "$(shown)" -gt "$windows_open" ] && break
-  sleep 0.1
-done
-[ "$(shown)" -gt "$windows_open" ] || { skp_viewable >&2; skp_fail "Ctrl+Alt+R opened no rename popover"; }
+# Ctrl+Alt+R, and the popover's window shown; or the popover's window gone.
+open_popover() {
+  xdotool key ctrl+alt+r
+  for _ in $(seq 50); do
+    [ "$(shown)" -gt "$windows_open" ] && return 0
+    sleep 0.1
+  done
+  skp_viewable >&2
+  skp_fail "Ctrl+Alt+R opened no rename popover"
+}
+popover_gone() {
+  for _ in $(seq 50); do
+    [ "$(shown)" -eq "$windows_open" ] && return 0
+    sleep 0.1
+  done
+  skp_viewable >&2
+  skp_fail "the popover stayed open"
+}
+open_popover
 [ -z "${SKP_RENAME_SHOT:-}" ] || "$SKP_XSESSION" --screenshot "$SKP_RENAME_SHOT"
 
 # The field holds the name and has the keyboard: a new name and Return rename the file.
@@ -54,26 +67,14 @@ for _ in $(seq 50); do
 done
 [ -f "$notes/Errands today.rtf" ] || { ls -la "$notes" >&2; skp_fail "the note's file was not renamed"; }
 [ ! -e "$notes/Errands.rtf" ] || skp_fail "the old file stayed"
-for _ in $(seq 50); do
-  [ "$(shown)" -eq "$windows_open" ] && break
-  sleep 0.1
-done
-[ "$(shown)" -eq "$windows_open" ] || { skp_viewable >&2; skp_fail "the popover stayed open"; }
+popover_gone
 
 # What is typed next goes into the note, after a rename and after an Escape alike.
 sleep 0.5
 xdotool type --delay 40 " stamps"
-xdotool key ctrl+alt+r
-for _ in $(seq 50); do
-  [ "$(shown)" -gt "$windows_open" ] && break
-  sleep 0.1
-done
-[ "$(shown)" -gt "$windows_open" ] || { skp_viewable >&2; skp_fail "Ctrl+Alt+R opened no rename popover the second time"; }
+open_popover
 xdotool key Escape
-for _ in $(seq 50); do
-  [ "$(shown)" -eq "$windows_open" ] && break
-  sleep 0.1
-done
+popover_gone
 sleep 0.5
 xdotool type --delay 40 " bread"
 sleep 0.3
