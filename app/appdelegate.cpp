@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appdelegate.h"
 
+#include "app/desktopprompts.h"
 #include "app/edgewindowhooks.h"
 #include "app/shortcutmonitor.h"
 #include "app/statusicon.h"
@@ -346,6 +347,7 @@ int AppDelegate::ask(const QString &message, const QString &informative, const Q
     QList<QAbstractButton *> made;
     for (const QString &title : buttons)
         made << box.addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    placeAbovePreferences(box);
     box.exec();
     return int(made.indexOf(box.clickedButton()));
 }

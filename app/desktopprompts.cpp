@@ -13,6 +13,13 @@
 #include <algorithm>
 #include <utility>
 
+void placeAbovePreferences(QMessageBox &box)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.winId();
+    platform::setWindowLevel(box.windowHandle(), platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
+}
+
 DesktopPrompts::DesktopPrompts() = default;
 
 DesktopPrompts::~DesktopPrompts()
@@ -37,6 +44,7 @@ int DesktopPrompts::ask(const KTAlert &alert)
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
     if (alert.window)
         box.setWindowModality(Qt::WindowModal);
+    placeAbovePreferences(box);
     box.exec();
     return int(std::max<qsizetype>(0, buttons.indexOf(box.clickedButton())));
 }
@@ -62,15 +70,11 @@ void DesktopPrompts::notify(const QString &message, const QString &informativeTe
 
 void DesktopPrompts::showError(const QString &message, const QString &informativeText)
 {
-    // Above the preferences and the notes, which stand above normal windows, or it would open
-    // unseen behind them.
     auto *box = new QMessageBox(QMessageBox::Warning, OVManager().displayName(), message, QMessageBox::Ok);
     box->setInformativeText(informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box->winId();
-    platform::setWindowLevel(box->windowHandle(), platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
+    placeAbovePreferences(*box);
     box->show();
     box->raise();
     box->activateWindow();

@@ -12,6 +12,11 @@
 class QMessageBox;
 class KTAliasSolverWindowController;
 
+/// Sets a message box above the preferences and the folded tabs, which stand above normal
+/// windows: at the normal level it would open unseen behind them (and, when modal, leave the
+/// program waiting on a box no one can see).
+void placeAbovePreferences(QMessageBox &box);
+
 class DesktopPrompts final : public UserPrompts
 {
 public:

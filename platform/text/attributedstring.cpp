@@ -2,6 +2,11 @@
 #include "platform/text/attributedstring.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace platform {
@@ -93,26 +98,33 @@ qsizetype AttributedString::splitAt(qsizetype index)
     return i + 1;
 }
 
-void AttributedString::normalize(qsizetype first, qsizetype last)
+// Merges equal neighbours in runs [first, last] and drops empty ones, of a QList or a vector.
+template<typename Runs>
+static void normalizeRuns(Runs &runs, qsizetype first, qsizetype last)
 {
     first = std::max<qsizetype>(first, 0);
-    last = std::min<qsizetype>(last, m_runs.size() - 1);
+    last = std::min<qsizetype>(last, qsizetype(runs.size()) - 1);
     if (first >= last)
         return;
     // Compact in place, then erase once: merging many runs stays linear.
     qsizetype w = first;
     for (qsizetype r = first + 1; r <= last; ++r) {
-        if (m_runs[w].length == 0) {
-            m_runs[w] = m_runs[r];
-        } else if (m_runs[r].length == 0) {
+        if (runs[w].length == 0) {
+            runs[w] = runs[r];
+        } else if (runs[r].length == 0) {
             continue;
-        } else if (sameAttributes(m_runs[w].attributes, m_runs[r].attributes)) {
-            m_runs[w].length += m_runs[r].length;
+        } else if (sameAttributes(runs[w].attributes, runs[r].attributes)) {
+            runs[w].length += runs[r].length;
         } else {
-            m_runs[++w] = m_runs[r];
+            runs[++w] = runs[r];
         }
     }
-    m_runs.erase(m_runs.begin() + w + 1, m_runs.begin() + last + 1);
+    runs.erase(runs.begin() + w + 1, runs.begin() + last + 1);
+}
+
+void AttributedString::normalize(qsizetype first, qsizetype last)
+{
+    normalizeRuns(m_runs, first, last);
 }
 
 void AttributedString::setAttributes(const TextAttributes &attributes, TextRange range)
@@ -277,51 +289,73 @@ bool operator==(const AttributedString &a, const AttributedString &b)
 
 void AttributedString::Builder::append(QStringView text, const AttributesPtr &attributes)
 {
-    if (text.isEmpty())
+    const qsizetype n = text.size();
+    if (n == 0)
         return;
-    m_result.m_text.append(text);
-    extendRuns(text.size(), attributes);
+    std::memcpy(room(n), text.utf16(), size_t(n) * sizeof(char16_t));
+    m_length += n;
+    extendRuns(n, attributes);
 }
 
 void AttributedString::Builder::append(QLatin1StringView text, const AttributesPtr &attributes)
 {
-    if (text.isEmpty())
+    const qsizetype n = text.size();
+    if (n == 0)
         return;
-    m_result.m_text.append(text);
-    extendRuns(text.size(), attributes);
+    char16_t *out = room(n);
+    const char *in = text.data();
+    const char *const end = in + n;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - in >= 16; in += 16, out += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    while (in < end)
+        *out++ = uchar(*in++);
+    m_length += n;
+    extendRuns(n, attributes);
+}
+
+void AttributedString::Builder::grow(qsizetype size)
+{
+    // Doubling keeps appends amortised constant, as QString's own growth does.
+    QString &text = m_result.m_text;
+    text.resize(std::max({size, text.size() * 2, qsizetype(16)}));
+    m_data = reinterpret_cast<char16_t *>(text.data());
 }
 
 void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr &attributes)
 {
-    QList<Run> &runs = m_result.m_runs;
-    const qsizetype start = m_result.m_text.size() - length;
+    const qsizetype start = m_length - length;
     const AttributesPtr &a = attributes ? attributes : emptyAttributes();
-    if (!runs.isEmpty()) {
-        Run &last = runs.last();
+    if (!m_runs.empty()) {
+        Run &last = m_runs.back();
         if (last.attributes == a || (!m_lastUnique && *last.attributes == *a)) {
             last.length += length;
             return;
         }
     }
-    runs.append(Run{start, length, a});
+    m_runs.push_back(Run{start, length, a});
     m_lastUnique = m_unique;
 }
 
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)
 {
-    auto &runs = m_result.m_runs;
-    const auto &seen = std::as_const(runs); // reading does not detach
-    qsizetype i = runs.size();
+    auto &runs = m_runs;
+    qsizetype i = qsizetype(runs.size());
     bool changed = false;
-    while (i > 0 && seen[i - 1].start + seen[i - 1].length > from) {
+    while (i > 0 && runs[i - 1].start + runs[i - 1].length > from) {
         --i;
-        const auto &current = seen[i].attributes->paragraphStyle;
+        const auto &current = runs[i].attributes->paragraphStyle;
         if (current == style || (current && style && *current == *style))
             continue;
         if (runs[i].start < from) {
             Run tail{from, runs[i].start + runs[i].length - from, runs[i].attributes};
             runs[i].length = from - runs[i].start;
-            runs.insert(i + 1, std::move(tail));
+            runs.insert(runs.begin() + i + 1, std::move(tail));
             ++i;
         }
         auto t = std::make_shared<TextAttributes>(*runs[i].attributes);
@@ -330,15 +364,20 @@ void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::sha
         changed = true;
     }
     if (changed) {
-        m_result.normalize(i - 1, runs.size() - 1);
+        normalizeRuns(runs, i - 1, qsizetype(runs.size()) - 1);
         m_lastUnique = false;
     }
 }
 
 AttributedString AttributedString::Builder::take()
 {
+    m_result.m_text.resize(m_length); // the room goes; its capacity stays, as a reserve's would
+    m_result.m_runs = QList<Run>(std::make_move_iterator(m_runs.begin()), std::make_move_iterator(m_runs.end()));
+    m_runs.clear();
     AttributedString out = std::move(m_result);
     m_result = AttributedString();
+    m_data = nullptr;
+    m_length = 0;
     m_lastUnique = m_unique;
     return out;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -109,18 +110,23 @@ private:
     QList<Run> m_runs;
 };
 
-/// Builds a text by appending pieces, for readers and converters: appending costs no more than
-/// appending to the QString, and a piece whose attributes equal the last run's extends that run.
+/// Builds a text by appending pieces, for readers and converters: a piece is copied straight into
+/// room the builder keeps at the end of its text, and a piece whose attributes equal the last run's
+/// extends that run.
 class AttributedString::Builder
 {
 public:
     /// Reserves room for `length` characters.
-    void reserve(qsizetype length) { m_result.m_text.reserve(length); }
+    void reserve(qsizetype length)
+    {
+        if (length > m_result.m_text.size())
+            grow(length);
+    }
     void append(QStringView text, const AttributesPtr &attributes);
     void append(QLatin1StringView text, const AttributesPtr &attributes);
     void append(QChar c, const AttributesPtr &attributes) { append(QStringView(&c, 1), attributes); }
-    [[nodiscard]] qsizetype length() const { return m_result.m_text.size(); }
-    [[nodiscard]] qsizetype runCount() const { return m_result.m_runs.size(); }
+    [[nodiscard]] qsizetype length() const { return m_length; }
+    [[nodiscard]] qsizetype runCount() const { return qsizetype(m_runs.size()); }
     /// Gives every character from `from` to the end `style`: paragraph formatting belongs to the
     /// whole paragraph, also where a file sets it after the paragraph's first characters.
     void setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style);
@@ -134,8 +140,22 @@ public:
 private:
     /// Extends the last run, or starts one, over the `length` characters just appended.
     void extendRuns(qsizetype length, const AttributesPtr &attributes);
+    /// Where `n` more characters go, the text grown when its room is short.
+    char16_t *room(qsizetype n)
+    {
+        if (m_result.m_text.size() - m_length < n)
+            grow(m_length + n);
+        return m_data + m_length;
+    }
+    /// Makes the text (characters and room) at least `size` long.
+    void grow(qsizetype size);
 
+    /// The text's characters are its first m_length; the rest, until take(), is room.
     AttributedString m_result;
+    /// The runs until take(): appending to a vector costs less than to the QList it becomes.
+    std::vector<Run> m_runs;
+    char16_t *m_data = nullptr;
+    qsizetype m_length = 0;
     bool m_unique = false;
     /// The last run's attributes came through append() under the promise (setParagraphStyle
     /// makes sets of its own).

@@ -200,7 +200,7 @@ public:
     }
     /// Widens the bytes from `from` to `to`; bytes up to `readable` (at or past `to`) may be
     /// read, so that a short span takes one step instead of one per byte.
-    void appendLatin1(const char *from, const char *to, const char *readable)
+    [[gnu::always_inline]] void appendLatin1(const char *from, const char *to, const char *readable)
     {
         char16_t *out = extend(size_t(to - from));
 #if defined(__SSE2__)
@@ -227,7 +227,7 @@ public:
     void append(const char16_t *from, size_t n) { std::memcpy(extend(n), from, n * sizeof(char16_t)); }
 
 private:
-    void grow(size_t needed)
+    [[gnu::noinline]] void grow(size_t needed)
     {
         const size_t capacity = std::max<size_t>({needed, m_capacity * 2, 256});
         auto bigger = std::make_unique_for_overwrite<char16_t[]>(capacity);

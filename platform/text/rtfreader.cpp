@@ -51,7 +51,16 @@ std::optional<RichTextDocument> Reader::read(QString *error)
         const uchar c = uchar(*m_p);
         if (plainTable[c]) {
             const char *q = scanPlain(m_p + 1, m_end);
-            plainSpan(m_p, q);
+            // Most spans are a few words of the body between two words: gathered here, the
+            // rest (long spans, tables, skipped bytes, the limits) by plainSpan().
+            const GroupState &g = top();
+            const qsizetype length = q - m_p;
+            if (m_ucSkip == 0 && m_pendingLead < 0 && g.dest == Dest::Body && !g.skipText && !m_textless
+                && length < 64
+                && m_builder.length() + qsizetype(m_pendingText.size()) + length <= m_limits.maxTextLength) [[likely]]
+                m_pendingText.appendLatin1(m_p, q, m_end);
+            else
+                plainSpan(m_p, q);
             m_p = q;
             if (m_failed)
                 return done();
@@ -150,6 +159,11 @@ bool Reader::closeGroup()
         Sink sink = std::move(m_sinks.back());
         m_sinks.pop_back();
         finishSink(sink);
+        // The next sink writes into this one's room: a note makes one for every link's field.
+        if (sink.text.isDetached()) {
+            sink.text.resize(0);
+            m_spareSinkText = std::move(sink.text);
+        }
     }
     return !m_failed;
 }
@@ -202,10 +216,11 @@ bool Reader::controlWords()
     // of the caller's loop. Short words that change nothing or only the characters' format are
     // acted on here; the rest go the general way. The document group is open: read() stops
     // when it closes.
+    const char *const end = m_end;
     for (;;) {
+        const char *p = m_p;
         TinyWord w;
-        if (m_end - m_p >= ShortWordRoom && lexTinyWord(m_p, w)) [[likely]] {
-            const char *name = m_p;
+        if (end - p >= ShortWordRoom && lexTinyWord(p, w)) [[likely]] {
             m_p = w.next;
             const Word word = lookupTinyWord(w.key);
             bool done = false;
@@ -214,40 +229,49 @@ bool Reader::controlWords()
                 if (word == Word::Unknown) {
                     // Most words of a file that other programs wrote mean nothing here: they only
                     // end a pending lead byte.
-                    if (g.dest != Dest::InfoTime) {
+                    done = g.dest != Dest::InfoTime;
+                    if (done)
                         flushLead();
-                        goto next;
+                } else if (isCharacterWord(word)) {
+                    if (formatsCharacters(g.dest)) {
+                        flushLead();
+                        if (!flushText())
+                            return false;
+                        characterWord(word, w.hasParam(), w.param());
+                        done = true;
                     }
                 } else if (word == Word::U) {
                     // Every non-ASCII character of a note is \uc0\uN.
                     if (g.dest == Dest::Body) {
                         bodyUnicode(g, w.param());
+                        if (m_failed)
+                            return true;
                         done = true;
                     }
                 } else if (word == Word::Uc) {
-                    if (g.dest != Dest::InfoTime) {
+                    done = g.dest != Dest::InfoTime;
+                    if (done) {
                         flushLead();
                         g.unicodeSkip = std::clamp(w.param(), 0, 16);
-                        done = true;
                     }
-                } else if (isCharacterWord(word) && !isTableDest(g.dest) && g.dest != Dest::InfoTime) {
-                    flushLead();
-                    if (!flushText() || !characterWord(word, w.hasParam(), w.param()))
-                        return false;
-                    done = true;
                 }
             }
-            if (!done && !actOnWord(word, std::string_view(name, w.length), w.hasParam(), w.param()))
+            if (!done) {
+                if (!actOnWord(word, std::string_view(p, w.length), w.hasParam(), w.param()))
+                    return false;
+                if (m_failed || m_stack.empty())
+                    return true;
+            }
+        } else {
+            if (!controlWord())
                 return false;
-        } else if (!controlWord()) {
-            return false;
+            if (m_failed || m_stack.empty())
+                return true;
         }
-        if (m_failed || m_stack.empty())
+        p = m_p;
+        if (p >= end || *p != '\\')
             return true;
-    next:
-        if (m_p >= m_end || *m_p != '\\')
-            return true;
-        ++m_p;
+        m_p = p + 1;
     }
 }
 
@@ -277,7 +301,7 @@ bool Reader::controlWord()
                     bodyUnicode(g, w.param);
                     return true;
                 }
-                if (isCharacterWord(word) && !isTableDest(g.dest) && g.dest != Dest::InfoTime) {
+                if (isCharacterWord(word) && formatsCharacters(g.dest)) {
                     flushLead();
                     return flushText() && characterWord(word, w.hasParam, w.param);
                 }
@@ -446,7 +470,7 @@ void Reader::openSink(Dest d, QByteArray keyword)
     GroupState &g = top();
     g.dest = d;
     g.sink = int(m_sinks.size());
-    m_sinks.push_back(Sink{d, std::move(keyword), {}, {}, 0, 0});
+    m_sinks.push_back(Sink{d, std::move(keyword), std::exchange(m_spareSinkText, QString()), {}, 0, 0});
 }
 
 ParaState &Reader::mutablePara()

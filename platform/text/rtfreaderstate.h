@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::rtf {
@@ -272,6 +273,22 @@ constexpr bool isTableDest(Dest d)
         || d == Dest::ListOverrideTable || d == Dest::AttachmentName;
 }
 
+/// Destinations where the character words set the text's format: not the tables, and not the
+/// date fields that keep their words as written. One test of a bit, on the way of most words.
+inline constexpr uint32_t formattingDests = [] {
+    uint32_t bits = 0;
+    for (unsigned d = 0; d <= unsigned(Dest::ShapeValue); ++d)
+        if (!isTableDest(Dest(d)) && Dest(d) != Dest::InfoTime)
+            bits |= 1u << d;
+    return bits;
+}();
+static_assert(unsigned(Dest::ShapeValue) < 32);
+
+constexpr bool formatsCharacters(Dest d)
+{
+    return (formattingDests >> unsigned(d)) & 1;
+}
+
 inline constexpr double twipsPerPoint = 20.0;
 
 // Lengths from the file, in twips, kept within what any page could use, so that sums of them and
@@ -388,6 +405,7 @@ private:
 
     std::vector<GroupState> m_stack;
     std::vector<Sink> m_sinks;
+    QString m_spareSinkText; ///< empty, with the room a closed sink's text had
     bool m_star = false;
     int m_ucSkip = 0;
     int m_pendingLead = -1;

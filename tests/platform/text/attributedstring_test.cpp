@@ -211,3 +211,50 @@ TEST(AttributedString, BuilderWithUniqueSetsKeepsRunsNormal)
     EXPECT_EQ(s.runs()[2].range(), (TextRange{7, 1}));
     EXPECT_EQ(s.runs()[2].attributes, boldCentredSet);
 }
+
+// The builder copies pieces into room it keeps past its text: pieces of every width step, in
+// both encodings, across growth from nothing and past a reserve, must read back in order, and a
+// builder taken from starts again empty.
+TEST(AttributedString, BuilderTextIsThePiecesInOrderAcrossGrowthAndReuse)
+{
+    const auto boldSet = std::make_shared<const TextAttributes>(bold());
+    const auto redSet = std::make_shared<const TextAttributes>(red());
+    QByteArray latin1;
+    for (int i = 0; i < 5000; ++i)
+        latin1 += char(0x20 + (i * 7) % 0xe0); // printable ASCII and Latin-1 above 0x7f
+    const QString wide = QString::fromLatin1(latin1) + QStringLiteral("λ😀");
+    AttributedString::Builder b;
+    for (const qsizetype reserved : {qsizetype(-1), qsizetype(0), qsizetype(40), qsizetype(100000)}) {
+        if (reserved >= 0)
+            b.reserve(reserved);
+        QString expected;
+        qsizetype runs = 0;
+        const TextAttributes *last = nullptr;
+        int piece = 0;
+        for (const qsizetype n : std::initializer_list<qsizetype>{1, 15, 16, 17, 0, 31, 64, 100, 4999, 3, wide.size()}) {
+            const auto &set = piece++ % 2 ? redSet : boldSet;
+            if (n == wide.size()) {
+                b.append(QStringView(wide), set);
+                expected += wide;
+            } else if (piece % 3) {
+                b.append(QLatin1StringView(latin1.constData() + 1, n), set);
+                expected += QString::fromLatin1(latin1.constData() + 1, n);
+            } else {
+                const QString text = QString::fromLatin1(latin1.constData() + 2, n);
+                b.append(QStringView(text), set);
+                expected += text;
+            }
+            if (n > 0 && set.get() != last) {
+                ++runs;
+                last = set.get();
+            }
+            ASSERT_EQ(b.length(), expected.size()) << reserved << " " << n;
+        }
+        const AttributedString s = b.take();
+        EXPECT_EQ(s.string(), expected) << reserved;
+        EXPECT_EQ(s.string().size(), expected.size()) << reserved;
+        EXPECT_EQ(s.runs().size(), runs) << reserved;
+        EXPECT_EQ(b.length(), 0);
+        EXPECT_EQ(b.runCount(), 0);
+    }
+}
