@@ -4,6 +4,7 @@
 
 #include "appsupport/ovmanager.h"
 #include "core/controller/ktdocumentcontroller.h"
+#include "edges/brinkersextension.h"
 #include "platform/data/bundle.h"
 #include "platform/input/shortcut.h"
 #include "settings/settings.h"
@@ -14,6 +15,8 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -41,6 +44,18 @@ bool isNote(const KTDocument *document)
 void addDisabled(QMenu *menu, const QString &title)
 {
     menu->addAction(title)->setEnabled(false);
+}
+
+// A square of `side` points at the largest screen ratio, which the theme samples are drawn at: a
+// menu on a scaled screen would show a picture of one pixel a point blurred.
+QImage transparentSquare(int side)
+{
+    const double scale = BrinkersExtension::maximumScaleFactor();
+    const int pixels = int(std::ceil(side * scale));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 } // namespace
@@ -120,8 +135,7 @@ void StatusMenu::update()
 
 QImage StatusMenu::themeSample(const QString &themeIdentifier)
 {
-    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = transparentSquare(40);
     const QImage sample = ThemeManager::sharedManager().imageForThemeID(themeIdentifier, kSampleAnchor, nullptr);
     if (!sample.isNull()) {
         QPainter painter(&image);
@@ -135,8 +149,7 @@ QImage StatusMenu::themeSample(const QString &themeIdentifier)
 
 QImage StatusMenu::colorDot(const QColor &background)
 {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = transparentSquare(32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor hsv = background.toHsv();
@@ -176,8 +189,12 @@ void StatusMenu::fillDocuments()
                 target->expand();
         });
         if (m_actions.contextMenuFor)
-            if (QMenu *context = m_actions.contextMenuFor(*document, menu))
+            if (QMenu *context = m_actions.contextMenuFor(*document, menu)) {
+                // Owned by this list, so the next filling (or the tray menu's end) removes it: the
+                // menus come without a parent, and an action does not own its menu.
+                context->setParent(menu, context->windowFlags());
                 item->setMenu(context);
+            }
     };
 
     if (!notes.isEmpty()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/statusmenu.h"
 
+#include "edges/brinkersextension.h"
 #include "platform/data/userdefaults.h"
 #include "platform/input/shortcut.h"
 #include "tests/app/appfixture.h"
@@ -8,7 +9,9 @@
 #include "themes/thememanager.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -99,6 +102,32 @@ TEST_F(StatusMenuTest, DocumentsSubmenuListsNotesThenFolderItemsOncePerOpening)
     EXPECT_TRUE(note->model()->isExpanded());
 }
 
+TEST_F(StatusMenuTest, EachNotesMenuGoesWithTheListItWasMadeFor)
+{
+    // The notes' menus come without a parent, as the tabs' menus do.
+    QList<QPointer<QMenu>> made;
+    StatusMenuActions actions;
+    actions.contextMenuFor = [&made](KTDocument &, QMenu *) {
+        made << QPointer<QMenu>(new QMenu);
+        return made.last().data();
+    };
+    {
+        StatusMenu menu(std::move(actions), m_documents.get());
+        addNote();
+        open(menu);
+        open(menu);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(made.size(), 2);
+        EXPECT_FALSE(made.first()) << "the menu of a list no longer shown was kept";
+        ASSERT_TRUE(made.last());
+        EXPECT_EQ(menu.documentsMenu()->actions().at(1)->menu(), made.last().data());
+        // Still a popup of its own, not a widget inside the list.
+        EXPECT_TRUE(made.last()->windowFlags().testFlag(Qt::Popup));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(made.last()) << "the menu outlived the tray menu";
+}
+
 TEST_F(StatusMenuTest, ShortcutsAreShownAndBringToFrontFollowsFloating)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
@@ -134,4 +163,15 @@ TEST(StatusMenuImages, TitleTabDotIsFilledWithTheBackgroundAndSamplesAreEmptyWit
     const QImage none = StatusMenu::themeSample(QStringLiteral("no-such-theme"));
     EXPECT_EQ(none.size(), QSize(40, 40));
     EXPECT_EQ(none.pixelColor(20, 20).alpha(), 0);
+
+    // On a screen scaled by 2 both are drawn at its ratio, or the menu shows them blurred.
+    BrinkersExtension::setMaximumScaleFactorOverride(2.0);
+    const QImage sharpDot = StatusMenu::colorDot(QColor(200, 40, 40));
+    const QImage sharpSample = StatusMenu::themeSample(QStringLiteral("no-such-theme"));
+    BrinkersExtension::setMaximumScaleFactorOverride(std::nullopt);
+    EXPECT_EQ(sharpDot.size(), QSize(64, 64));
+    EXPECT_EQ(sharpDot.deviceIndependentSize(), QSizeF(32, 32));
+    EXPECT_EQ(sharpDot.pixelColor(32, 32), centre);
+    EXPECT_EQ(sharpSample.size(), QSize(80, 80));
+    EXPECT_EQ(sharpSample.deviceIndependentSize(), QSizeF(40, 40));
 }

@@ -284,3 +284,24 @@ TEST_F(PickersTest, MoreThemesStartsAfterTheLastCollectionShown)
 }
 
 #include "pickers_test.moc"
+
+TEST_F(PickersTest, CollectionIconsKeepTheScreensRatio)
+{
+    writeCollection(2);
+    for (const double scale : {1.0, 2.0}) {
+        BrinkersExtension::setMaximumScaleFactorOverride(scale);
+        manager();
+        FakeNote note;
+        QMenu menu;
+        ThemePickerMenu::addThemeItems(menu, *m_manager, &note);
+        QAction *item = nullptr;
+        for (QAction *a : menu.actions())
+            if (a->text() == QStringLiteral("Test"))
+                item = a;
+        ASSERT_NE(item, nullptr) << scale;
+        // One pixel a point would be blown up, blurred, on a scaled screen.
+        const QList<QSize> sizes = item->icon().availableSizes();
+        ASSERT_EQ(sizes.size(), 1) << scale;
+        EXPECT_EQ(sizes.first(), QSize(40, 40) * scale) << scale;
+    }
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/ui/themepickermenu.h"
 
+#include "edges/brinkersextension.h"
 #include "platform/data/bundle.h"
 #include "platform/graphics/image.h"
 #include "themes/thememanager.h"
@@ -11,6 +12,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -21,10 +23,14 @@ QString localized(const char *key)
     return platform::Bundle::main().localizedString(QString::fromLatin1(key));
 }
 
-// The collection's icon on a 40 x 40 square, centred across and standing on the bottom.
+// The collection's icon on a 40 x 40 square, centred across and standing on the bottom, at the
+// ratio the icons are drawn at (one pixel a point would show them blurred on a scaled screen).
 QIcon itemIcon(const QImage &icon)
 {
-    QImage square(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+    const double scale = BrinkersExtension::maximumScaleFactor();
+    const int pixels = int(std::ceil(kIconSide * scale));
+    QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    square.setDevicePixelRatio(scale);
     square.fill(Qt::transparent);
     QPainter painter(&square);
     const QSizeF size = icon.deviceIndependentSize();
