@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 void MyTextField::keyPressEvent(QKeyEvent *event)
 {
@@ -59,9 +62,26 @@ void KTRenameViewController::setFilename(const QString &filename)
 
 void KTRenameViewController::popoverDidShow()
 {
+    // Only a widget of ours that has the keyboard now gets it back: a rename started from a tab's
+    // menu while another program has it takes nothing from that program.
+    QWidget *focused = QApplication::focusWidget();
+    m_returnFocusTo = focused && !isAncestorOf(focused) && focused->window() != window() ? focused : nullptr;
     if (QWidget *w = window())
         w->activateWindow();
     m_field->setFocus(Qt::PopupFocusReason);
+}
+
+void KTRenameViewController::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    QWidget *back = std::exchange(m_returnFocusTo, nullptr);
+    if (!back || !back->isVisible())
+        return;
+    // Before the popover goes, or the window manager hands the keyboard to whatever it picks. The
+    // note's own windows are not focused by the window manager: asked for by name.
+    if (QWidget *top = back->window(); top->windowHandle() && QGuiApplication::focusWindow() != top->windowHandle())
+        top->activateWindow();
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 bool KTRenameViewController::isAcceptableName(const QString &name, const QString &current)

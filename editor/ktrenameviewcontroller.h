@@ -46,7 +46,8 @@ public:
     [[nodiscard]] QPushButton *renameButton() const { return m_rename; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
 
-    /// The popover has appeared: the field takes the keyboard.
+    /// The popover has appeared: the field takes the keyboard, which goes back to the widget
+    /// that had it (the note's text) when the popover goes.
     void popoverDidShow();
     void rename();
     void cancel();
@@ -54,8 +55,12 @@ public:
     /// True when `name` may replace `current`: not empty or blank, and not the same name.
     [[nodiscard]] static bool isAcceptableName(const QString &name, const QString &current);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     KTRenameDelegate *m_delegate = nullptr;
+    QPointer<QWidget> m_returnFocusTo;
     QString m_filename;
     MyTextField *m_field;
     QPushButton *m_rename;

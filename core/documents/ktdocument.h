@@ -79,6 +79,8 @@ private:
     bool m_rewrap = true;
     bool m_headerAndFooter = false;
     int m_pageCount = 0;
+    // What the text's paragraph lengths were last multiplied by to become printer pixels.
+    double m_lengthScale = 1.0;
 };
 
 class KTDocument : public platform::Document

@@ -14,8 +14,10 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <limits>
@@ -56,6 +58,71 @@ QList<double> pageTops(QTextDocument &text, double pageHeight)
     return tops;
 }
 
+// Multiplies the paragraphs' side margins and first-line indents by `factor`. The layout scales
+// fonts, pictures, list indents, tab stops, line heights and the space above and below a paragraph
+// to its paint device by itself, but takes these as they are, in the screen pixels the text was
+// made in.
+void scaleParagraphLengths(QTextDocument &text, double factor)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLeftMargin(format.leftMargin() * factor);
+        format.setRightMargin(format.rightMargin() * factor);
+        format.setTextIndent(format.textIndent() * factor);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
+// The marker of a list item before the first line of its block, in the paragraph's indent: the
+// number as text, a bullet as the shape the editor draws.
+void drawListMarker(QPainter &painter, const QTextBlock &block, const QTextLayout &lines, const QTextLine &first)
+{
+    QTextList *list = block.textList();
+    if (!list)
+        return;
+    QFont font = block.charFormat().font();
+    QPaintDevice *device = block.document()->documentLayout()->paintDevice();
+    if (device)
+        font = QFont(font, device);
+    const QFontMetricsF metrics(font);
+    const QTextListFormat::Style style = list->format().style();
+    const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+                        || style == QTextListFormat::ListSquare;
+    const QString number = bullet ? QString() : list->itemText(block);
+    const QSizeF size = bullet ? QSizeF(metrics.lineSpacing() / 3, metrics.lineSpacing() / 3)
+                               : QSizeF(metrics.horizontalAdvance(number), metrics.height());
+    const QRectF textRect = first.naturalTextRect().translated(lines.position());
+    const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+    const double gap = metrics.horizontalAdvance(u' ');
+    const double x = rightToLeft ? textRect.right() + gap : textRect.left() - gap - size.width();
+    const QRectF marker(QPointF(x, textRect.top() + (metrics.height() - size.height()) / 2), size);
+    const QBrush ink = block.charFormat().foreground().style() == Qt::NoBrush ? QBrush(Qt::black)
+                                                                              : block.charFormat().foreground();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (style) {
+    case QTextListFormat::ListDisc:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(marker);
+        break;
+    case QTextListFormat::ListCircle:
+        painter.setPen(QPen(ink, metrics.lineWidth()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(marker);
+        break;
+    case QTextListFormat::ListSquare:
+        painter.fillRect(marker, ink);
+        break;
+    default:
+        painter.setFont(font);
+        painter.setPen(QPen(ink, 0));
+        painter.drawText(QPointF(marker.left(), textRect.top() + first.ascent()), number);
+        break;
+    }
+    painter.restore();
+}
+
 // Draws the lines that begin in [top, bottom). The document layout's own drawing would also
 // emit the lines around the page, clipped but still in the file, where a reader finds them twice.
 void drawLines(QPainter &painter, QTextDocument &text, double top, double bottom)
@@ -70,6 +137,8 @@ void drawLines(QPainter &painter, QTextDocument &text, double top, double bottom
             const QRectF bounds = layout.blockBoundingRect(block);
             painter.fillRect(QRectF(bounds.left(), lineTop, bounds.width(), line.height()), background);
         }
+        if (line.lineNumber() == 0)
+            drawListMarker(painter, block, lines, line);
         line.draw(&painter, lines.position());
     });
 }
@@ -133,6 +202,12 @@ bool KTPrintOperation::print()
     QTextDocument &text = *m_text;
     text.setDocumentMargin(0);
     text.documentLayout()->setPaintDevice(&printer);
+    // The converter's lengths are in pixels of 96 an inch.
+    const double lengthScale = dpi / 96.0;
+    if (lengthScale != m_lengthScale) {
+        scaleParagraphLengths(text, lengthScale / m_lengthScale);
+        m_lengthScale = lengthScale;
+    }
     const double screenWidth = m_layoutWidth * dpi / 72.0;
     const bool rewrap = m_rewrap || screenWidth <= 0;
     // The on-screen lines keep their breaks; lines wider than the page are made smaller to fit it.

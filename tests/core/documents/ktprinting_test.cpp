@@ -5,6 +5,8 @@
 
 #include "platform/text/rtfwriter.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -72,6 +74,29 @@ bool isBodyWord(const Word &word)
 {
     static const QRegularExpression body(QStringLiteral(R"(^w\d+x\d+$)"));
     return body.match(word.text).hasMatch();
+}
+
+// The first page of a PDF as pdftoppm draws it, a pixel a point.
+QImage pageImage(const QString &pdf)
+{
+    QProcess tool;
+    const QString out = pdf + QStringLiteral("-page");
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                            QStringLiteral("-singlefile"), pdf, out});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    return QImage(out + QStringLiteral(".png"));
+}
+
+// True when some pixel inside `box` (points) is dark.
+bool inkIn(const QImage &page, const QRectF &box)
+{
+    const QRect pixels = box.toAlignedRect().intersected(page.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                return true;
+    return false;
 }
 
 class NotePrinting : public DocumentTest
@@ -224,6 +249,73 @@ TEST_F(NotePrinting, RewrapDecidesTheLinesAndSoThePages)
             ++onFirstLine;
     }
     EXPECT_EQ(onFirstLine, 24);
+}
+
+// A list prints as the editor shows it: each item's marker before it, the items indented from
+// the text around them by the paragraph's indent, in points on the page whatever the printer's
+// resolution; so does an indented paragraph.
+TEST_F(NotePrinting, ListMarkersAndIndentsKeepTheirPlaceInPoints)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}"
+                           "{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23\\levelnfcn23"
+                           "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace360\\levelindent0"
+                           "{\\*\\levelmarker \\{disc\\}}{\\leveltext\\leveltemplateid1\\'01\\uc0\\u8226 ;}{\\levelnumbers;}"
+                           "\\fi-360\\li720\\lin720 }{\\listname ;}\\listid1}"
+                           "{\\list\\listtemplateid2\\listhybrid{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0"
+                           "\\levelfollow0\\levelstartat1\\levelspace360\\levelindent0{\\*\\levelmarker \\{decimal\\}.}"
+                           "{\\leveltext\\leveltemplateid2\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720\\lin720 }"
+                           "{\\listname ;}\\listid2}}"
+                           "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+                           "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+                           "\\pard\\f0\\fs24 Plain\\\n"
+                           "\\pard\\li720\\fi-720\\ls1\\ilvl0{\\listtext\t\\uc0\\u8226 \t}alpha\\\n"
+                           "{\\listtext\t\\uc0\\u8226 \t}beta\\\n"
+                           "\\pard\\li720\\fi-720\\ls2\\ilvl0{\\listtext\t1.\t}gamma\\\n"
+                           "{\\listtext\t2.\t}delta\\\n"
+                           "\\pard\\li1440 Indented\\\n"
+                           "\\pard\\fi720 Firstline\\\n"
+                           "\\pard\\tx2880 tab\\tab stop\\\n"
+                           "\\pard\\sb1440 Spaced}";
+    skptest::writeFile(path(QStringLiteral("Shopping list.rtf")), rtf);
+    std::unique_ptr<KTDocument> document = open(QStringLiteral("Shopping list.rtf"));
+    ASSERT_NE(document, nullptr);
+    document->model()->setWindowSize({300, 400});
+    for (const bool rewrap : {true, false}) {
+        SCOPED_TRACE(rewrap ? "re-wrapped" : "kept lines");
+        const QList<Page> pages = print(*document, rewrap, false);
+        ASSERT_EQ(pages.size(), 1);
+        QHash<QString, QRectF> at;
+        for (const Word &word : pages[0].words)
+            at.insert(word.text, word.box);
+        for (const char *word : {"Plain", "alpha", "beta", "gamma", "delta", "Indented", "1.", "2.", "Firstline", "tab", "stop", "Spaced"})
+            ASSERT_TRUE(at.contains(QString::fromLatin1(word))) << word << " is not printed: "
+                                                                << pages[0].texts().join(u' ').toStdString();
+        const double plain = at[QStringLiteral("Plain")].left();
+        EXPECT_NEAR(plain, 72, 1);
+        // 36 points in from the text beside them (kept lines are printed no smaller: the note fits).
+        EXPECT_NEAR(at[QStringLiteral("alpha")].left() - plain, 36, 2);
+        EXPECT_NEAR(at[QStringLiteral("gamma")].left() - plain, 36, 2);
+        EXPECT_NEAR(at[QStringLiteral("Indented")].left() - plain, 72, 2);
+        EXPECT_NEAR(at[QStringLiteral("Firstline")].left() - plain, 36, 2);
+        EXPECT_NEAR(at[QStringLiteral("stop")].left() - plain, 144, 2);
+        // 72 points of space before the paragraph, on top of its line.
+        EXPECT_NEAR(at[QStringLiteral("Spaced")].top() - at[QStringLiteral("tab")].top(), 72 + at[QStringLiteral("tab")].height(), 4);
+        // The numbers stand before their items, in the indent.
+        for (const auto &[number, item] : {std::pair{"1.", "gamma"}, std::pair{"2.", "delta"}}) {
+            const QRectF marker = at[QString::fromLatin1(number)];
+            const QRectF text = at[QString::fromLatin1(item)];
+            EXPECT_LT(marker.right(), text.left()) << number;
+            EXPECT_GT(marker.left(), plain - 1) << number;
+            EXPECT_NEAR(marker.top(), text.top(), 2) << number;
+        }
+        // The bullets are drawn shapes, not words: ink in the indent before each bulleted item.
+        const QImage page = pageImage(path(QStringLiteral("out-%1-0.pdf").arg(rewrap)));
+        ASSERT_FALSE(page.isNull());
+        for (const char *item : {"alpha", "beta"}) {
+            const QRectF text = at[QString::fromLatin1(item)];
+            EXPECT_TRUE(inkIn(page, QRectF(QPointF(plain, text.top()), QPointF(text.left() - 2, text.bottom())))) << item;
+        }
+    }
 }
 
 } // namespace
