@@ -214,3 +214,50 @@ skp_fold_and_read() {
     sleep 0.1
   done
 }
+
+# The root's child holding window $1 (its window manager's frame, or the window itself).
+skp_top_of() {
+  local w=$1 parent root
+  root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+  while :; do
+    parent=$(xwininfo -tree -id "$w" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$parent" ] || return 1
+    [ "$parent" = "$root" ] && { echo "$w"; return 0; }
+    w=$parent
+  done
+}
+
+# Succeeds when window $1 (a decimal or hex id) is stacked above window $2.
+skp_stacked_above() {
+  local a b
+  a=$(printf '0x%x' "$(skp_top_of "$(printf '0x%x' "$1")")")
+  b=$(printf '0x%x' "$(skp_top_of "$(printf '0x%x' "$2")")")
+  # xwininfo lists the root's children top first.
+  xwininfo -root -children | awk -v a="$a" -v b="$b" '$1 == a { exit 0 } $1 == b { exit 1 }'
+}
+
+# Waits up to $2 seconds for a viewable window whose name begins with $1 and prints its id.
+skp_wait_named() {
+  local found
+  for _ in $(seq $(($2 * 10))); do
+    found=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the preferences from the tray menu (trayer keeps its icons at its right end) with the
+# keys $@ and prints the window's id. Under load the menu can open late: a few tries.
+skp_preferences_from_tray() {
+  local width prefs
+  read -r width _ < <(xdotool getdisplaygeometry)
+  for _ in $(seq 3); do
+    xdotool mousemove $((width - 12)) 12 click 1
+    sleep 1.5
+    xdotool key "$@"
+    prefs=$(skp_wait_named Preferences 5) && { echo "$prefs"; return 0; }
+    xdotool key Escape
+  done
+  return 1
+}

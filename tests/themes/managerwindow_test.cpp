@@ -292,10 +292,14 @@ TEST_F(ManagerWindowTest, ImportFailuresLeaveTheListAsItWas)
     EXPECT_EQ(m_alerts.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(m_custom + QStringLiteral("/Pipe.notesthemebundle")));
 
-    // A bundle without characters is copied but not listed; a file with the extension is no bundle.
+    // A bundle without characters is not listed: an alert says so and its copy goes. A file with
+    // the extension is no bundle.
     const QString empty = skptest::homePath() + QStringLiteral("/src/Empty.notesthemebundle");
     QDir().mkpath(empty);
     EXPECT_FALSE(m_controller->importFileAtPath(empty));
+    EXPECT_EQ(m_alerts.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(m_custom + QStringLiteral("/Empty.notesthemebundle")));
+    EXPECT_TRUE(QFileInfo::exists(empty));
     skptest::writeFile(skptest::homePath() + QStringLiteral("/src/Flat.notesthemebundle"), "not a folder");
     EXPECT_FALSE(m_controller->importFileAtPath(skptest::homePath() + QStringLiteral("/src/Flat.notesthemebundle")));
     EXPECT_EQ(keys(), before);

@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "themes/themeslog.h"
 #include "platform/storage/filecoordinator.h"
+#include "platform/windows/windowlevel.h"
 #include "themes/characterthemeentry.h"
 #include "themes/ktfilesync.h"
 #include "themes/themefilesync.h"
@@ -32,6 +33,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QTreeView>
+#include <QWindow>
 #include <QUrl>
 #include <QUuid>
 
@@ -295,6 +297,12 @@ void ThemeManagerWindowController::buildWindow()
 
 void ThemeManagerWindowController::showWindow()
 {
+    // One above normal, as the preferences it is opened from: a normal window opens unseen behind
+    // them, and so does the file dialog that belongs to it.
+    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    m_window->winId();
+    platform::setWindowLevel(m_window->windowHandle(),
+                             platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal) + 1);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -389,6 +397,11 @@ bool ThemeManagerWindowController::importFileAtPath(const QString &path)
             entry->setEditable(true);
             if (!entry->loadTheme()) {
                 qCWarning(lcThemes) << "The imported theme bundle" << destination << "holds no characters";
+                // Said, not passed over in silence; and the copy, ours alone, goes: it would only be
+                // skipped again at every start.
+                std::error_code ignored;
+                std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(destination).toStdString()), ignored);
+                failure = QStringLiteral("It holds no theme that can be read; the log says what is wrong with it.");
                 return;
             }
             const QList<CharacterThemeEntry *> existing = m_manager.collections();
