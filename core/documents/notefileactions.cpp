@@ -132,7 +132,10 @@ void moveNoteToTrash(KTDocument &document, const std::function<void(bool trashed
 
 bool isInsideFolder(const QString &path, const QString &folder)
 {
-    return KTDocumentController::isInsideFolder(path, folder);
+    // Where the note's entry stands decides, not where a link standing there leads: a link kept
+    // among the notes is one of them, and its Trash takes the link, not the file it points to.
+    const QString parent = QFileInfo(withoutTrailingSlash(path)).absolutePath();
+    return KTDocumentController::isSameFolder(parent, folder) || KTDocumentController::isInsideFolder(parent, folder);
 }
 
 } // namespace KTNoteFileActions

@@ -164,6 +164,9 @@ TEST_F(NoteFileActions, InsideTheFolderByWholeComponents)
     ASSERT_TRUE(QDir().mkpath(notes));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Notes Archive"))));
     ASSERT_TRUE(QFile::link(notes, path(QStringLiteral("Link"))));
+    skptest::writeFile(path(QStringLiteral("Elsewhere.rtf")), "{\\rtf1 x}");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("Elsewhere.rtf")), notes + QStringLiteral("/Linked.rtf")));
+    ASSERT_TRUE(QFile::link(notes + QStringLiteral("/Linked.rtf"), path(QStringLiteral("Back.rtf"))));
     struct Case {
         const char *file;
         const char *folder;
@@ -177,6 +180,8 @@ TEST_F(NoteFileActions, InsideTheFolderByWholeComponents)
         {"Notes/a.rtf", "Link", true},
         {"Notes Archive/a.rtf", "Notes", false},
         {"Notes/../Notes Archive/a.rtf", "Notes", false},
+        {"Notes/Linked.rtf", "Notes", true}, // a link among the notes, to a file outside
+        {"Back.rtf", "Notes", false},         // a link outside, to a note inside
         {"Notes", "Notes", false},
         {"a.rtf", "Notes", false},
     };
