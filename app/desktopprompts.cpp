@@ -15,9 +15,7 @@
 
 void placeAbovePreferences(QMessageBox &box)
 {
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.winId();
-    platform::setWindowLevel(box.windowHandle(), platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
+    platform::setWindowLevel(box, platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
 }
 
 DesktopPrompts::DesktopPrompts() = default;

@@ -2,6 +2,7 @@
 #include "platform/windows/windowlevel.h"
 
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
 
 namespace platform {
@@ -18,6 +19,15 @@ void setWindowLevel(QWindow *window, int level)
     const bool onTop = level > CGWindowLevelForKey(WindowLevelKey::Normal);
     if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
         window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void setWindowLevel(QWidget &widget, int level)
+{
+    const bool onTop = level > CGWindowLevelForKey(WindowLevelKey::Normal);
+    if (widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        widget.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    widget.winId();
+    setWindowLevel(widget.windowHandle(), level);
 }
 
 void recordWindowLevel(QWindow *window, int level)

@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+class QWidget;
 class QWindow;
 
 namespace platform {
@@ -52,6 +53,10 @@ enum class WindowLevelKey {
 /// finer ordering among our own raised windows is kept by the edge windows, which read the level
 /// back with windowLevel().
 void setWindowLevel(QWindow *window, int level);
+
+/// The same for a widget's window, with the on-top flag set on the widget as well, so that it is
+/// kept when the widget creates or recreates its native window (which this creates).
+void setWindowLevel(QWidget &widget, int level);
 
 /// Records the level of a window whose stacking is kept by Stacking, leaving its flags alone
 /// (changing them would make the window system recreate the window).

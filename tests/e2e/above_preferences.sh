@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows opened while the preferences window is open stand above it, which stands above normal
 # windows: the theme manager opened from a note's menu, its Add Theme dialog, the alert that a
-# broken bundle brings (no copy of it stays), and a second start's notice (modal; hidden below, it
+# broken bundle brings (no copy of it stays), the font panel of the Notes pane, and a second
+# start's notice (modal; hidden below, it
 # would leave the program waiting on a box no one sees, the tray menu dead), which Escape closes.
 # Usage (inside xsession.sh, one 1600x1000 screen): above_preferences.sh BUILD_DIR
 set -euo pipefail
@@ -62,6 +63,16 @@ skp_stacked_above "$alert" "$prefs" || skp_fail "the import's alert opened below
 xdotool windowactivate --sync "$alert" 2>/dev/null || true
 xdotool key Return
 sleep 0.5
+
+# The Notes pane's default font opens the font panel.
+read -r X Y < <(xwininfo -id "$prefs" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END {print x, y}')
+xdotool mousemove $((X + 93)) $((Y + 34)) click 1
+sleep 1
+xdotool mousemove $((X + 183)) $((Y + 124)) click 1
+fonts=$(skp_wait_named 'Select Font' 10) || { cat "$work/log" >&2; skp_fail "the default font opened no font panel"; }
+sleep 0.5
+"$SKP_XSESSION" --screenshot "$shots/above-preferences-fonts.png" 2>/dev/null || true
+skp_stacked_above "$fonts" "$prefs" || skp_fail "the font panel opened below the preferences window"
 
 "$build/bin/skiffpane" >"$work/second.log" 2>&1 || true
 skp_wait_for_line "started again while running" 10 "$work/log" || { cat "$work/log" >&2; skp_fail "the second start was not handed over"; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "themes/ui/sharedpanels.h"
 
+#include "platform/windows/windowlevel.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 
@@ -8,6 +10,9 @@ namespace {
 
 void bringToFront(QDialog &dialog)
 {
+    // One above normal, as the preferences whose wells open the panels: a normal window would
+    // open unseen behind them.
+    platform::setWindowLevel(dialog, platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal) + 1);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

@@ -33,7 +33,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QTreeView>
-#include <QWindow>
 #include <QUrl>
 #include <QUuid>
 
@@ -299,10 +298,7 @@ void ThemeManagerWindowController::showWindow()
 {
     // One above normal, as the preferences it is opened from: a normal window opens unseen behind
     // them, and so does the file dialog that belongs to it.
-    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_window->winId();
-    platform::setWindowLevel(m_window->windowHandle(),
-                             platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal) + 1);
+    platform::setWindowLevel(*m_window, platform::CGWindowLevelForKey(platform::WindowLevelKey::Normal) + 1);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
