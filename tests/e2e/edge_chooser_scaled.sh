@@ -8,11 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 skp_require_tools xdotool xwininfo trayer
 skp_note_session "$1" edge-chooser
-tray_pid=""
-trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null; rm -rf "$work"' EXIT
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$work/tray.log" 2>&1 &
-tray_pid=$!
-sleep 1
+skp_tray_session
 export QT_SCALE_FACTOR=2
 read -r width height < <(xdotool getdisplaygeometry)
 
