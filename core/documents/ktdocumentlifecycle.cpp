@@ -7,6 +7,7 @@
 #include "framework/ktpath.h"
 #include "platform/documents/findpasteboard.h"
 #include "platform/files/extendedattributes.h"
+#include "platform/files/filenames.h"
 #include "platform/storage/versionstore.h"
 
 #include <QDir>
@@ -32,6 +33,13 @@ QString withExtension(const QString &path, const QString &extension)
     const QString suffix = info.suffix();
     const QString base = suffix.isEmpty() ? p : p.left(p.size() - suffix.size() - 1);
     return base + u'.' + extension;
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
 }
 
 bool removeItem(const QString &path)
@@ -206,6 +214,24 @@ void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveO
     const QString oldPath = url.toLocalFile();
     const bool replacingOwnFile = oldPath == fileURL().toLocalFile() && operation != platform::SaveOperation::SaveTo;
 
+    // A note kept as a link to a file elsewhere stays one across the switch: the new item is
+    // written beside the file the link points to, and a link of the new name leads to it.
+    QString linkMade;
+    QString linked;
+    if (switching && replacingOwnFile) {
+        const QString oldItem = withoutTrailingSlash(oldPath);
+        if (QFileInfo(oldItem).isSymLink()) {
+            linked = platform::writeTargetOf(oldItem);
+            const QString newLinked = KTPath::uniquePathForFolder(withExtension(linked, QFileInfo(withoutTrailingSlash(targetURL.toLocalFile())).suffix()));
+            const QString newItem = withoutTrailingSlash(targetURL.toLocalFile());
+            if (linked != oldItem && QFile::link(newLinked, newItem))
+                linkMade = newItem;
+            else
+                qCWarning(lcDocuments).noquote()
+                    << QStringLiteral("cannot link %1 to %2; the note's new file stands among the notes").arg(newItem, newLinked);
+        }
+    }
+
     std::optional<DocumentError> failure;
     m_conflictUnkept = false;
     if (replacingOwnFile && type != FolderDocumentType) {
@@ -226,6 +252,8 @@ void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveO
         platform::Document::saveToURL(targetURL, targetType, operation,
                                       [&failure](const std::optional<DocumentError> &error) { failure = error; });
     }
+    if (failure && !linkMade.isEmpty())
+        QFile::remove(linkMade);
     if (failure) {
         // The edits are not on disk: keep the note marked so that the next save tries again.
         if (m_model)
@@ -271,6 +299,10 @@ void KTDocument::saveToURL(const QUrl &url, const QString &type, platform::SaveO
             if (replacingOwnFile && QFileInfo::exists(oldPath) && !removeItem(oldPath))
                 qCWarning(lcDocuments).noquote() << QStringLiteral("cannot remove %1 after saving it as %2")
                                                         .arg(oldPath, newPath);
+            // So does the linked file, which the new link's file now holds whole, as a plain note's does.
+            if (!linkMade.isEmpty() && QFileInfo::exists(linked) && !removeItem(linked))
+                qCWarning(lcDocuments).noquote() << QStringLiteral("cannot remove %1 after saving it as %2")
+                                                        .arg(linked, platform::writeTargetOf(newPath));
             qCWarning(lcDocuments).noquote() << "*** Changing File Type and File Extension ***";
         }
     }

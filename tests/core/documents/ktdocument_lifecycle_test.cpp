@@ -8,6 +8,7 @@
 #include "platform/text/rtfd.h"
 #include "platform/text/rtfwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -67,6 +68,39 @@ TEST_F(NoteLifeCycle, PictureSwitchesTheNoteToAPackageAndBack)
     EXPECT_EQ(document->fileURL(), url(QStringLiteral("Note.rtf")));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isFile());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Note.rtfd"))));
+}
+
+// A note kept as a link to a file elsewhere stays a link across the switch, both ways: the package
+// (and the plain file again) is written beside the file it pointed to, and the note follows it.
+TEST_F(NoteLifeCycle, LinkedNoteSwitchesBesideTheFileItPointsTo)
+{
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    skptest::writeFile(elsewhere + QStringLiteral("/Real.rtf"), platform::writeRtf(AttributedString(QStringLiteral("hello"))));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/Real.rtf"), path(QStringLiteral("Note.rtf"))));
+    auto document = open(QStringLiteral("Note.rtf"));
+    ASSERT_NE(document, nullptr);
+
+    document->model()->setAttributedString(textWithPicture());
+    ASSERT_FALSE(document->save().has_value());
+    EXPECT_EQ(document->fileURL(), url(QStringLiteral("Note.rtfd")));
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("Note.rtf"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtfd"))).isSymLink());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("Note.rtfd"))).symLinkTarget(), elsewhere + QStringLiteral("/Real.rtfd"));
+    const std::optional<platform::RichTextDocument> package = platform::readRtfd(elsewhere + QStringLiteral("/Real.rtfd"));
+    ASSERT_TRUE(package.has_value());
+    EXPECT_TRUE(package->text.containsAttachments());
+    // The file it pointed to goes once the package is whole, as a plain note's file does.
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/Real.rtf")));
+
+    document->model()->setAttributedString(AttributedString(QStringLiteral("no picture")));
+    ASSERT_FALSE(document->save().has_value());
+    EXPECT_EQ(document->fileURL(), url(QStringLiteral("Note.rtf")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isSymLink());
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("Note.rtfd"))).exists() || QFileInfo(path(QStringLiteral("Note.rtfd"))).isSymLink());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("Note.rtf"))).symLinkTarget(), elsewhere + QStringLiteral("/Real.rtf"));
+    EXPECT_TRUE(skptest::readFile(elsewhere + QStringLiteral("/Real.rtf")).contains("no picture"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("Real.rtf")});
 }
 
 TEST_F(NoteLifeCycle, SwitchNeverOverwritesAnotherNote)
