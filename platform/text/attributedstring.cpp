@@ -338,6 +338,10 @@ void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr
             return;
         }
     }
+    if (const ParagraphStyle *style = a->paragraphStyle.get(); style != m_runsStyle) {
+        m_runsStyle = style;
+        m_runsStyledFrom = qsizetype(m_runs.size());
+    }
     m_runs.push_back(Run{start, length, a});
     m_lastUnique = m_unique;
 }
@@ -345,6 +349,10 @@ void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)
 {
     auto &runs = m_runs;
+    // Most paragraphs end with the style their runs were made with: nothing to walk.
+    if (style.get() == m_runsStyle
+        && (m_runsStyledFrom == 0 || runs[size_t(m_runsStyledFrom) - 1].start + runs[size_t(m_runsStyledFrom) - 1].length <= from))
+        return;
     qsizetype i = qsizetype(runs.size());
     bool changed = false;
     while (i > 0 && runs[i - 1].start + runs[i - 1].length > from) {
@@ -366,6 +374,8 @@ void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::sha
     if (changed) {
         normalizeRuns(runs, i - 1, qsizetype(runs.size()) - 1);
         m_lastUnique = false;
+        m_runsStyle = style.get();
+        m_runsStyledFrom = qsizetype(runs.size()); // only runs appended from now on are known
     }
 }
 
@@ -374,6 +384,8 @@ AttributedString AttributedString::Builder::take()
     m_result.m_text.resize(m_length); // the room goes; its capacity stays, as a reserve's would
     m_result.m_runs = QList<Run>(std::make_move_iterator(m_runs.begin()), std::make_move_iterator(m_runs.end()));
     m_runs.clear();
+    m_runsStyle = nullptr;
+    m_runsStyledFrom = 0;
     AttributedString out = std::move(m_result);
     m_result = AttributedString();
     m_data = nullptr;

@@ -154,6 +154,9 @@ private:
     AttributedString m_result;
     /// The runs until take(): appending to a vector costs less than to the QList it becomes.
     std::vector<Run> m_runs;
+    /// Every run from m_runsStyledFrom on has this paragraph style (the same object).
+    const ParagraphStyle *m_runsStyle = nullptr;
+    qsizetype m_runsStyledFrom = 0;
     char16_t *m_data = nullptr;
     qsizetype m_length = 0;
     bool m_unique = false;

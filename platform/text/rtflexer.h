@@ -79,7 +79,7 @@ constexpr uint64_t nonDigits(uint64_t v)
 // digits in the low bytes.
 constexpr uint32_t justifiedDigitsValue(uint64_t x)
 {
-    x = ((x & 0x0F0F0F0F0F0F0F0Full) * (256 * 10 + 1)) >> 8;
+    x = (x * (256 * 10 + 1)) >> 8; // each byte is 0 to 9: no carries between pairs
     x = ((x & 0x00FF00FF00FF00FFull) * (65536 * 100 + 1)) >> 16;
     x = ((x & 0x0000FFFF0000FFFFull) * ((uint64_t(1) << 32) * 10000 + 1)) >> 32;
     return uint32_t(x);
@@ -378,19 +378,17 @@ inline bool lexTinyWord(const char *p, TinyWord &out)
     const auto within = [](__m128i x, char most) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(most)), x); };
     const unsigned letters = unsigned(_mm_movemask_epi8(within(folded, 'z' - 'a')));
     const unsigned digits = unsigned(_mm_movemask_epi8(within(digit, 9)));
-    const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
-    const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
     const unsigned n = unsigned(std::countr_one(letters));
     if (n - 1 >= 7) // none, or eight or more
         return false;
-    const unsigned negative = (minus >> n) & 1;
+    const unsigned negative = p[n] == '-';
     const unsigned start = n + negative;
     const unsigned count = unsigned(std::countr_one(digits >> start));
     if (count >= 8)
         return false;
     const unsigned end = start + count; // at most fifteen
     out.key = uint64_t(_mm_cvtsi128_si64(v)) & ((uint64_t(1) << (8 * n)) - 1);
-    out.next = p + end + ((spaces >> end) & 1);
+    out.next = p + end + (p[end] == ' ');
 #else
     const uint64_t w = lex::load8(p);
     const uint64_t nl = lex::nonLetters(w);

@@ -252,7 +252,9 @@ bool Reader::controlWords()
                     done = g.dest != Dest::InfoTime;
                     if (done) {
                         flushLead();
-                        g.unicodeSkip = std::clamp(w.param(), 0, 16);
+                        // Nearly always \uc0 or \uc1: one digit, read as it is.
+                        g.unicodeSkip = w.digitCount == 1 && !w.negative ? *w.digits - '0'
+                                                                          : std::clamp(w.param(), 0, 16);
                     }
                 }
             }

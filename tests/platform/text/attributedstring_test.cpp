@@ -258,3 +258,60 @@ TEST(AttributedString, BuilderTextIsThePiecesInOrderAcrossGrowthAndReuse)
         EXPECT_EQ(b.runCount(), 0);
     }
 }
+
+// A paragraph style given at a paragraph's end covers the paragraph from where it starts, also
+// when the last runs already carry it and earlier ones do not; runs before the paragraph keep
+// their own.
+TEST(AttributedString, BuilderParagraphStyleCoversTheParagraphWhateverItsRunsCarried)
+{
+    auto left = std::make_shared<ParagraphStyle>();
+    auto centred = std::make_shared<ParagraphStyle>();
+    centred->alignment = TextAlignment::Center;
+    const auto withStyle = [](const std::shared_ptr<ParagraphStyle> &style, bool isBold) {
+        TextAttributes a = isBold ? bold() : TextAttributes{};
+        a.paragraphStyle = style;
+        return std::make_shared<const TextAttributes>(a);
+    };
+    const struct {
+        qsizetype from;           ///< where the paragraph starts
+        const char *centredRuns;  ///< the runs, "start+length" of those that end up centred
+        const char *otherRuns;
+    } cases[] = {
+        {0, "0+6", ""},          // the whole text: the left-aligned run is restyled
+        {2, "2+4", "0+2"},       // exactly the centred runs: nothing changes
+        {1, "1+5", "0+1"},       // part of the left-aligned run
+        {4, "2+4", "0+2"},       // inside the centred runs
+        {6, "2+4", "0+2"},       // at the end
+    };
+    for (const auto &c : cases) {
+        AttributedString::Builder b;
+        b.setAttributesUnique();
+        b.append(QLatin1StringView("ab"), withStyle(left, false));
+        b.append(QLatin1StringView("cd"), withStyle(centred, true));
+        b.append(QLatin1StringView("ef"), withStyle(centred, false));
+        b.setParagraphStyle(c.from, centred);
+        const AttributedString s = b.take();
+        QStringList centredRuns, otherRuns;
+        qsizetype covered = 0;
+        for (const auto &run : s.runs()) {
+            EXPECT_EQ(run.start, covered) << c.from;
+            covered += run.length;
+            (run.attributes->paragraphStyle && *run.attributes->paragraphStyle == *centred ? centredRuns : otherRuns)
+                << QStringLiteral("%1+%2").arg(run.start).arg(run.length);
+        }
+        EXPECT_EQ(covered, 6);
+        // Neighbours of one style and weight are one run; the centred ones are told apart by weight.
+        const auto spans = [](const QStringList &runs) {
+            qsizetype start = -1, end = -1;
+            for (const QString &r : runs) {
+                const qsizetype s0 = r.section(u'+', 0, 0).toLongLong(), n = r.section(u'+', 1, 1).toLongLong();
+                if (start < 0)
+                    start = s0;
+                end = s0 + n;
+            }
+            return start < 0 ? QString() : QStringLiteral("%1+%2").arg(start).arg(end - start);
+        };
+        EXPECT_EQ(spans(centredRuns), QLatin1StringView(c.centredRuns)) << c.from;
+        EXPECT_EQ(spans(otherRuns), QLatin1StringView(c.otherRuns)) << c.from;
+    }
+}
