@@ -98,33 +98,26 @@ qsizetype AttributedString::splitAt(qsizetype index)
     return i + 1;
 }
 
-// Merges equal neighbours in runs [first, last] and drops empty ones, of a QList or a vector.
-template<typename Runs>
-static void normalizeRuns(Runs &runs, qsizetype first, qsizetype last)
+void AttributedString::normalize(qsizetype first, qsizetype last)
 {
     first = std::max<qsizetype>(first, 0);
-    last = std::min<qsizetype>(last, qsizetype(runs.size()) - 1);
+    last = std::min<qsizetype>(last, m_runs.size() - 1);
     if (first >= last)
         return;
     // Compact in place, then erase once: merging many runs stays linear.
     qsizetype w = first;
     for (qsizetype r = first + 1; r <= last; ++r) {
-        if (runs[w].length == 0) {
-            runs[w] = runs[r];
-        } else if (runs[r].length == 0) {
+        if (m_runs[w].length == 0) {
+            m_runs[w] = m_runs[r];
+        } else if (m_runs[r].length == 0) {
             continue;
-        } else if (sameAttributes(runs[w].attributes, runs[r].attributes)) {
-            runs[w].length += runs[r].length;
+        } else if (sameAttributes(m_runs[w].attributes, m_runs[r].attributes)) {
+            m_runs[w].length += m_runs[r].length;
         } else {
-            runs[++w] = runs[r];
+            m_runs[++w] = m_runs[r];
         }
     }
-    runs.erase(runs.begin() + w + 1, runs.begin() + last + 1);
-}
-
-void AttributedString::normalize(qsizetype first, qsizetype last)
-{
-    normalizeRuns(m_runs, first, last);
+    m_runs.erase(m_runs.begin() + w + 1, m_runs.begin() + last + 1);
 }
 
 void AttributedString::setAttributes(const TextAttributes &attributes, TextRange range)
@@ -331,8 +324,8 @@ void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr
 {
     const qsizetype start = m_length - length;
     const AttributesPtr &a = attributes ? attributes : emptyAttributes();
-    if (!m_runs.empty()) {
-        Run &last = m_runs.back();
+    if (!m_result.m_runs.empty()) {
+        Run &last = m_result.m_runs.back();
         if (last.attributes == a || (!m_lastUnique && *last.attributes == *a)) {
             last.length += length;
             return;
@@ -340,30 +333,31 @@ void AttributedString::Builder::extendRuns(qsizetype length, const AttributesPtr
     }
     if (const ParagraphStyle *style = a->paragraphStyle.get(); style != m_runsStyle) {
         m_runsStyle = style;
-        m_runsStyledFrom = qsizetype(m_runs.size());
+        m_runsStyledFrom = m_result.m_runs.size();
     }
-    m_runs.push_back(Run{start, length, a});
+    m_result.m_runs.append(Run{start, length, a});
     m_lastUnique = m_unique;
 }
 
 void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style)
 {
-    auto &runs = m_runs;
+    auto &runs = m_result.m_runs;
+    const auto &seen = std::as_const(runs); // reading does not detach
     // Most paragraphs end with the style their runs were made with: nothing to walk.
     if (style.get() == m_runsStyle
-        && (m_runsStyledFrom == 0 || runs[size_t(m_runsStyledFrom) - 1].start + runs[size_t(m_runsStyledFrom) - 1].length <= from))
+        && (m_runsStyledFrom == 0 || seen[m_runsStyledFrom - 1].start + seen[m_runsStyledFrom - 1].length <= from))
         return;
-    qsizetype i = qsizetype(runs.size());
+    qsizetype i = runs.size();
     bool changed = false;
-    while (i > 0 && runs[i - 1].start + runs[i - 1].length > from) {
+    while (i > 0 && seen[i - 1].start + seen[i - 1].length > from) {
         --i;
-        const auto &current = runs[i].attributes->paragraphStyle;
+        const auto &current = seen[i].attributes->paragraphStyle;
         if (current == style || (current && style && *current == *style))
             continue;
         if (runs[i].start < from) {
             Run tail{from, runs[i].start + runs[i].length - from, runs[i].attributes};
             runs[i].length = from - runs[i].start;
-            runs.insert(runs.begin() + i + 1, std::move(tail));
+            runs.insert(i + 1, std::move(tail));
             ++i;
         }
         auto t = std::make_shared<TextAttributes>(*runs[i].attributes);
@@ -372,18 +366,16 @@ void AttributedString::Builder::setParagraphStyle(qsizetype from, const std::sha
         changed = true;
     }
     if (changed) {
-        normalizeRuns(runs, i - 1, qsizetype(runs.size()) - 1);
+        m_result.normalize(i - 1, runs.size() - 1);
         m_lastUnique = false;
         m_runsStyle = style.get();
-        m_runsStyledFrom = qsizetype(runs.size()); // only runs appended from now on are known
+        m_runsStyledFrom = runs.size(); // only runs appended from now on are known
     }
 }
 
 AttributedString AttributedString::Builder::take()
 {
     m_result.m_text.resize(m_length); // the room goes; its capacity stays, as a reserve's would
-    m_result.m_runs = QList<Run>(std::make_move_iterator(m_runs.begin()), std::make_move_iterator(m_runs.end()));
-    m_runs.clear();
     m_runsStyle = nullptr;
     m_runsStyledFrom = 0;
     AttributedString out = std::move(m_result);

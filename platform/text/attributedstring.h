@@ -15,7 +15,6 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 namespace platform {
 
@@ -126,7 +125,7 @@ public:
     void append(QLatin1StringView text, const AttributesPtr &attributes);
     void append(QChar c, const AttributesPtr &attributes) { append(QStringView(&c, 1), attributes); }
     [[nodiscard]] qsizetype length() const { return m_length; }
-    [[nodiscard]] qsizetype runCount() const { return qsizetype(m_runs.size()); }
+    [[nodiscard]] qsizetype runCount() const { return m_result.m_runs.size(); }
     /// Gives every character from `from` to the end `style`: paragraph formatting belongs to the
     /// whole paragraph, also where a file sets it after the paragraph's first characters.
     void setParagraphStyle(qsizetype from, const std::shared_ptr<const ParagraphStyle> &style);
@@ -152,8 +151,6 @@ private:
 
     /// The text's characters are its first m_length; the rest, until take(), is room.
     AttributedString m_result;
-    /// The runs until take(): appending to a vector costs less than to the QList it becomes.
-    std::vector<Run> m_runs;
     /// Every run from m_runsStyledFrom on has this paragraph style (the same object).
     const ParagraphStyle *m_runsStyle = nullptr;
     qsizetype m_runsStyledFrom = 0;
