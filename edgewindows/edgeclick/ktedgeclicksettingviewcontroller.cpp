@@ -40,6 +40,8 @@ KTEdgeClickSettingViewController::KTEdgeClickSettingViewController(QWidget *pare
     auto *description = new QLabel(localized(QStringLiteral("Choose edges you want to enable for Click to Create")), this);
     description->setStyleSheet(QStringLiteral("color: white; font-size: 18pt;"));
     description->setAlignment(Qt::AlignCenter);
+    // Wrapped: on one line it would widen the overlay past a small or scaled screen's edge.
+    description->setWordWrap(true);
     auto *grid = new QGridLayout(this);
     grid->addWidget(m_top, 0, 1, Qt::AlignHCenter | Qt::AlignTop);
     grid->addWidget(m_left, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -149,13 +149,15 @@ bool Reader::closeGroup()
         return fail(QStringLiteral("unbalanced closing brace"));
     if (m_stack.size() == 1)
         endParagraph(true);
-    GroupState closing = std::move(m_stack.back());
+    // What the closing group's state still decides, read in place rather than copied out.
+    releasePara(m_stack.back());
+    const Dest closingDest = m_stack.back().dest;
+    const bool closesSink = m_stack.back().sink >= 0;
     m_stack.pop_back();
-    releasePara(closing);
     m_dirty = true;
-    if (closing.dest == Dest::FontTable && (m_stack.empty() || top().dest != Dest::FontTable))
+    if (closingDest == Dest::FontTable && (m_stack.empty() || top().dest != Dest::FontTable))
         finishFontEntry();
-    if (closing.sink >= 0) {
+    if (closesSink) {
         Sink sink = std::move(m_sinks.back());
         m_sinks.pop_back();
         finishSink(sink);
@@ -255,6 +257,16 @@ bool Reader::controlWords()
                         // Nearly always \uc0 or \uc1: one digit, read as it is.
                         g.unicodeSkip = w.digitCount == 1 && !w.negative ? *w.digits - '0'
                                                                           : std::clamp(w.param(), 0, 16);
+                        // Its \uN follows: read here, without another turn of the loop.
+                        const char *q = m_p;
+                        TinyWord u;
+                        if (g.dest == Dest::Body && end - q > ShortWordRoom && q[0] == '\\' && q[1] == 'u'
+                            && lexTinyWord(q + 1, u) && u.length == 1 && u.hasParam()) {
+                            m_p = u.next;
+                            bodyUnicode(g, u.param());
+                            if (m_failed)
+                                return true;
+                        }
                     }
                 }
             }

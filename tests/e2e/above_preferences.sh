@@ -10,11 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 skp_require_tools xdotool xwininfo trayer
 skp_note_session "$1" above-preferences
-tray_pid=""
-trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null; rm -rf "$work"' EXIT
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$work/tray.log" 2>&1 &
-tray_pid=$!
-sleep 1
+skp_tray_session
 skp_write_note "$notes/a.rtf" 0 0.5 0 false "Hello"
 shots=${SKP_E2E_SHOTS:-$work}
 

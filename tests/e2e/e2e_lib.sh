@@ -262,3 +262,12 @@ skp_preferences_from_tray() {
   done
   return 1
 }
+
+# After skp_note_session: a tray host (trayer, icons at its right end) for the program, ended with
+# the program and the work folder when the script exits.
+skp_tray_session() {
+  trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$work/tray.log" 2>&1 &
+  skp_tray_pid=$!
+  trap '[ -n "$skp_pid" ] && kill -KILL "$skp_pid" 2>/dev/null; kill "$skp_tray_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  sleep 1
+}
