@@ -13,7 +13,8 @@ bool runPrintPanel(KTPrintOperation &operation)
     QPrintDialog panel(&operation.printer());
     panel.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                      | QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
-    panel.setWindowTitle(operation.printer().docName());
+    // The job keeps the file's name; the panel names the note as the rest of the program does.
+    panel.setWindowTitle(operation.title());
     auto *accessory = new QWidget;
     accessory->setWindowTitle(QObject::tr("Text"));
     auto *headerAndFooter = new QCheckBox(QObject::tr("Print header and footer"), accessory);

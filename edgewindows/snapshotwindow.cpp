@@ -19,7 +19,7 @@ AnimationWindow::Note noteOf(const DataModel &model)
 {
     AnimationWindow::Note note;
     note.anchor = model.anchor();
-    note.windowSize = model.windowSize();
+    note.windowSize = model.shownWindowSize();
     note.contentSize = model.contentSize();
     note.contentInset = model.windowContentInsetForAnimationWindow();
     note.isFolder = model.fileType() == FolderDocumentType;

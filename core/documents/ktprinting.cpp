@@ -321,5 +321,5 @@ std::unique_ptr<KTPrintOperation> KTDocument::printOperationWithSettings(const Q
     m_printView = platform::TextDocumentConverter().createTextDocument(text);
     m_printView->setTextWidth(m_model->windowSize().width);
     return std::make_unique<KTPrintOperation>(std::move(printer), std::move(view), m_model->windowSize().width,
-                                              QFileInfo(path).completeBaseName());
+                                              displayName());
 }

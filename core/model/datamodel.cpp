@@ -168,10 +168,43 @@ double DataModel::headerHeight() const
     return KTIsVerticalAnchor(a) ? size.height : size.width;
 }
 
+Rect DataModel::expandedFrame() const
+{
+    const platform::Screen s = screen();
+    Rect f = edgeFrame();
+    if (s.isValid() && f == s.frame() && BrinkersExtension::isMainScreen(s))
+        f.size.height -= kMenuBarHeight;
+    return f;
+}
+
+Size DataModel::shownWindowSize() const
+{
+    const KTAnchor a = anchor();
+    if (a > KTAnchorRight || !screen().isValid())
+        return m_windowSize;
+    const Rect along = expandedFrame();
+    const Rect across = edgeFrame();
+    const EdgeInsets insets = windowContentInset();
+    // Across the edge the content reaches from the edge to the tab, which the descender overlaps.
+    const double tabOutside = headerHeight() - (m_theme ? m_theme->descenderFor(a) : 0.0);
+    Size room;
+    if (KTIsVerticalAnchor(a))
+        room = {along.width() - 2 * kEdgeMargin, across.height() - tabOutside};
+    else
+        room = {across.width() - tabOutside, along.height() - 2 * kEdgeMargin};
+    // A screen smaller than the smallest note keeps the smallest note.
+    const auto fitted = [](double stored, double roomForContent, double inset) {
+        return std::min(stored, std::floor(std::max(roomForContent, DataModel::minimumWidth()) + inset));
+    };
+    return {fitted(m_windowSize.width, room.width, insets.left + insets.right),
+            fitted(m_windowSize.height, room.height, insets.top + insets.bottom)};
+}
+
 Size DataModel::contentSize() const
 {
     const EdgeInsets insets = windowContentInset();
-    return {m_windowSize.width - insets.left - insets.right, m_windowSize.height - insets.top - insets.bottom};
+    const Size shown = shownWindowSize();
+    return {shown.width - insets.left - insets.right, shown.height - insets.top - insets.bottom};
 }
 
 EdgeInsets DataModel::windowContentInsetForAnimationWindow() const
@@ -267,10 +300,7 @@ Point DataModel::headerOrigin() const
 
 Point DataModel::expandedHeaderOrigin()
 {
-    const platform::Screen s = screen();
-    Rect f = edgeFrame();
-    if (s.isValid() && f == s.frame() && BrinkersExtension::isMainScreen(s))
-        f.size.height -= kMenuBarHeight;
+    const Rect f = expandedFrame();
     const Point c = headerOriginWhenCollapsed();
     const Size cs = contentSize();
     const auto clampX = [&](double v) {

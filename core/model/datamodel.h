@@ -125,6 +125,11 @@ public:
     /// Thickness of the tab for the current edge.
     [[nodiscard]] double headerHeight() const;
     [[nodiscard]] platform::EdgeInsets windowContentInset() const { return {}; }
+    /// The window size as shown: windowSize() made small enough to fit the model's screen, along its
+    /// edge within the unfolded tab's margins and across it with the tab still on the screen. The
+    /// stored size is kept, so the note regains it on a larger screen.
+    [[nodiscard]] platform::Size shownWindowSize() const;
+    /// The shown window size less the content insets.
     [[nodiscard]] platform::Size contentSize() const;
     [[nodiscard]] platform::EdgeInsets windowContentInsetForAnimationWindow() const;
     /// Stores the location nearest to `point` on `screen`'s edge named by `preferredAnchor` (left for
@@ -164,6 +169,8 @@ public:
 
 private:
     [[nodiscard]] platform::Rect edgeFrame() const;
+    /// The edge frame the unfolded tab keeps its margins in: less the menu bar on the main screen.
+    [[nodiscard]] platform::Rect expandedFrame() const;
     /// `o` shifted toward edge `a` by the theme's overhang there.
     [[nodiscard]] platform::Point movedOutByDescender(platform::Point o, KTAnchor a) const;
     void readStoredRTF() const;

@@ -22,8 +22,9 @@ std::unique_ptr<KTPrintOperation> operationTo(const QString &pdf)
     auto printer = std::make_unique<QPrinter>();
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(pdf);
+    printer->setDocName(QStringLiteral("Groceries.rtfd"));
     return std::make_unique<KTPrintOperation>(std::move(printer), std::make_unique<QTextDocument>(QStringLiteral("text")),
-                                              300, QStringLiteral("Note"));
+                                              300, QStringLiteral("Groceries"));
 }
 
 // Once the panel is up, sets its two choices and presses OK (or Cancel).
@@ -34,6 +35,8 @@ void answerPanel(bool headerAndFooter, bool rewrap, bool accept)
             auto *panel = qobject_cast<QPrintDialog *>(window);
             if (!panel || !panel->isVisible())
                 continue;
+            // The note's name, never its file's extension.
+            EXPECT_EQ(panel->windowTitle(), QStringLiteral("Groceries"));
             auto *header = panel->findChild<QCheckBox *>(QStringLiteral("headerAndFooter"));
             auto *wrap = panel->findChild<QCheckBox *>(QStringLiteral("rewrap"));
             EXPECT_TRUE(header && wrap);

@@ -100,14 +100,15 @@ skp_wait_theme_views() {
 }
 
 # Writes a note file $1 whose record puts it on edge $2 (0 bottom, 1 top, 2 left, 3 right) at
-# location ($3, $4), unfolded when $5 is "true", with the text $6.
+# location ($3, $4), unfolded when $5 is "true", with the text $6, $7 by $8 points (300 by 200
+# unless given).
 skp_write_note() {
-  local file=$1 anchor=$2 lx=$3 ly=$4 expanded=$5 text=${6:-note}
+  local file=$1 anchor=$2 lx=$3 ly=$4 expanded=$5 text=${6:-note} width=${7:-300} height=${8:-200}
   mkdir -p "$(dirname "$file")"
   printf '%s\n' '{\rtf1\ansi\ansicpg1252\cocoartf2822' \
     '{\fonttbl\f0\fswiss\fcharset0 Helvetica;}' \
     '{\colortbl;\red255\green255\blue255;}' \
-    "{\\info{\\doccomm \\{\"anchor\":$anchor,\"windowWidth\":300,\"windowHeight\":200,\"detached\":false,\"expanded\":$expanded,\"vertical\":true,\"headerPositionX\":0,\"headerPositionY\":0,\"locationX\":\"$lx\",\"locationY\":\"$ly\",\"screenIndex\":0\\}}}" \
+    "{\\info{\\doccomm \\{\"anchor\":$anchor,\"windowWidth\":$width,\"windowHeight\":$height,\"detached\":false,\"expanded\":$expanded,\"vertical\":true,\"headerPositionX\":0,\"headerPositionY\":0,\"locationX\":\"$lx\",\"locationY\":\"$ly\",\"screenIndex\":0\\}}}" \
     "\\f0\\fs24 \\cf0 $text}" >"$file"
 }
 

@@ -4,6 +4,7 @@
 // hosted content controller.
 
 #include "core/documents/ktdocument.h"
+#include "edges/brinkersextension.h"
 #include "edges/ktwindowcontent.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "edgewindows/snapshotwindow.h"
@@ -446,4 +447,59 @@ TEST_F(UnfoldTest, HideAndUnhideActOnlyOnAFoldedTabAtRest)
         c.reset();
     }
     defaults().removeObjectForKey(floatOnTop);
+}
+
+TEST_F(UnfoldTest, ANoteLargerThanItsScreenUnfoldsWithinItAndKeepsItsStoredSize)
+{
+    const auto inside = [](const platform::Rect &r, const platform::Rect &f) {
+        return r.minX() >= f.minX() && r.maxX() <= f.maxX() && r.minY() >= f.minY() && r.maxY() <= f.maxY();
+    };
+    struct Case {
+        KTAnchor anchor;
+        quint64 screen;
+        platform::Size stored;
+    };
+    // Too long along the edge, too deep across it, or both, on the main and the second screen;
+    // the last ones fit and keep their size exactly.
+    const Case cases[] = {
+        {KTAnchorBottom, 0, {500, 1100}}, {KTAnchorTop, 0, {1800, 300}},  {KTAnchorLeft, 0, {400, 1100}},
+        {KTAnchorRight, 0, {1700, 1700}}, {KTAnchorBottom, 1, {2000, 2000}}, {KTAnchorLeft, 1, {1500, 1100}},
+        {KTAnchorTop, 1, {300, 200}},     {KTAnchorRight, 0, {300, 200}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "anchor " << k.anchor << " screen " << k.screen << " stored "
+                                        << k.stored.width << "x" << k.stored.height);
+        doc = std::make_unique<KTDocument>();
+        doc->setFileType(RTFDocumentType);
+        auto m = modelOnEdge(k.anchor);
+        m->setScreenIndex(k.screen);
+        m->setWindowSize(k.stored);
+        doc->setModel(std::move(m));
+        c = std::make_unique<KTEdgeWindowController>(doc.get());
+        c->showWindows();
+        c->expandWithoutMakingKeyWindow(false);
+        run(0.7);
+        ASSERT_FALSE(c->isAnimating());
+
+        const platform::Rect frame = BrinkersExtension::edgyFrame(model().screen());
+        const platform::Rect content = c->mainRectInScreen();
+        EXPECT_TRUE(inside(content, frame)) << qPrintable(platform::toString(content)) << " in " << qPrintable(platform::toString(frame));
+        EXPECT_TRUE(inside(c->headerWindow()->frame(), frame)) << qPrintable(platform::toString(c->headerWindow()->frame()));
+        EXPECT_EQ(c->excessHeight(), 0);
+        EXPECT_EQ(model().windowSize(), k.stored) << "the record keeps the size it was given";
+        // Shrunk only as far as the screen needs: within the tab and the margins of filling it.
+        const platform::Size shown = model().contentSize();
+        const bool vertical = KTIsVerticalAnchor(k.anchor);
+        const double along = vertical ? shown.width : shown.height;
+        const double across = vertical ? shown.height : shown.width;
+        const double storedAlong = vertical ? k.stored.width : k.stored.height;
+        const double storedAcross = vertical ? k.stored.height : k.stored.width;
+        const double roomAlong = vertical ? frame.width() : frame.height();
+        const double roomAcross = vertical ? frame.height() : frame.width();
+        EXPECT_GE(along, std::min(storedAlong, roomAlong - 20 - 22));
+        EXPECT_GE(across, std::min(storedAcross, roomAcross - 64));
+        EXPECT_LE(along, storedAlong);
+        EXPECT_LE(across, storedAcross);
+        c.reset();
+    }
 }

@@ -82,7 +82,38 @@ TEST(DataModelGeometry, WindowSizeIsClampedToWholePoints)
         DataModel model;
         model.setWindowSize(c.in);
         EXPECT_EQ(model.windowSize(), c.out) << c.in.width << " x " << c.in.height;
-        EXPECT_EQ(model.contentSize(), c.out);
+        // No insets: the content is the window as shown on its screen.
+        EXPECT_EQ(model.contentSize(), model.shownWindowSize());
+    }
+}
+
+TEST(DataModelGeometry, ShownSizeFitsTheScreenOnlyWhereTheStoredOneDoesNot)
+{
+    // Tab 20 thick, descenders bottom 3, top 4, left 5, right 6. Main screen 1440 x 877 with its
+    // menu bar along a side edge; the second 1280 x 1024.
+    const FixedTheme theme({40, 20}, {3, 4, 5, 6});
+    struct Case {
+        Point location;
+        quint64 screen;
+        Size stored;
+        Size shown;
+    };
+    const Case cases[] = {
+        {{0.5, 0}, 0, {500, 1100}, {500, 877 - 20 + 3}},
+        {{0.5, 1}, 0, {1800, 300}, {1440 - 20, 300}},
+        {{0, 0.5}, 0, {400, 1100}, {400, 877 - 22 - 20}},
+        {{1, 0.5}, 0, {2000, 2000}, {1440 - 20 + 6, 877 - 22 - 20}},
+        {{0, 0.5}, 1, {2000, 2000}, {1280 - 20 + 5, 1024 - 20}},
+        {{0.5, 0}, 1, {300, 1100}, {300, 1024 - 20 + 3}},
+        {{0.5, 0}, 0, {250, 337}, {250, 337}},
+        {{0.5, 0}, 0, {1420, 860}, {1420, 860}},
+    };
+    for (const Case &c : cases) {
+        auto model = note(c.location, c.screen, theme);
+        model->setWindowSize(c.stored);
+        EXPECT_EQ(model->shownWindowSize(), c.shown) << c.location.x << "," << c.location.y << " on " << c.screen;
+        EXPECT_EQ(model->contentSize(), c.shown);
+        EXPECT_EQ(model->windowSize(), c.stored);
     }
 }
 
