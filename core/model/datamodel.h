@@ -112,6 +112,7 @@ public:
     void setFolderStackType(qint64 type);
 
     /// The bookmarked item, resolved afresh on every call; empty when there is none or it cannot be found.
+    /// Data that found the item moved or replaced is renewed (a folder item's model turns dirty).
     [[nodiscard]] QUrl folderURL() const;
     /// Stores a bookmark of `url` (empty data when none can be made).
     void setFolderURL(const QUrl &url);
@@ -182,14 +183,15 @@ private:
     platform::Point m_headerPosition;
     platform::Point m_location;
     quint64 m_screenIndex = 0;
-    bool m_dirty = false;
+    // Mutable: a lookup that finds the item moved renews its bookmark, and the item must be saved.
+    mutable bool m_dirty = false;
     // Mutable for the text read on first use (the model lives on the main thread).
     mutable std::optional<platform::AttributedString> m_text;
     mutable QByteArray m_storedRTF;
     std::unique_ptr<Theme> m_theme;
     QString m_fileType;
     bool m_expandedHeaderOriginAdjusted = false;
-    QByteArray m_bookmarkData;
+    mutable QByteArray m_bookmarkData;
     // The bookmark failed to resolve at the last lookup: a folder that stays gone is logged once.
     mutable bool m_unresolved = false;
     QString m_sortKey;

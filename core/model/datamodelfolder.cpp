@@ -27,8 +27,16 @@ QUrl DataModel::folderURL() const
     for (int attempt = 0; attempt < 2; ++attempt) {
         QString error;
         if (const std::optional<platform::ResolvedBookmark> resolved = platform::Bookmark::resolve(m_bookmarkData, {}, &error)) {
-            if (resolved->stale)
+            if (resolved->stale) {
+                // Renewed at once, as the grants are: the old data would read as stale at every
+                // lookup and every start. A folder item keeps it with its next save.
                 qCWarning(lcModel).noquote() << "** stale **";
+                if (const std::optional<QByteArray> fresh = platform::Bookmark::create(resolved->path)) {
+                    m_bookmarkData = *fresh;
+                    if (m_fileType == FolderDocumentType)
+                        m_dirty = true;
+                }
+            }
             m_unresolved = false;
             return QUrl::fromLocalFile(resolved->path);
         }

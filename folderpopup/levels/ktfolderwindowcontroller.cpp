@@ -59,6 +59,8 @@ KTFolderWindowController::KTFolderWindowController(KTDocument *document)
 {
     updateEventStream();
     m_lastFolderURL = folderURL();
+    // A bookmark renewed on reading is stored now, not left to read as stale at the next start.
+    saveItem();
     if (!m_lastFolderURL.isEmpty()) {
         platform::Bookmark::startAccessing(m_lastFolderURL.toLocalFile());
         // Off the main thread: a large or remote folder must not hold up the start.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program: a folder item keeps its folder when a folder above it is renamed while it runs
 # (the item file then names the new place and the popup shows the folder's entries), and so does a
-# saved-search item; a Finder label set from outside on the folder shows on the item's tab, one set
+# saved-search item, and the next start finds both renewed bookmarks current; a Finder label set from outside on the folder shows on the item's tab, one set
 # on a file shows in the popup.
 # Usage (inside xsession.sh, one 1600x1000 screen): folder_item_follows.sh BUILD_DIR
 set -euo pipefail
@@ -122,4 +122,31 @@ echo "figure: label on a file to its cell redrawn: ${took} s"
 kill -TERM "$pid"
 skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM"
 pid=""
+
+# Two more starts: after the follow nothing reads as stale; a folder replaced at its place while
+# the program is away is found there, logged once, and its renewed bookmark is stored, so the
+# start after that is quiet again.
+inode() { python3 - "$items/Shown.ktskp" <<'PY'
+import base64, json, plistlib, sys
+print(plistlib.loads(base64.b64decode(json.load(open(sys.argv[1]))["bookmarkData"]))["inode"])
+PY
+}
+run_once() {
+  "$build/bin/skiffpane" >"$work/$1" 2>&1 &
+  pid=$!
+  skp_wait_for_line "notes shown" 20 "$work/$1" || { cat "$work/$1" >&2; skp_fail "no items shown at start $1"; }
+  sleep 1
+  kill -TERM "$pid"
+  skp_wait_gone "$pid" 10 || skp_fail "skiffpane did not quit on SIGTERM at start $1"
+  pid=""
+}
+run_once log2
+grep -q 'stale\|Not Found\|still nill' "$work/log2" && { cat "$work/log2" >&2; skp_fail "a followed bookmark reads as stale or lost at the next start"; }
+mv "$moved" "$moved.old"
+mkdir "$moved"
+run_once log3
+[ "$(grep -c 'stale' "$work/log3")" -le 1 ] || { cat "$work/log3" >&2; skp_fail "a replaced folder is logged stale more than once"; }
+[ "$(inode)" = "$(stat -c %i "$moved")" ] || { cat "$work/log3" >&2; skp_fail "the item file keeps the replaced folder's bookmark"; }
+run_once log4
+grep -q 'stale\|Not Found\|still nill' "$work/log4" && { cat "$work/log4" >&2; skp_fail "a renewed bookmark reads as stale at the start after"; }
 echo "PASS: a folder item follows its folder and shows the tags set from outside"

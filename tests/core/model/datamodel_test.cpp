@@ -374,6 +374,31 @@ TEST_F(DataModelFolder, BookmarkResolvesToTheFolderUntilItIsGone)
     EXPECT_EQ(info.keys(), QStringList{QStringLiteral("icon")});
 }
 
+TEST_F(DataModelFolder, ABookmarkFoundMovedIsRenewedOnceAndOnlyAFolderItemTurnsDirty)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/Projects");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &type : {FolderDocumentType, QStringLiteral("RTF")}) {
+        SCOPED_TRACE(type.toStdString());
+        DataModel model;
+        model.setFileType(type);
+        model.setFolderURL(QUrl::fromLocalFile(folder));
+        ASSERT_FALSE(platform::Bookmark::resolve(model.bookmarkData())->stale);
+        // Replaced at its place, as a sync or a save by renaming does: found there, but stale.
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".old")));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        skptest::LogCapture log;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(model.folderURL().toLocalFile(), QFileInfo(folder).canonicalFilePath());
+        EXPECT_EQ(log.messages().filter(QStringLiteral("stale")).size(), 1) << qPrintable(log.messages().join(u'\n'));
+        const std::optional<platform::ResolvedBookmark> renewed = platform::Bookmark::resolve(model.bookmarkData());
+        ASSERT_TRUE(renewed);
+        EXPECT_FALSE(renewed->stale);
+        EXPECT_EQ(model.isDirty(), type == FolderDocumentType) << "only a folder item stores its bookmark";
+        ASSERT_TRUE(QDir(folder + QStringLiteral(".old")).removeRecursively());
+    }
+}
+
 TEST_F(DataModelFolder, BadBookmarkDataGivesNoURL)
 {
     DataModel model;

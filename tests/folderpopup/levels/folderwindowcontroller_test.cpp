@@ -8,6 +8,7 @@
 #include "folderpopup/levels/ktfolderwindowcontroller.h"
 #include "folderpopup/levels/skpnavigationcontroller.h"
 #include "folderpopup/views/skpbackgroundview.h"
+#include "platform/files/bookmark.h"
 #include "platform/files/filelabels.h"
 #include "tests/fakes/xattrtestdir.h"
 #include "themes/theme.h"
@@ -180,6 +181,9 @@ TEST_F(FolderControllerTest, ARenamedFolderRetitlesTheTabAndShowsTheNewFolderFro
     DataModel fresh;
     fresh.setBookmarkData(model().bookmarkData());
     EXPECT_EQ(fresh.folderURL().toLocalFile(), renamed);
+    const std::optional<platform::ResolvedBookmark> stored = platform::Bookmark::resolve(model().bookmarkData());
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->stale) << "the renewed bookmark names the folder as it is now";
 
     // A removed folder leaves the item as it is.
     saves = 0;
