@@ -247,6 +247,45 @@ std::optional<QByteArray> cappedBytes(const QCborValue &value, bool required)
     return bytes;
 }
 
+/// Qt draws a list item's marker in its block's format, which the text brings in from the first
+/// character or the separator before it: a checkbox starting the item would make the marker an
+/// emoji-sized one. The marker takes the font of the item's text instead, or the typing font.
+void fitListMarkersToText(QTextDocument &document)
+{
+    std::optional<QTextCharFormat> typing;
+    QList<std::pair<QTextBlock, QTextCharFormat>> changes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.textList())
+            continue;
+        std::optional<QTextCharFormat> text;
+        for (auto it = block.begin(); !it.atEnd() && !text; ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QList<uint> codePoints = fragment.text().toUcs4();
+            if (std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return platform::TextList::beginsItemText(char32_t(c)); }))
+                text = fragment.charFormat();
+        }
+        if (!text) {
+            if (!typing)
+                typing = TextDocumentConverter().keptCharFormat(
+                    std::make_shared<const platform::TextAttributes>(NoteTextConverter::plainTextAttributes()));
+            text = typing;
+        }
+        const QTextCharFormat current = block.charFormat();
+        if (current.font() == text->font())
+            continue;
+        QTextCharFormat fitted = *text;
+        // The block's format is also its separator's: it keeps the separator's own text.
+        if (current.hasProperty(TextDocumentConverter::OriginalSeparatorProperty))
+            fitted.setProperty(TextDocumentConverter::OriginalSeparatorProperty,
+                               current.property(TextDocumentConverter::OriginalSeparatorProperty));
+        else
+            fitted.clearProperty(TextDocumentConverter::OriginalSeparatorProperty);
+        changes.append({block, fitted});
+    }
+    for (const auto &[block, format] : std::as_const(changes))
+        QTextCursor(block).setBlockCharFormat(format);
+}
+
 } // namespace
 
 NoteTextDefaults &NoteTextDefaults::shared()
@@ -269,6 +308,7 @@ void NoteTextConverter::setEditorText(GraphicResizableTextView &view, const Attr
     TextDocumentConverter::Options options;
     options.decodePictures = false;
     TextDocumentConverter(options).setDocumentText(document, text);
+    fitListMarkersToText(document);
     convertPictures(document, 0, document.characterCount(), &view);
     for (const auto &[position, cell] : cellPositions(document))
         cell->fitToWidth(view.pictureWidth());
@@ -300,6 +340,7 @@ void NoteTextConverter::adoptEditorDocument(GraphicResizableTextView &view, std:
     QTextDocument *adopted = document.release();
     adopted->setParent(&view);
     adopted->setPageSize(QSizeF(0, 0));
+    fitListMarkersToText(*adopted);
     for (const auto &[position, cell] : cellPositions(*adopted)) {
         cell->setTextView(&view);
         cell->fitToWidth(view.pictureWidth());

@@ -95,4 +95,20 @@ bool TextList::isOrdered() const
     return n.startsWith(u"decimal") || n.startsWith(u"lower-") || n.startsWith(u"upper-") || n == u"octal";
 }
 
+bool TextList::beginsItemText(char32_t c)
+{
+    if (c == QChar::ObjectReplacementCharacter || QChar::isSpace(c))
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Symbol_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace platform

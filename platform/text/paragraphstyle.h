@@ -47,6 +47,9 @@ struct TextList {
     [[nodiscard]] QString marker(int itemNumber) const;
     /// True for formats that count (decimal, alpha, roman...), false for bullets.
     [[nodiscard]] bool isOrdered() const;
+    /// Whether code point `c` begins an item's text, whose font the item's marker takes: a
+    /// pictograph (a checkbox mark, an emoji), a mark or a space before it, or a picture, does not.
+    [[nodiscard]] static bool beginsItemText(char32_t c);
 };
 
 struct ParagraphStyle {

@@ -7,6 +7,19 @@ namespace platform {
 
 namespace rtf {
 
+namespace {
+
+// Whether the code point at `i` begins a list item's text.
+bool beginsItemText(QStringView s, qsizetype i)
+{
+    char32_t c = s.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+        c = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+    return TextList::beginsItemText(c);
+}
+
+} // namespace
+
 int Writer::fontIndex(const Font &font)
 {
     // Neighbouring runs mostly share their font.
@@ -264,6 +277,17 @@ void Writer::body()
             current = style;
         }
         bool markerDone = style.textLists.isEmpty();
+        // The marker takes the font of the item's text, else of its separator.
+        const TextAttributes *markerAttributes = nullptr;
+        if (!markerDone) {
+            qsizetype i = paragraphStart;
+            while (i < paragraphEnd && !beginsItemText(s, i))
+                ++i;
+            if (i == paragraphEnd && paragraphEnd > paragraphStart && s.at(paragraphEnd - 1) == u'\n')
+                --i;
+            if (i < paragraphEnd)
+                markerAttributes = m_text.attributesPointerAt(i).get();
+        }
         if (s.isEmpty()) {
             runAttributes(*first);
             break;
@@ -289,11 +313,12 @@ void Writer::body()
                     openLink = a.link;
                 }
             }
-            runAttributes(a);
             if (!markerDone) {
+                runAttributes(markerAttributes ? *markerAttributes : a);
                 listMarker(style);
                 markerDone = true;
             }
+            runAttributes(a);
             if (a.attachment) {
                 for (qsizetype i = pos; i < pieceEnd; ++i) {
                     if (s.at(i) == QChar(AttachmentCharacter))

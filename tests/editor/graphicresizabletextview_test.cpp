@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -122,6 +125,58 @@ TEST(Checkbox, TypingAfterTheMarkKeepsTheFontOfTheTextBeforeIt)
             EXPECT_EQ(stored.attributesAt(i).font->pointSize, 18) << "at " << i;
         }
     }
+}
+
+// A list item that starts with a checkbox (or is only one) draws its marker in the text's font,
+// not the mark's emoji font, and the file written says so before each marker.
+TEST(Checkbox, AListItemStartingWithAMarkHasItsMarkerInTheTextsFont)
+{
+    const QString off = GraphicResizableTextView::checkboxOff();
+    const QString on = GraphicResizableTextView::checkboxOn();
+    const QString items = off + QStringLiteral(" milk\n") + off + QStringLiteral("\n") + on + QStringLiteral(" eggs");
+    AttributedString text = sized(items, 18);
+    platform::ParagraphStyle bullets;
+    bullets.textLists = {platform::TextList{}};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        TextAttributes a = text.attributesAt(int(i));
+        a.setParagraphStyle(bullets);
+        if (items.at(i) == off.at(0) || items.at(i) == on.at(0))
+            a.font->name = GraphicResizableTextView::CheckboxFontName;
+        text.setAttributes(a, platform::TextRange{i, 1});
+    }
+    NoteTextDefaults::shared().defaultFont = [] { return QFont(QStringLiteral("Helvetica"), 18); };
+    View v;
+    v.view.setNoteText(text);
+    // The family the text shows in, as the editor resolves the stored name.
+    QTextCursor milk(v.view.document());
+    milk.setPosition(4);
+    const QString textFamily = milk.charFormat().font().family();
+    ASSERT_FALSE(textFamily.isEmpty());
+    int items_seen = 0;
+    for (QTextBlock block = v.view.document()->begin(); block.isValid(); block = block.next()) {
+        SCOPED_TRACE(block.text().toStdString());
+        ASSERT_NE(block.textList(), nullptr);
+        EXPECT_EQ(block.charFormat().font().family(), textFamily);
+        EXPECT_EQ(block.charFormat().font().pointSizeF(), 18);
+        ++items_seen;
+    }
+    EXPECT_EQ(items_seen, 3);
+    NoteTextDefaults::shared().defaultFont = nullptr;
+
+    // The marks keep their font in the file; each marker is written in the text's font.
+    const AttributedString stored = v.view.noteText();
+    EXPECT_EQ(stored.string(), items);
+    EXPECT_EQ(stored.attributesAt(0).font->name, GraphicResizableTextView::CheckboxFontName);
+    const QString rtf = QString::fromLatin1(NoteTextConverter::convertAttributedStringToRTF(stored));
+    static const QRegularExpression fonts(QStringLiteral(R"(\\f(\d+)\\f[a-z]+\\fcharset\d+ Helvetica;)"));
+    const QRegularExpressionMatch helvetica = fonts.match(rtf);
+    ASSERT_TRUE(helvetica.hasMatch()) << rtf.toStdString();
+    // The last font named before each marker.
+    static const QRegularExpression markers(QStringLiteral(R"(\\f(\d+)(?:(?!\\f\d)[^{])*\{\\listtext)"));
+    int written = 0;
+    for (auto it = markers.globalMatch(rtf); it.hasNext(); ++written)
+        EXPECT_EQ(it.next().captured(1), helvetica.captured(1)) << rtf.toStdString();
+    EXPECT_EQ(written, 3) << rtf.toStdString();
 }
 
 TEST(Checkbox, AnEmptyNoteTakesTheDefaultSizeAndARefusalChangesNothing)
