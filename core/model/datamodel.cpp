@@ -45,6 +45,17 @@ double alongEdge(double offset, double length)
     return std::max(std::min(fraction, 0.999), 0.001);
 }
 
+// The edge frame the unfolded tab keeps its margins in: less the menu bar on the main screen.
+Rect expandedFrameOf(const platform::Screen &s)
+{
+    if (!s.isValid())
+        return {};
+    Rect f = BrinkersExtension::edgyFrame(s);
+    if (f == s.frame() && BrinkersExtension::isMainScreen(s))
+        f.size.height -= kMenuBarHeight;
+    return f;
+}
+
 } // namespace
 
 DataModel::DataModel() = default;
@@ -168,22 +179,14 @@ double DataModel::headerHeight() const
     return KTIsVerticalAnchor(a) ? size.height : size.width;
 }
 
-Rect DataModel::expandedFrame() const
-{
-    const platform::Screen s = screen();
-    Rect f = edgeFrame();
-    if (s.isValid() && f == s.frame() && BrinkersExtension::isMainScreen(s))
-        f.size.height -= kMenuBarHeight;
-    return f;
-}
-
 Size DataModel::shownWindowSize() const
 {
     const KTAnchor a = anchor();
-    if (a > KTAnchorRight || !screen().isValid())
+    const platform::Screen s = screen();
+    if (a > KTAnchorRight || !s.isValid())
         return m_windowSize;
-    const Rect along = expandedFrame();
-    const Rect across = edgeFrame();
+    const Rect along = expandedFrameOf(s);
+    const Rect across = BrinkersExtension::edgyFrame(s);
     const EdgeInsets insets = windowContentInset();
     // Across the edge the content reaches from the edge to the tab, which the descender overlaps.
     const double tabOutside = headerHeight() - (m_theme ? m_theme->descenderFor(a) : 0.0);
@@ -300,7 +303,7 @@ Point DataModel::headerOrigin() const
 
 Point DataModel::expandedHeaderOrigin()
 {
-    const Rect f = expandedFrame();
+    const Rect f = expandedFrameOf(screen());
     const Point c = headerOriginWhenCollapsed();
     const Size cs = contentSize();
     const auto clampX = [&](double v) {

@@ -170,8 +170,6 @@ public:
 
 private:
     [[nodiscard]] platform::Rect edgeFrame() const;
-    /// The edge frame the unfolded tab keeps its margins in: less the menu bar on the main screen.
-    [[nodiscard]] platform::Rect expandedFrame() const;
     /// `o` shifted toward edge `a` by the theme's overhang there.
     [[nodiscard]] platform::Point movedOutByDescender(platform::Point o, KTAnchor a) const;
     void readStoredRTF() const;
