@@ -16,6 +16,7 @@
 void placeAbovePreferences(QMessageBox &box)
 {
     platform::setWindowLevel(box, platform::CGWindowLevelForKey(platform::WindowLevelKey::ModalPanel));
+    platform::keepAboveRaisedWindows(box);
 }
 
 DesktopPrompts::DesktopPrompts() = default;
@@ -61,6 +62,7 @@ void DesktopPrompts::notify(const QString &message, const QString &informativeTe
     // Seen, without taking the keyboard from the note being typed in.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
+    placeAbovePreferences(*box);
     m_notices.insert(key, box);
     QObject::connect(box, &QObject::destroyed, [this, key] { m_notices.remove(key); });
     box->show();

@@ -12,9 +12,9 @@
 class QMessageBox;
 class KTAliasSolverWindowController;
 
-/// Sets a message box above the preferences and the folded tabs, which stand above normal
-/// windows: at the normal level it would open unseen behind them (and, when modal, leave the
-/// program waiting on a box no one can see).
+/// Sets a message box above the preferences, the folded tabs and the unfolded notes, which stand
+/// above normal windows: at the normal level it would open unseen behind them (and, when modal,
+/// leave the program waiting on a box no one can see). The keyboard focus is left as it is.
 void placeAbovePreferences(QMessageBox &box);
 
 class DesktopPrompts final : public UserPrompts

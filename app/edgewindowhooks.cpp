@@ -4,6 +4,7 @@
 #include "appsupport/ovmanager.h"
 #include "core/documents/ktdocument.h"
 #include "core/model/datamodel.h"
+#include "core/userprompts.h"
 #include "edgewindows/hoverpreview.h"
 #include "edgewindows/ktedgewindowcontroller.h"
 #include "editor/ktrenameviewcontroller.h"
@@ -74,6 +75,8 @@ KTNoteMenuHooks noteMenuHooks(KTEdgeWindowController &edge)
     KTNoteMenuHooks hooks;
     setWindowHooks(hooks, guard);
     hooks.customizeThemes = [] { ThemeManagerWindowController::shared().showWindow(); };
+    // Above the unfolded note the menu came from, not under it.
+    hooks.showError = [](const QString &message, const QString &detail) { UserPrompts::shared().showError(message, detail); };
     hooks.rename = [guard, hooks] {
         if (!guard || !guard->document())
             return;

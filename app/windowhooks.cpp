@@ -2,7 +2,6 @@
 #include "app/windowhooks.h"
 
 #include "app/edgewindowhooks.h"
-#include "appsupport/ovmanager.h"
 #include "core/documents/ktdocument.h"
 #include "edgewindows/edgewindowpreferences.h"
 #include "edgewindows/ktedgewindowcontroller.h"
@@ -13,7 +12,7 @@
 #include "folderpopup/levels/skpviewcontroller.h"
 #include "preferences/preferencecontroller.h"
 
-#include <QMessageBox>
+#include "core/userprompts.h"
 
 #include <memory>
 
@@ -45,9 +44,7 @@ std::unique_ptr<KTWindowController> makeContentController(KTDocument &document)
     if (document.fileType() == FolderDocumentType)
         return std::make_unique<KTFolderWindowController>(&document);
     auto editor = std::make_unique<KTTextViewWindowController>(&document);
-    editor->showError = [](const QString &message) {
-        QMessageBox::warning(nullptr, OVManager().displayName(), message);
-    };
+    editor->showError = [](const QString &message) { UserPrompts::shared().showError(message, {}); };
     // Every edit gives the tab its small animation.
     editor->onTextDidChange = [view = editor.get()] {
         if (auto *edge = dynamic_cast<KTEdgeWindowController *>(view->hostController()); edge && edge->headerWindow())

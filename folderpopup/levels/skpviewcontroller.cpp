@@ -23,7 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
+#include "core/userprompts.h"
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSet>
@@ -196,9 +196,8 @@ void SKPViewController::alert(const QString &message)
         alertHandler()(message);
         return;
     }
-    // Shown on the next turn: a modal loop here would re-enter the listing that failed.
-    QMetaObject::invokeMethod(qApp, [message] { QMessageBox::warning(nullptr, QString(), message); },
-                              Qt::QueuedConnection);
+    // Shown on the next turn, above the popup: showing it here would re-enter the listing that failed.
+    QMetaObject::invokeMethod(qApp, [message] { UserPrompts::shared().showError(message, {}); }, Qt::QueuedConnection);
 }
 
 // ---- View

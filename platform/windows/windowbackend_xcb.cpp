@@ -16,6 +16,7 @@
 #include "platform/windows/windowbackend.h"
 #include "platform/windows/windowbackend_xcb_p.h"
 #include "platform/windows/windowsurface_xcb_p.h"
+#include "platform/windows/windowlevel.h"
 
 #include "platform/display/xcbconnection.h"
 
@@ -211,9 +212,9 @@ public:
         m_ours[desk] = QSet<xcb_window_t>(ids.begin(), ids.end());
         if (ids.empty())
             return;
-        // A modal window of ours (the font panel, an alert waiting for its answer) stays above the
-        // raised windows: they wait on it for input, and it would open hidden behind a note.
-        const xcb_window_t ceiling = aboveAll ? modalFrame() : XCB_WINDOW_NONE;
+        // A modal window of ours (the font panel, an alert waiting for its answer) and our message
+        // boxes and notices stay above the raised windows: under a note no one could read them.
+        const xcb_window_t ceiling = aboveAll ? ceilingFrame() : xcb_window_t(XCB_WINDOW_NONE);
         // Only the windows out of place move: each configure comes back to Qt as an event it
         // answers with round trips, and a thousand tabs made in order need none.
         size_t first = inPlaceCount(m_root, ids, aboveAll, ceiling);
@@ -782,23 +783,52 @@ private:
     // mapping never count as another program's.
     [[nodiscard]] bool isOwn(xcb_window_t window) const { return (window & ~m_idMask) == m_idBase; }
 
-    // The root's child that holds the application's modal window (the window manager's frame
-    // around it, or the window itself); none while no modal window shows. A round trip a level
-    // of the tree, only while one shows.
-    [[nodiscard]] xcb_window_t modalFrame() const
+    // The root's child that holds `window` (the window manager's frame around it, or the window
+    // itself). A round trip a level of the tree.
+    [[nodiscard]] xcb_window_t topFrame(QWindow *window) const
     {
-        QWindow *modal = QGuiApplication::modalWindow();
-        if (!modal || !modal->isVisible() || !modal->handle() || m_surfaces.contains(modal))
-            return XCB_WINDOW_NONE;
-        xcb_window_t window = nativeWindow(modal);
+        xcb_window_t id = nativeWindow(window);
         // Window managers frame a client once, or twice with a decoration parent.
-        for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
-            const auto reply = xcbReply(xcb_query_tree_reply, m_c, xcb_query_tree(m_c, window));
+        for (int depth = 0; depth < 8 && id != XCB_WINDOW_NONE; ++depth) {
+            const auto reply = xcbReply(xcb_query_tree_reply, m_c, xcb_query_tree(m_c, id));
             if (!reply)
                 return XCB_WINDOW_NONE;
             if (reply->parent == m_root)
-                return window;
-            window = reply->parent;
+                return id;
+            id = reply->parent;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // The lowest of the root's children holding a window that must stand above the raised ones:
+    // the application's modal window, and the message boxes and notices kept above them; none
+    // while none shows. Round trips only while one shows.
+    [[nodiscard]] xcb_window_t ceilingFrame() const
+    {
+        QList<QWindow *> above;
+        if (QWindow *modal = QGuiApplication::modalWindow())
+            above.append(modal);
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (isKeptAboveRaisedWindows(window) && !above.contains(window))
+                above.append(window);
+        }
+        QSet<xcb_window_t> frames;
+        for (QWindow *window : std::as_const(above)) {
+            if (!window->isVisible() || !window->handle() || m_surfaces.contains(window))
+                continue;
+            if (const xcb_window_t frame = topFrame(window); frame != XCB_WINDOW_NONE)
+                frames.insert(frame);
+        }
+        if (frames.size() < 2)
+            return frames.isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : *frames.cbegin();
+        const auto reply = xcbReply(xcb_query_tree_reply, m_c, xcb_query_tree(m_c, m_root));
+        if (!reply)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t *children = xcb_query_tree_children(reply.get());
+        const int count = xcb_query_tree_children_length(reply.get());
+        for (int i = 0; i < count; ++i) {
+            if (frames.contains(children[i]))
+                return children[i];
         }
         return XCB_WINDOW_NONE;
     }

@@ -9,6 +9,7 @@ namespace platform {
 
 namespace {
 constexpr const char *kLevelProperty = "skpWindowLevel";
+constexpr const char *kAboveRaisedProperty = "skpAboveRaisedWindows";
 } // namespace
 
 void setWindowLevel(QWindow *window, int level)
@@ -28,6 +29,18 @@ void setWindowLevel(QWidget &widget, int level)
         widget.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     widget.winId();
     setWindowLevel(widget.windowHandle(), level);
+}
+
+void keepAboveRaisedWindows(QWidget &widget)
+{
+    widget.winId();
+    if (QWindow *window = widget.windowHandle())
+        window->setProperty(kAboveRaisedProperty, true);
+}
+
+bool isKeptAboveRaisedWindows(const QWindow *window)
+{
+    return window && window->property(kAboveRaisedProperty).toBool();
 }
 
 void recordWindowLevel(QWindow *window, int level)

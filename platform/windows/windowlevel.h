@@ -58,6 +58,13 @@ void setWindowLevel(QWindow *window, int level);
 /// kept when the widget creates or recreates its native window (which this creates).
 void setWindowLevel(QWidget &widget, int level);
 
+/// Keeps a window of ours (a message box, a notice) above the raised windows of the edges, the
+/// unfolded notes among them, whenever those are restacked: it must never open hidden under a note.
+/// Only the stacking is touched, never the keyboard focus.
+void keepAboveRaisedWindows(QWidget &widget);
+/// Whether keepAboveRaisedWindows() was asked for the window.
+[[nodiscard]] bool isKeptAboveRaisedWindows(const QWindow *window);
+
 /// Records the level of a window whose stacking is kept by Stacking, leaving its flags alone
 /// (changing them would make the window system recreate the window).
 void recordWindowLevel(QWindow *window, int level);
