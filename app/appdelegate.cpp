@@ -285,8 +285,6 @@ void AppDelegate::bookkeepVersion()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    if (m_inActivation)
-        return;
     Settings &settings = Settings::shared();
     const qint64 count = settings.appLaunchCountForVersion();
     settings.setAppLaunchCountForVersion(count + 1);
@@ -300,13 +298,9 @@ void AppDelegate::applicationDidBecomeActive()
     }();
     if (!reachable)
         return;
+    // The request itself is not shown: it would send the user to a store page this program does
+    // not have. Its moment is still stored as before.
     settings.setAppRatingDisplayed(true);
-    m_inActivation = true;
-    const int choice = ask(localized(QStringLiteral("Thank you for using")), localized(QStringLiteral("Please review it")),
-                           {localized(QStringLiteral("OK")), localized(QStringLiteral("I don't rate"))});
-    m_inActivation = false;
-    if (choice == 0)
-        KTApplicationActions::showMacAppStore();
 }
 
 bool AppDelegate::isLoginStart(const QStringList &arguments, const QString &scheme)

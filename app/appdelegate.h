@@ -58,8 +58,9 @@ public:
 
     /// The finished-launching steps: status menu, shortcuts, first run, version bookkeeping.
     void applicationDidFinishLaunching();
-    /// Counts the activation; from the 101st since the version changed, asks once for a rating
-    /// when the internet can be reached.
+    /// Counts the activation; from the 101st since the version changed, notes once (when the
+    /// internet can be reached) that the rating request's moment came. The request is not shown:
+    /// this program has no store page to rate it on.
     void applicationDidBecomeActive();
     /// Whether a start's arguments are those of the start at login: the launcher opens the bare
     /// URL "<scheme>:" of the edition, which nothing else passes.
@@ -124,6 +125,4 @@ private:
     platform::Timer m_welcomeDelay;
     std::unique_ptr<platform::FullscreenWatcher> m_fullscreen;
     QList<QPointer<QWidget>> m_hiddenForFullscreen;
-    /// Set while an activation shows its prompt: the prompt's own activations are not counted.
-    bool m_inActivation = false;
 };

@@ -140,7 +140,7 @@ TEST_F(WelcomeTest, StartsThatComeWhileTheNoticeShowsShowNoSecondOne)
     EXPECT_EQ(m_asked.size(), 2) << "the next start after the notice closed shows it again";
 }
 
-TEST_F(WelcomeTest, RatingPromptComesOnceAfterTheHundredthActivationWhenOnline)
+TEST_F(WelcomeTest, TheRatingMomentIsStoredOnceWhenOnlineAndNoPromptPointsToAStore)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     const auto delegate = makeDelegate();
@@ -154,7 +154,7 @@ TEST_F(WelcomeTest, RatingPromptComesOnceAfterTheHundredthActivationWhenOnline)
     m_reachable = true;
     delegate->applicationDidBecomeActive();
     delegate->applicationDidBecomeActive();
-    EXPECT_EQ(m_asked.size(), 1);
+    EXPECT_TRUE(m_asked.isEmpty()) << "no store page exists to rate the program on";
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("KTAppRatingDisplayed")));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("KTAppLaunchCountForVersion")), 103);
 }
