@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The real program: the notice a second start brings while a note is unfolded opens above the
-# note's content window in the X server's stacking, and stays above it when the pointer over the
-# note's tab and a click in its text restack the note's windows.
+# The real program, with a note unfolded: the notice that its notes folder was made again (the
+# folder removed outside while the note is typed in) opens above the note's content window in the
+# X server's stacking and leaves the keyboard with the note; the notice a second start brings
+# opens above it too, and stays above when the pointer over the note's tab and a click in its text
+# restack the note's windows.
 # Usage (inside xsession.sh, one 1600x1000 screen): notice_above_note.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +24,29 @@ ours() {
 skp_start_and_unfold "$build" "$work/log"
 content=$(ours | awk '$2 == "320x220" { print $1; exit }')
 [ -n "$content" ] || { ours >&2; skp_fail "no content window for the unfolded note"; }
+
+# The notes folder removed outside while the note is typed in: the next save makes it again and
+# a notice says so, above the note, leaving the keyboard with the note.
+before=$(ours | cut -d' ' -f1)
+focus=$(xdotool getwindowfocus)
+xdotool type --delay 50 " typed while the folder goes" &
+typer=$!
+sleep 0.5
+rm -rf "$notes"
+wait "$typer"
+made=""
+for _ in $(seq 100); do
+  made=$(comm -13 <(echo "$before") <(ours | cut -d' ' -f1) | head -n1)
+  [ -n "$made" ] && break
+  sleep 0.1
+done
+[ -n "$made" ] || { cat "$work/log" >&2; skp_fail "no notice after the notes folder was made again"; }
+sleep 0.5
+"$SKP_XSESSION" --screenshot "$shots/notice-folder-made.png" 2>/dev/null || true
+skp_stacked_above "$made" "$content" || { xwininfo -root -children >&2; skp_fail "the notice opened below the unfolded note"; }
+[ "$(xdotool getwindowfocus)" = "$focus" ] || skp_fail "the notice took the keyboard from the note"
+xdotool key End
+xdotool type --delay 40 " more"
 
 # A second start while the note is unfolded brings the program's notice: above the note.
 "$build/bin/skiffpane" >"$work/second.log" 2>&1 || true
