@@ -8,11 +8,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,6 +24,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -123,9 +128,82 @@ void drawListMarker(QPainter &painter, const QTextBlock &block, const QTextLayou
     painter.restore();
 }
 
+// Pictures of the glyphs of colour fonts (emoji: a checklist's boxes). The PDF output embeds such a
+// font but draws none of its bitmap glyphs, so each is painted as an image at the printer's
+// resolution over the (invisible, still searchable) text. One image per glyph and size, so a
+// checklist's boxes share one picture in the file.
+class ColourGlyphs
+{
+public:
+    void draw(QPainter &painter, const QTextLine &line, QPointF position)
+    {
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            if (!isColour(font))
+                continue;
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                const QImage &picture = image(font, indexes[i]);
+                if (picture.isNull())
+                    continue;
+                const QRectF bounds = font.boundingRect(indexes[i]);
+                painter.drawImage(QRectF(position + positions[i] + bounds.topLeft(), QSizeF(picture.size()) / kOversampling),
+                                  picture);
+            }
+        }
+    }
+
+private:
+    using Key = std::tuple<QString, QString, double, quint32>;
+
+    bool isColour(const QRawFont &font)
+    {
+        const QString key = font.familyName() + u'\n' + font.styleName();
+        auto found = m_colour.find(key);
+        if (found == m_colour.end()) {
+            const bool colour = !font.fontTable("CBDT").isEmpty() || !font.fontTable("sbix").isEmpty()
+                                || !font.fontTable("COLR").isEmpty();
+            found = m_colour.emplace(key, colour).first;
+        }
+        return found->second;
+    }
+
+    // The glyph drawn into a transparent image at twice the layout's resolution (a printer pixel
+    // is a layout unit), so the bitmap's scaling stays finer than the printer's dots.
+    const QImage &image(const QRawFont &font, quint32 index)
+    {
+        const Key key{font.familyName(), font.styleName(), font.pixelSize(), index};
+        auto found = m_images.find(key);
+        if (found != m_images.end())
+            return found->second;
+        QRawFont own = font;
+        own.setPixelSize(font.pixelSize() * kOversampling);
+        const QRect pixels = own.boundingRect(index).toAlignedRect();
+        QImage picture;
+        if (!pixels.isEmpty()) {
+            picture = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QGlyphRun glyph;
+            glyph.setRawFont(own);
+            glyph.setGlyphIndexes({index});
+            glyph.setPositions({-QPointF(pixels.topLeft())});
+            QPainter painter(&picture);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.setPen(Qt::black);
+            painter.drawGlyphRun(QPointF(), glyph);
+        }
+        return m_images.emplace(key, std::move(picture)).first->second;
+    }
+
+    static constexpr double kOversampling = 2.0;
+    std::map<QString, bool> m_colour;
+    std::map<Key, QImage> m_images;
+};
+
 // Draws the lines that begin in [top, bottom). The document layout's own drawing would also
 // emit the lines around the page, clipped but still in the file, where a reader finds them twice.
-void drawLines(QPainter &painter, QTextDocument &text, double top, double bottom)
+void drawLines(QPainter &painter, QTextDocument &text, double top, double bottom, ColourGlyphs &colourGlyphs)
 {
     painter.setPen(Qt::black);
     QAbstractTextDocumentLayout &layout = *text.documentLayout();
@@ -140,6 +218,7 @@ void drawLines(QPainter &painter, QTextDocument &text, double top, double bottom
         if (line.lineNumber() == 0)
             drawListMarker(painter, block, lines, line);
         line.draw(&painter, lines.position());
+        colourGlyphs.draw(painter, line, lines.position());
     });
 }
 
@@ -241,6 +320,7 @@ bool KTPrintOperation::print()
     const QFontMetricsF metrics(small, &printer);
     const QString date = QLocale().toString(m_date, QLocale::ShortFormat);
 
+    ColourGlyphs colourGlyphs;
     bool firstSheet = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int number = first; number <= last; ++number) {
@@ -256,7 +336,8 @@ bool KTPrintOperation::print()
             painter.scale(scale, scale);
             const double top = tops[number - 1];
             painter.translate(0, -top);
-            drawLines(painter, text, top, number < m_pageCount ? tops[number] : std::numeric_limits<double>::infinity());
+            drawLines(painter, text, top, number < m_pageCount ? tops[number] : std::numeric_limits<double>::infinity(),
+                      colourGlyphs);
             painter.restore();
 
             if (m_headerAndFooter) {

@@ -88,15 +88,22 @@ QImage pageImage(const QString &pdf)
     return QImage(out + QStringLiteral(".png"));
 }
 
+// The pixels inside `box` (points) darker than `lighter`, bounded; empty when there are none.
+QRect inkBounds(const QImage &page, const QRectF &box, int lighter = 128)
+{
+    const QRect pixels = box.toAlignedRect().intersected(page.rect());
+    QRect ink;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (qGray(page.pixel(x, y)) < lighter)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 // True when some pixel inside `box` (points) is dark.
 bool inkIn(const QImage &page, const QRectF &box)
 {
-    const QRect pixels = box.toAlignedRect().intersected(page.rect());
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-            if (qGray(page.pixel(x, y)) < 128)
-                return true;
-    return false;
+    return !inkBounds(page, box).isEmpty();
 }
 
 class NotePrinting : public DocumentTest
@@ -316,6 +323,55 @@ TEST_F(NotePrinting, ListMarkersAndIndentsKeepTheirPlaceInPoints)
             EXPECT_TRUE(inkIn(page, QRectF(QPointF(plain, text.top()), QPointF(text.left() - 2, text.bottom())))) << item;
         }
     }
+}
+
+// A checklist's boxes come from the colour emoji font, whose glyphs the PDF output does not draw:
+// each box is printed as a picture where it stands, as large as the text beside it.
+void expectChecklistBoxesInked(const QList<Page> &pages, const QImage &page)
+{
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_FALSE(page.isNull());
+    QHash<QString, QRectF> at;
+    for (const Word &word : pages[0].words)
+        at.insert(word.text, word.box);
+    for (const char *word : {"done", "todo", "plain"})
+        ASSERT_TRUE(at.contains(QString::fromLatin1(word))) << word << ": " << pages[0].texts().join(u' ').toStdString();
+    const double lineHeight = at[QStringLiteral("done")].height();
+    for (const char *item : {"done", "todo"}) {
+        SCOPED_TRACE(item);
+        const QRectF text = at[QString::fromLatin1(item)];
+        // The unchecked box is a pale square: any mark short of white counts.
+        const QRect box = inkBounds(page, QRectF(QPointF(60, text.top()), QPointF(text.left() - 1, text.bottom())), 235);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GE(box.left(), 71);
+        EXPECT_GT(box.height(), lineHeight * 0.6) << box.height();
+        EXPECT_GT(box.width(), lineHeight * 0.6) << box.width();
+        EXPECT_NEAR(box.center().y(), text.center().y(), lineHeight / 3);
+        // Clear of the word after it.
+        EXPECT_TRUE(inkBounds(page, QRectF(QPointF(text.left() - 1.5, text.top()), QPointF(text.left() - 0.5, text.bottom())), 235).isEmpty());
+    }
+    // Nothing is drawn before a line without a box.
+    const QRectF plain = at[QStringLiteral("plain")];
+    EXPECT_NEAR(plain.left(), 72, 1);
+    EXPECT_TRUE(inkBounds(page, QRectF(QPointF(60, plain.top()), QPointF(plain.left() - 1, plain.bottom())), 235).isEmpty());
+}
+
+// One print a test: after a first PDF in the process, later layouts give the emoji font's glyphs a
+// narrower advance (a font-engine fault of its own, outside these pictures).
+TEST_F(NotePrinting, ChecklistBoxesAreInkedWhereTheyStandInReWrappedLines)
+{
+    auto document = openNote(QStringLiteral("\u2705 done\n\u2B1C todo\nplain"), 300);
+    ASSERT_NE(document, nullptr);
+    const QList<Page> pages = print(*document, true, false);
+    expectChecklistBoxesInked(pages, pageImage(path(QStringLiteral("out-1-0.pdf"))));
+}
+
+TEST_F(NotePrinting, ChecklistBoxesAreInkedWhereTheyStandInKeptLines)
+{
+    auto document = openNote(QStringLiteral("\u2705 done\n\u2B1C todo\nplain"), 300);
+    ASSERT_NE(document, nullptr);
+    const QList<Page> pages = print(*document, false, false);
+    expectChecklistBoxesInked(pages, pageImage(path(QStringLiteral("out-0-0.pdf"))));
 }
 
 } // namespace
