@@ -120,6 +120,7 @@ void GraphicResizableTextView::pasteText(const AttributedString &text)
     const int start = cursor.selectionStart();
     TextDocumentConverter().insertAttributedString(cursor, text);
     NoteTextConverter::convertPictures(*document(), start, cursor.position(), this);
+    NoteTextConverter::makeRoomForListMarkers(*document(), start, cursor.position());
     cursor.endEditBlock();
     setTextCursor(cursor);
     fitPictures();

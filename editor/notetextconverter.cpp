@@ -21,6 +21,7 @@
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextList>
 #include <QTextDocument>
@@ -286,6 +287,13 @@ void fitListMarkersToText(QTextDocument &document)
         QTextCursor(block).setBlockCharFormat(format);
 }
 
+/// The list markers as the editor shows them: in their text's font, and inside the view.
+void fitListMarkers(QTextDocument &document)
+{
+    fitListMarkersToText(document);
+    NoteTextConverter::makeRoomForListMarkers(document, 0, document.characterCount());
+}
+
 } // namespace
 
 NoteTextDefaults &NoteTextDefaults::shared()
@@ -308,7 +316,7 @@ void NoteTextConverter::setEditorText(GraphicResizableTextView &view, const Attr
     TextDocumentConverter::Options options;
     options.decodePictures = false;
     TextDocumentConverter(options).setDocumentText(document, text);
-    fitListMarkersToText(document);
+    fitListMarkers(document);
     convertPictures(document, 0, document.characterCount(), &view);
     for (const auto &[position, cell] : cellPositions(document))
         cell->fitToWidth(view.pictureWidth());
@@ -340,7 +348,7 @@ void NoteTextConverter::adoptEditorDocument(GraphicResizableTextView &view, std:
     QTextDocument *adopted = document.release();
     adopted->setParent(&view);
     adopted->setPageSize(QSizeF(0, 0));
-    fitListMarkersToText(*adopted);
+    fitListMarkers(*adopted);
     for (const auto &[position, cell] : cellPositions(*adopted)) {
         cell->setTextView(&view);
         cell->fitToWidth(view.pictureWidth());
@@ -351,6 +359,37 @@ void NoteTextConverter::adoptEditorDocument(GraphicResizableTextView &view, std:
     adopted->setModified(false);
     view.endReplacingText();
     view.documentReplaced();
+}
+
+void NoteTextConverter::makeRoomForListMarkers(QTextDocument &document, int from, int to)
+{
+    QList<std::pair<QTextBlock, int>> changes;
+    const double step = document.indentWidth() > 0 ? document.indentWidth() : 40;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const QTextList *list = block.textList();
+        if (!list)
+            continue;
+        const QTextBlockFormat format = block.blockFormat();
+        const QFontMetricsF metrics(block.charFormat().font());
+        // Bullets are drawn as shapes no wider than the bullet character; numbers as their text.
+        const QString marker = list->itemText(block);
+        const double markerWidth = marker.isEmpty() ? metrics.horizontalAdvance(QChar(0x2022))
+                                                    : metrics.horizontalAdvance(marker);
+        // Qt leaves a space between the marker and the text.
+        const double needed = markerWidth + metrics.horizontalAdvance(u' ');
+        const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+        const double room = (rightToLeft ? format.rightMargin() : format.leftMargin()) + format.textIndent()
+            + format.indent() * step;
+        if (room >= needed)
+            continue;
+        changes.append({block, format.indent() + int(std::ceil((needed - room) / step))});
+    }
+    for (const auto &[block, indent] : std::as_const(changes)) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setIndent(indent);
+        QTextCursor(block).setBlockFormat(format);
+    }
 }
 
 void NoteTextConverter::convertPictures(QTextDocument &document, int from, int to, GraphicResizableTextView *view)

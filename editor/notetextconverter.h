@@ -68,6 +68,10 @@ public:
     /// The rest, in the view's thread: `view` shows `document` (from editorDocument) as it would
     /// show its text after setEditorText, and owns it.
     static void adoptEditorDocument(GraphicResizableTextView &view, std::unique_ptr<QTextDocument> document);
+    /// Qt draws a list item's marker in the room its indents leave before the first line: an item
+    /// between `from` and `to` with too little (lists from other programs often have no indent)
+    /// gets Qt's block indent, which only the view lays out; the note's file keeps its own indents.
+    static void makeRoomForListMarkers(QTextDocument &document, int from, int to);
     /// Makes picture cells of the pictures between `from` and `to` (images from the file, or cells
     /// carried by PictureAttachment); binds them to `view` when given. Undoable when the caller's edit
     /// block is open.

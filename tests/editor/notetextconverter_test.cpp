@@ -14,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -552,5 +554,72 @@ TEST(NoteTextConverter, ThePreviewShowsTheSameAsTheWholeNote)
         EXPECT_EQ(a.size(), b.size()) << c.name;
         EXPECT_TRUE(a == b) << c.name;
         shown->hide();
+    }
+}
+
+TEST(EditorLists, MarkersOfItemsWithoutIndentShowInsideTheView)
+{
+    // Lists as other programs write them: no indent in the list levels or the paragraphs.
+    const auto listRtf = [](const char *level, const char *paragraph) {
+        return QByteArray(R"({\rtf1\ansi{\fonttbl\f0\fswiss Helvetica;}{\*\listtable{\list\listtemplateid1{\listlevel)")
+            + level + R"(}\listid7}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}})"
+            + R"(\pard)" + paragraph + R"(\ls1\ilvl0\f0\fs24 {\listtext 1.\tab}first\par)"
+            + R"({\listtext 2.\tab}second\par})";
+    };
+    const struct {
+        const char *name;
+        QByteArray rtf;
+    } cases[] = {
+        {"bullets, no indent at all", listRtf(R"(\levelnfc23{\leveltext\'01\u8226 ?;}{\levelnumbers;})", "")},
+        {"numbers, zero indents", listRtf(R"(\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})", R"(\li0\fi0)")},
+        {"numbers, first line left of the margin",
+         listRtf(R"(\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})", R"(\li0\fi-360)")},
+        {"bullets, a little indent", listRtf(R"(\levelnfc23{\leveltext\'01\u8226 ?;}{\levelnumbers;})", R"(\li60)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = platform::readRtf(c.rtf);
+        ASSERT_TRUE(read);
+        const auto &style = read->text.attributesAt(0).paragraphStyle;
+        ASSERT_TRUE(style && style->textLists.size() == 1);
+        const double headIndent = style->headIndent, firstLineHeadIndent = style->firstLineHeadIndent;
+
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(pasted ? "pasted" : "opened");
+            View v;
+            if (pasted)
+                v.view.pasteText(read->text);
+            else
+                NoteTextConverter::setEditorText(v.view, read->text);
+            QCoreApplication::processEvents();
+            const QImage shot = v.view.viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+            const qreal scale = shot.devicePixelRatio();
+            for (QTextBlock block = v.view.document()->begin(); block.isValid() && block.length() > 1;
+                 block = block.next()) {
+                const QRect line = v.view.viewportRectForDocumentRect(v.view.rectForCharRange(block.position()));
+                EXPECT_GT(line.left(), 0) << "the item's text leaves room for its marker";
+                int dark = 0;
+                for (int y = int(line.top() * scale); y < int(line.bottom() * scale) && y < shot.height(); ++y)
+                    for (int x = 0; x < int(line.left() * scale); ++x)
+                        dark += qGray(shot.pixel(x, y)) < 128;
+                EXPECT_GT(dark, 0) << "a marker shows left of \"" << block.text().toStdString() << "\"";
+            }
+
+            // An edit in an item saves the item's own indents, not the room the view gave its marker.
+            QTextCursor end(v.view.document()->begin());
+            end.movePosition(QTextCursor::EndOfBlock);
+            v.view.setTextCursor(end);
+            QTest::keyClicks(&v.view, QStringLiteral("!"));
+            const auto saved = platform::readRtf(
+                NoteTextConverter::convertAttributedStringToRTF(NoteTextConverter::storedText(*v.view.document())));
+            ASSERT_TRUE(saved);
+            ASSERT_TRUE(saved->text.string().startsWith(u"first!\nsecond"));
+            for (qsizetype i : {qsizetype(0), saved->text.string().indexOf(u"second")}) {
+                const auto &back = saved->text.attributesAt(i).paragraphStyle;
+                ASSERT_TRUE(back && back->textLists.size() == 1) << i;
+                EXPECT_EQ(back->headIndent, headIndent) << i;
+                EXPECT_EQ(back->firstLineHeadIndent, firstLineHeadIndent) << i;
+            }
+        }
     }
 }
