@@ -8,6 +8,7 @@
 #include "platform/storage/fileoperations.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -88,11 +89,31 @@ bool moveToTrash(const QString &path, QString *error)
     if (trashSlot())
         return trashSlot()(path, error);
     QFile file(path);
-    if (file.moveToTrash())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    if (!file.moveToTrash()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Where no trash folder can be made (a data folder that cannot be created), Qt moves the
+    // item into files/ of the current folder and reports success: put it back and say so.
+    const QString landed = file.fileName();
+    if (QFileInfo(landed).isRelative()) {
+        const QString stray = QFileInfo(landed).absoluteFilePath();
+        const bool back = QFile::rename(stray, path);
+        const QString files = QFileInfo(stray).absolutePath();
+        const QString info = QFileInfo(files).absolutePath() + QStringLiteral("/info");
+        QFile::remove(info + u'/' + QFileInfo(stray).fileName() + QStringLiteral(".trashinfo"));
+        // Only emptied folders go: rmdir leaves anything else that stands there.
+        QDir().rmdir(files);
+        QDir().rmdir(info);
+        qCWarning(lcDocuments).noquote() << QStringLiteral("no trash folder could be made; %1 %2")
+                                                .arg(path, back ? QStringLiteral("stays where it was")
+                                                                : QStringLiteral("was left at %1").arg(stray));
+        if (error)
+            *error = QStringLiteral("No trash folder could be made.");
+        return false;
+    }
+    return true;
 }
 
 void setTrashForTesting(std::function<bool(const QString &path, QString *error)> trash)

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -133,6 +134,31 @@ TEST_F(NoteFileActions, AFailedTrashKeepsTheNoteOpen)
     EXPECT_FALSE(document->isClosed());
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isFile());
     EXPECT_FALSE(textController(*document)->calls.contains(QStringLiteral("close")));
+}
+
+TEST_F(NoteFileActions, WithNoTrashFolderToMakeTheNoteStaysAndNothingLandsInTheWorkingFolder)
+{
+    // A data folder that cannot be made: Qt would move the note into files/ of the working folder.
+    const QString blocker = QDir::homePath() + QStringLiteral("/not-a-folder");
+    skptest::writeFile(blocker, "x");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/share")).toUtf8());
+    QTemporaryDir working;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    auto document = openNote();
+    ASSERT_NE(document, nullptr);
+    std::optional<std::pair<bool, QString>> outcome;
+    moveNoteToTrash(*document, [&outcome](bool ok, const QString &reason) { outcome = {ok, reason}; });
+    QDir::setCurrent(before);
+    qputenv("XDG_DATA_HOME", dataHome);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->first);
+    EXPECT_FALSE(outcome->second.isEmpty());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Note.rtf"))).isFile());
+    EXPECT_FALSE(document->isClosed());
+    EXPECT_TRUE(QDir(working.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
 }
 
 TEST_F(NoteFileActions, ClosingAnOutsideNoteWritesItOnlyWhenEdited)
